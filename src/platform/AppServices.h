@@ -1,0 +1,32 @@
+#pragma once
+// Application services: version string, opening a web address, quitting.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace hr {
+
+class Log;
+
+class AppServices {
+public:
+    explicit AppServices(Log& log) : log_(log) {}
+    virtual ~AppServices() = default;
+
+    static std::string version();
+    // Only http and https addresses without control characters are accepted.
+    static bool isOpenableUrl(std::string_view url);
+    // Hands an accepted address to the system's opener (no shell); refuses others with a log line.
+    bool openUrl(std::string_view url);
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    // Headless runs and tests replace the system opener.
+    void setOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
+
+private:
+    Log& log_;
+    bool quitRequested_ = false;
+    std::function<bool(const std::string&)> opener_;
+};
+
+} // namespace hr

@@ -1,0 +1,99 @@
+#pragma once
+// Base of every behaviour: the hooks the frame loop calls, and access to the engine's services.
+#include <string>
+#include <string_view>
+
+#include "platform/Object.h"
+#include "platform/Routine.h"
+#include "platform/SceneObject.h"
+
+namespace hr {
+
+class Collider;
+struct Collision;
+class ImmediateGui;
+class Engine;
+class Clock;
+class Input;
+class Prefs;
+class Random;
+class Log;
+class AdService;
+class AppServices;
+class Resources;
+struct TypeInfo;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override = default;
+
+    // Hooks, all empty by default.
+    virtual void onCreate() {}
+    virtual void onEnable() {}
+    virtual void onDisable() {}
+    virtual void onStart() {}
+    virtual void onFrame() {}
+    virtual void onLateFrame() {}
+    virtual void onPhysicsTick() {}
+    virtual void onTriggerEnter(Collider&) {}
+    virtual void onTriggerExit(Collider&) {}
+    virtual void onCollisionEnter(const Collision&) {}
+    virtual void onGui(ImmediateGui&) {}
+    virtual void onDestroy() {}
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
+
+    SceneObject& sceneObject() const { return *object_; }
+    Transform& transform() const { return object_->transform(); }
+    template <class T>
+    T* getComponent() const {
+        return object_->getComponent<T>();
+    }
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
+        return object_->getComponentInChildren<T>(includeInactive);
+    }
+    template <class T>
+    T* addComponent() {
+        return object_->addComponent<T>();
+    }
+
+    Scene& scene() const { return object_->scene(); }
+    Engine& engine() const;
+    Clock& clock() const;
+    Input& input() const;
+    Prefs& prefs() const;
+    Random& random() const;
+    Log& log() const;
+    AdService& ads() const;
+    AppServices& app() const;
+    Resources& resources() const;
+    void debugLog(std::string_view line) const;
+
+    // Timed routines: the body runs at once up to its first wait.
+    void startRoutine(Routine routine);
+    // Starts a routine registered under that name; false (and a log line) when there is none.
+    bool startRoutine(std::string_view name);
+    void stopAllRoutines();
+    // Runs the registered operation `method` once after `delay` seconds of game time.
+    void schedule(std::string_view method, float delay);
+
+    const TypeInfo* typeInfo() const { return type_; }
+    std::string_view typeName() const;
+
+private:
+    friend class Scene;
+    friend class SceneObject;
+    SceneObject* object_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool enableCalled_ = false; // the enable hook ran and the disable hook has not yet
+    bool started_ = false;
+    bool startQueued_ = false;
+};
+
+} // namespace hr

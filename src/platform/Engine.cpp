@@ -1,0 +1,72 @@
+#include "platform/Engine.h"
+
+#include <cstdio>
+
+#include "platform/Scene.h"
+
+namespace hr {
+
+Engine::Engine(const EngineServices& s)
+    : registry_(s.registry), prefs_(s.prefs), ads_(s.ads), random_(s.seed), resources_(s.contentRoot), app_(log_),
+      scenes_(*this) {}
+
+Engine::~Engine() {
+    if (scene_) scene_->shutdown();
+    scene_.reset();
+}
+
+void Engine::replaceScene(std::unique_ptr<Scene> next) {
+    if (scene_) scene_->shutdown();
+    scene_ = std::move(next);
+}
+
+void Engine::reportContentError(const std::string& message) {
+    ++contentErrors_;
+    lastContentError_ = message;
+    log_.write("content", message);
+    std::fprintf(stderr, "content error: %s\n", message.c_str());
+}
+
+void Engine::frame(int64_t realFrameTicks) {
+    if (!scene_) return;
+    int64_t scaled = clock_.beginFrame(realFrameTicks);
+    scene_->routines().beginFrame(clock_.frameCount());
+
+    // 1. first-frame hooks
+    scene_->runStarts();
+
+    // 2. fixed physics ticks from scaled time; a stall does not make the world jump ahead
+    physicsAccumulator_ += scaled;
+    int steps = 0;
+    while (physicsAccumulator_ >= Clock::kFixedStepTicks && steps < kMaxPhysicsStepsPerFrame) {
+        clock_.setInPhysics(true);
+        scene_->physicsTick(clock_.fixedDeltaTime());
+        clock_.setInPhysics(false);
+        physicsAccumulator_ -= Clock::kFixedStepTicks;
+        ++steps;
+    }
+    if (steps == kMaxPhysicsStepsPerFrame && physicsAccumulator_ >= Clock::kFixedStepTicks)
+        physicsAccumulator_ %= Clock::kFixedStepTicks;
+
+    // 3. frame ticks
+    scene_->frameTick();
+    // 4. scheduled calls, then timed routines
+    scene_->runDueCalls();
+    scene_->routines().resumeDue();
+    // 5. animators, 6. navigation
+    float dt = clock_.deltaTime();
+    scene_->animate(dt);
+    scene_->navigate(dt);
+    // 7. late frame ticks
+    scene_->lateTick();
+    // 8. immediate-mode GUI
+    gui_.beginPass();
+    scene_->guiPass(gui_);
+    gui_.endPass();
+    // 9. destroyed objects go; a finished load with an open gate replaces the scene
+    scene_->flushDestroyed();
+    scenes_.processPending();
+    input_.endFrame();
+}
+
+} // namespace hr

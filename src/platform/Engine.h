@@ -1,0 +1,87 @@
+#pragma once
+// Runs frames of the current scene in the fixed order every component relies on, and hands out
+// the run's services. The game never reaches SDL, Bullet, Recast or SQLite except through here.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/AppServices.h"
+#include "platform/Clock.h"
+#include "platform/ImmediateGui.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Resources.h"
+#include "platform/SceneManager.h"
+
+namespace hr {
+
+class Registry;
+class Prefs;
+class AdService;
+class Scene;
+
+struct EngineServices {
+    const Registry* registry = nullptr;
+    Prefs* prefs = nullptr;
+    AdService* ads = nullptr;
+    std::string contentRoot;
+    uint64_t seed = 1;
+};
+
+class Engine {
+public:
+    static constexpr int kMaxPhysicsStepsPerFrame = 8;
+
+    explicit Engine(const EngineServices& services);
+    ~Engine();
+    Engine(const Engine&) = delete;
+
+    // One frame of `realFrameTicks` of real time (Clock::kTicksPerSecond per second).
+    void frame(int64_t realFrameTicks);
+    void frameSeconds(double realSeconds) { frame(Clock::toTicks(realSeconds)); }
+
+    Scene& scene() const { return *scene_; }
+    bool hasScene() const { return scene_ != nullptr; }
+    SceneManager& scenes() { return scenes_; }
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    Input& input() { return input_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Resources& resources() { return resources_; }
+    Prefs& prefs() { return *prefs_; }
+    AdService& ads() { return *ads_; }
+    AppServices& app() { return app_; }
+    ImmediateGui& gui() { return gui_; }
+    const Registry& registry() const { return *registry_; }
+
+    // Content mistakes found while running: one line each in the log and on stderr; the run
+    // goes on, and the headless runner exits with status 1 at the end.
+    void reportContentError(const std::string& message);
+    int contentErrors() const { return contentErrors_; }
+    const std::string& lastContentError() const { return lastContentError_; }
+
+    // Called by SceneManager: the old scene's disable and destroy hooks run, then it is dropped.
+    void replaceScene(std::unique_ptr<Scene> next);
+
+private:
+    const Registry* registry_;
+    Prefs* prefs_;
+    AdService* ads_;
+    Clock clock_;
+    Input input_;
+    Log log_;
+    Random random_;
+    Resources resources_;
+    AppServices app_;
+    ImmediateGui gui_;
+    SceneManager scenes_;
+    std::unique_ptr<Scene> scene_;
+    int64_t physicsAccumulator_ = 0;
+    int contentErrors_ = 0;
+    std::string lastContentError_;
+};
+
+} // namespace hr

@@ -1,0 +1,482 @@
+#pragma once
+// The component registry: for each component type a factory, the fields scene data may set (with
+// their defaults) and the operations content may call by name with at most one argument.
+// Each class declares its table once, in a static `reflect(TypeBuilder<T>&)`.
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/Asset.h"
+#include "platform/Component.h"
+#include "platform/LoadError.h"
+#include "platform/Math.h"
+#include "platform/Prefab.h"
+
+namespace hr {
+
+class Resources;
+class Registry;
+
+using Json = nlohmann::json;
+
+// The argument of an operation called by name.
+using ArgValue = std::variant<std::monostate, bool, int, float, std::string, Ref<Object>, std::shared_ptr<Asset>>;
+
+enum class ArgKind { None, Bool, Int, Float, String, Object, Asset };
+
+// State of one file being turned into scene objects: where we are (for error messages) and the
+// references that resolve once every object of the file exists.
+class LoadContext {
+public:
+    LoadContext(std::string file, Resources* resources, const Registry* registry)
+        : file_(std::move(file)), resources_(resources), registry_(registry) {}
+
+    const std::string& file() const { return file_; }
+    Resources* resources() const { return resources_; }
+    const Registry* registry() const { return registry_; }
+    std::string where() const { return path_.to_string().empty() ? "/" : path_.to_string(); }
+    [[noreturn]] void fail(const std::string& message) const;
+
+    // Keeps the JSON path of the value being read; pops it when it goes out of scope.
+    class Scope {
+    public:
+        Scope(LoadContext& c, const std::string& key) : c_(c) { c_.path_.push_back(key); }
+        Scope(LoadContext& c, size_t index) : c_(c) { c_.path_.push_back(std::to_string(index)); }
+        ~Scope() { c_.path_.pop_back(); }
+        Scope(const Scope&) = delete;
+
+    private:
+        LoadContext& c_;
+    };
+
+    // `spec` is {"ref": "Root/Child"} or {"ref": id}; `apply` receives the object once all exist.
+    void deferReference(const Json& spec, std::function<void(SceneObject&)> apply);
+    void registerObject(SceneObject& obj, const Json* id);
+    void addRoot(SceneObject& obj) { roots_.push_back(&obj); }
+    const std::vector<SceneObject*>& roots() const { return roots_; }
+    // Resolves every deferred reference; fails with the place of the first that dangles.
+    void resolveReferences();
+    SceneObject* findByPath(std::string_view path) const;
+
+private:
+    struct Pending {
+        Json spec;
+        Json::json_pointer where;
+        std::function<void(SceneObject&)> apply;
+    };
+    std::string file_;
+    Resources* resources_;
+    const Registry* registry_;
+    Json::json_pointer path_;
+    std::vector<Pending> pending_;
+    std::unordered_map<int64_t, SceneObject*> ids_;
+    std::vector<SceneObject*> roots_;
+};
+
+// ---- Field codecs: JSON value <-> C++ field -------------------------------------------------
+
+template <class T, class Enable = void>
+struct FieldCodec; // read(const Json&, T&, LoadContext&), write(const T&) -> Json, typeName()
+
+template <class T>
+concept HasFieldCodec = requires(const Json& j, T& v, LoadContext& c) { FieldCodec<T>::read(j, v, c); };
+
+template <>
+struct FieldCodec<bool> {
+    static void read(const Json& j, bool& v, LoadContext& c) {
+        if (!j.is_boolean()) c.fail("expected a bool");
+        v = j.get<bool>();
+    }
+    static Json write(bool v) { return v; }
+    static std::string typeName() { return "bool"; }
+};
+
+template <>
+struct FieldCodec<int> {
+    static void read(const Json& j, int& v, LoadContext& c) {
+        if (!j.is_number_integer()) c.fail("expected an integer");
+        auto x = j.get<int64_t>();
+        if (x < INT32_MIN || x > INT32_MAX) c.fail("integer out of range");
+        v = static_cast<int>(x);
+    }
+    static Json write(int v) { return v; }
+    static std::string typeName() { return "int"; }
+};
+
+template <>
+struct FieldCodec<float> {
+    static void read(const Json& j, float& v, LoadContext& c) {
+        if (!j.is_number()) c.fail("expected a number");
+        v = j.get<float>();
+    }
+    static Json write(float v) { return v; }
+    static std::string typeName() { return "float"; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static void read(const Json& j, std::string& v, LoadContext& c) {
+        if (!j.is_string()) c.fail("expected a string");
+        v = j.get<std::string>();
+    }
+    static Json write(const std::string& v) { return v; }
+    static std::string typeName() { return "string"; }
+};
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static void read(const Json& j, E& v, LoadContext& c) {
+        if (!j.is_number_integer()) c.fail("expected an integer (enumeration value)");
+        v = static_cast<E>(j.get<int>());
+    }
+    static Json write(E v) { return static_cast<int>(v); }
+    static std::string typeName() { return "enum"; }
+};
+
+template <int N>
+struct VecCodec {
+    using V = glm::vec<N, float, glm::defaultp>;
+    static void read(const Json& j, V& v, LoadContext& c) {
+        if (!j.is_array() || j.size() != N) c.fail("expected an array of " + std::to_string(N) + " numbers");
+        for (int i = 0; i < N; ++i) {
+            if (!j[i].is_number()) c.fail("expected an array of " + std::to_string(N) + " numbers");
+            v[i] = j[i].get<float>();
+        }
+    }
+    static Json write(const V& v) {
+        Json a = Json::array();
+        for (int i = 0; i < N; ++i) a.push_back(v[i]);
+        return a;
+    }
+    static std::string typeName() { return "vec" + std::to_string(N); }
+};
+template <>
+struct FieldCodec<glm::vec2> : VecCodec<2> {};
+template <>
+struct FieldCodec<glm::vec3> : VecCodec<3> {};
+template <>
+struct FieldCodec<glm::vec4> : VecCodec<4> {};
+
+// Rotations are written as Euler angles in degrees.
+template <>
+struct FieldCodec<glm::quat> {
+    static void read(const Json& j, glm::quat& v, LoadContext& c) {
+        glm::vec3 e;
+        VecCodec<3>::read(j, e, c);
+        v = math::fromEuler(e);
+    }
+    static Json write(const glm::quat& v) { return VecCodec<3>::write(math::toEuler(v)); }
+    static std::string typeName() { return "euler"; }
+};
+
+template <class U>
+struct FieldCodec<std::vector<U>> {
+    static void read(const Json& j, std::vector<U>& v, LoadContext& c) {
+        if (!j.is_array()) c.fail("expected an array");
+        v.clear();
+        v.resize(j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            LoadContext::Scope s(c, i);
+            FieldCodec<U>::read(j[i], v[i], c);
+        }
+    }
+    static Json write(const std::vector<U>& v) {
+        Json a = Json::array();
+        for (auto& x : v) a.push_back(FieldCodec<U>::write(x));
+        return a;
+    }
+    static std::string typeName() { return "list of " + FieldCodec<U>::typeName(); }
+};
+
+// References to objects of the same file: an object, its transform or one of its components.
+template <class U>
+struct FieldCodec<Ref<U>> {
+    static void read(const Json& j, Ref<U>& v, LoadContext& c) {
+        v.reset();
+        if (j.is_null()) return;
+        Ref<U>* target = &v;
+        LoadContext* ctx = &c;
+        c.deferReference(j, [target, ctx](SceneObject& obj) {
+            if constexpr (std::is_same_v<U, SceneObject> || std::is_same_v<U, Object>) {
+                target->reset(&obj);
+            } else if constexpr (std::is_same_v<U, Transform>) {
+                target->reset(&obj.transform());
+            } else {
+                U* comp = obj.template getComponent<U>();
+                if (!comp) ctx->fail("object '" + obj.name() + "' has no component of the field's type");
+                target->reset(comp);
+            }
+        });
+    }
+    static Json write(const Ref<U>&) { return nullptr; }
+    static std::string typeName() { return "reference"; }
+};
+
+// Object templates by resource path: {"template": "Env/Env1_10"}.
+template <>
+struct FieldCodec<Prefab> {
+    static void read(const Json& j, Prefab& v, LoadContext& c);
+    static Json write(const Prefab& v) { return v ? Json{{"template", v.path()}} : Json(nullptr); }
+    static std::string typeName() { return "template"; }
+};
+
+// Loaded assets by resource path: {"clip": "sounds/jump"}, {"material": "Materials/Grass"}, ...
+// An asset type declares `static constexpr const char* kKey` and
+// `static std::shared_ptr<T> load(Resources&, const std::string& path)`.
+template <class A>
+struct FieldCodec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
+    static void read(const Json& j, std::shared_ptr<A>& v, LoadContext& c) {
+        v.reset();
+        if (j.is_null()) return;
+        if (!j.is_object() || !j.contains(A::kKey) || !j[A::kKey].is_string())
+            c.fail(std::string("expected {\"") + A::kKey + "\": \"resource path\"}");
+        try {
+            v = A::load(*c.resources(), j[A::kKey].template get<std::string>());
+        } catch (const LoadError& e) {
+            c.fail(e.what());
+        }
+    }
+    static Json write(const std::shared_ptr<A>& v) {
+        return v ? Json{{A::kKey, v->resourcePath()}} : Json(nullptr);
+    }
+    static std::string typeName() { return A::kKey; }
+};
+
+// Plain records inside components (no component themselves): `static void reflect(StructBuilder<T>&)`.
+template <class S>
+class StructBuilder {
+public:
+    struct Member {
+        std::string name;
+        std::function<void(S&, const Json&, LoadContext&)> read;
+        std::function<Json(const S&)> write;
+    };
+    template <class F>
+    StructBuilder& field(std::string name, F S::*m) {
+        members.push_back({name, [m](S& s, const Json& j, LoadContext& c) { FieldCodec<F>::read(j, s.*m, c); },
+                           [m](const S& s) { return FieldCodec<F>::write(s.*m); }});
+        return *this;
+    }
+    std::vector<Member> members;
+};
+
+template <class S>
+concept ReflectedStruct = requires(StructBuilder<S>& b) { S::reflect(b); } && !std::is_base_of_v<Component, S>;
+
+template <ReflectedStruct S>
+struct FieldCodec<S> {
+    static const StructBuilder<S>& table() {
+        static const StructBuilder<S> b = [] {
+            StructBuilder<S> t;
+            S::reflect(t);
+            return t;
+        }();
+        return b;
+    }
+    static void read(const Json& j, S& v, LoadContext& c) {
+        if (!j.is_object()) c.fail("expected an object");
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            LoadContext::Scope s(c, it.key());
+            bool found = false;
+            for (auto& m : table().members)
+                if (m.name == it.key()) {
+                    m.read(v, it.value(), c);
+                    found = true;
+                    break;
+                }
+            if (!found) c.fail("unknown field '" + it.key() + "'");
+        }
+    }
+    static Json write(const S& v) {
+        Json o = Json::object();
+        for (auto& m : table().members) o[m.name] = m.write(v);
+        return o;
+    }
+    static std::string typeName() { return "record"; }
+};
+
+// ---- Operation arguments ----------------------------------------------------------------------
+
+template <class A, class Enable = void>
+struct ArgCodec;
+
+template <>
+struct ArgCodec<bool> {
+    static constexpr ArgKind kind = ArgKind::Bool;
+    static bool from(const ArgValue& v) {
+        if (auto* b = std::get_if<bool>(&v)) return *b;
+        if (auto* i = std::get_if<int>(&v)) return *i != 0;
+        return false;
+    }
+};
+template <>
+struct ArgCodec<int> {
+    static constexpr ArgKind kind = ArgKind::Int;
+    static int from(const ArgValue& v) {
+        if (auto* i = std::get_if<int>(&v)) return *i;
+        if (auto* f = std::get_if<float>(&v)) return static_cast<int>(*f);
+        if (auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+        return 0;
+    }
+};
+template <>
+struct ArgCodec<float> {
+    static constexpr ArgKind kind = ArgKind::Float;
+    static float from(const ArgValue& v) {
+        if (auto* f = std::get_if<float>(&v)) return *f;
+        if (auto* i = std::get_if<int>(&v)) return static_cast<float>(*i);
+        return 0.0f;
+    }
+};
+template <>
+struct ArgCodec<std::string> {
+    static constexpr ArgKind kind = ArgKind::String;
+    static std::string from(const ArgValue& v) {
+        if (auto* s = std::get_if<std::string>(&v)) return *s;
+        return {};
+    }
+};
+template <class U>
+struct ArgCodec<U*, std::enable_if_t<std::is_base_of_v<Object, U>>> {
+    static constexpr ArgKind kind = ArgKind::Object;
+    static U* from(const ArgValue& v) {
+        auto* r = std::get_if<Ref<Object>>(&v);
+        if (!r || !*r) return nullptr;
+        if constexpr (std::is_same_v<U, Transform>) {
+            if (auto* o = dynamic_cast<SceneObject*>(r->get())) return &o->transform();
+        } else if constexpr (std::is_base_of_v<Component, U>) {
+            if (auto* o = dynamic_cast<SceneObject*>(r->get())) return o->getComponent<U>();
+        }
+        return dynamic_cast<U*>(r->get());
+    }
+};
+template <class A>
+struct ArgCodec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
+    static constexpr ArgKind kind = ArgKind::Asset;
+    static std::shared_ptr<A> from(const ArgValue& v) {
+        auto* a = std::get_if<std::shared_ptr<Asset>>(&v);
+        return a ? std::dynamic_pointer_cast<A>(*a) : nullptr;
+    }
+};
+
+// Reads the argument of a binding from scene data, checked against the operation's kind.
+// Object arguments are references and resolve with the rest of the file.
+void readArgValue(const Json& j, ArgKind kind, ArgValue& out, LoadContext& c);
+std::string argKindName(ArgKind k);
+
+// ---- Type tables --------------------------------------------------------------------------------
+
+struct FieldInfo {
+    std::string name;
+    std::string type;
+    std::function<void(Component&, const Json&, LoadContext&)> read;
+    std::function<Json(const Component&)> write;
+};
+
+struct MethodInfo {
+    std::string name;
+    ArgKind arg = ArgKind::None;
+    bool routine = false;
+    std::function<void(Component&, const ArgValue&)> invoke;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+
+    const FieldInfo* field(std::string_view n) const;
+    const MethodInfo* method(std::string_view n) const;
+    // Calls the operation by name; false when this type has none of that name.
+    bool invoke(Component& target, std::string_view name, const ArgValue& arg = {}) const;
+};
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <class C, class F>
+    TypeBuilder& field(std::string name, F C::*member) {
+        static_assert(std::is_base_of_v<C, T>);
+        static_assert(HasFieldCodec<F>, "no FieldCodec for this field type");
+        info_.fields.push_back({name, FieldCodec<F>::typeName(),
+                                [member](Component& c, const Json& j, LoadContext& ctx) {
+                                    FieldCodec<F>::read(j, static_cast<T&>(c).*member, ctx);
+                                },
+                                [member](const Component& c) {
+                                    return FieldCodec<F>::write(static_cast<const T&>(c).*member);
+                                }});
+        return *this;
+    }
+
+    // Operations with no argument or one; a returned Routine is started on the component.
+    template <class C, class R>
+    TypeBuilder& method(std::string name, R (C::*fn)()) {
+        static_assert(std::is_base_of_v<C, T>);
+        add(std::move(name), ArgKind::None, std::is_same_v<R, Routine>, [fn](Component& c, const ArgValue&) {
+            if constexpr (std::is_same_v<R, Routine>)
+                c.startRoutine((static_cast<T&>(c).*fn)());
+            else
+                (void)(static_cast<T&>(c).*fn)();
+        });
+        return *this;
+    }
+    template <class C, class R, class A>
+    TypeBuilder& method(std::string name, R (C::*fn)(A)) {
+        static_assert(std::is_base_of_v<C, T>);
+        using D = std::remove_cvref_t<A>;
+        add(std::move(name), ArgCodec<D>::kind, std::is_same_v<R, Routine>,
+            [fn](Component& c, const ArgValue& v) {
+                if constexpr (std::is_same_v<R, Routine>)
+                    c.startRoutine((static_cast<T&>(c).*fn)(ArgCodec<D>::from(v)));
+                else
+                    (void)(static_cast<T&>(c).*fn)(ArgCodec<D>::from(v));
+            });
+        return *this;
+    }
+
+private:
+    void add(std::string name, ArgKind kind, bool routine, std::function<void(Component&, const ArgValue&)> f) {
+        info_.methods.push_back({std::move(name), kind, routine, std::move(f)});
+    }
+    TypeInfo& info_;
+};
+
+class Registry {
+public:
+    template <class T>
+    TypeBuilder<T> add(std::string name) {
+        auto info = std::make_unique<TypeInfo>();
+        info->name = name;
+        info->type = typeid(T);
+        info->create = [] { return std::unique_ptr<Component>(new T()); };
+        TypeInfo* raw = info.get();
+        byType_[typeid(T)] = raw;
+        byName_[name] = std::move(info);
+        TypeBuilder<T> b(*raw);
+        if constexpr (requires { T::reflect(b); }) T::reflect(b);
+        return b;
+    }
+    const TypeInfo* find(std::string_view name) const;
+    const TypeInfo* find(std::type_index type) const;
+    std::vector<const TypeInfo*> all() const;
+    // Creates a registered component by type name; nullptr when unknown.
+    std::unique_ptr<Component> create(std::string_view name) const;
+
+private:
+    std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
+    std::unordered_map<std::type_index, const TypeInfo*> byType_;
+};
+
+} // namespace hr

@@ -1,0 +1,60 @@
+#pragma once
+// Content files by resource path, confined to the content root, parsed once and cached.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "platform/Asset.h"
+#include "platform/Prefab.h"
+
+namespace hr {
+
+class Resources {
+public:
+    explicit Resources(std::filesystem::path contentRoot);
+
+    const std::filesystem::path& root() const { return root_; }
+
+    // The file for a resource path such as "Levels/Level3" + ".json". A path that is absolute,
+    // climbs with "..", or leads outside the root through a link is refused with a LoadError.
+    std::filesystem::path resolve(std::string_view resourcePath, std::string_view extension) const;
+
+    // "Levels/Level3" -> content/Levels/Level3.json, whose top value is one object.
+    Prefab loadTemplate(std::string_view resourcePath);
+    // A JSON file under the root, by its relative file name ("scenes/GamePlay.json").
+    std::shared_ptr<const nlohmann::json> loadJson(std::string_view relativeFile);
+
+    // Asset kinds register a loader under the key scene data uses for them ("clip", "material").
+    using AssetLoader = std::function<std::shared_ptr<Asset>(Resources&, const std::string& path)>;
+    void registerAssetKind(std::string key, AssetLoader loader);
+    std::shared_ptr<Asset> loadAsset(std::string_view kind, std::string_view resourcePath);
+
+    template <class A>
+    std::shared_ptr<A> cachedAsset(std::string_view kind, const std::string& path,
+                                   const std::function<std::shared_ptr<A>()>& make) {
+        std::string key = std::string(kind) + ":" + path;
+        auto it = assets_.find(key);
+        if (it != assets_.end()) return std::dynamic_pointer_cast<A>(it->second);
+        std::shared_ptr<A> a = make();
+        a->setResourcePath(path);
+        assets_[key] = a;
+        return a;
+    }
+
+    size_t parsedFileCount() const { return parseCount_; }
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path canonicalRoot_;
+    std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> json_;
+    std::map<std::string, std::shared_ptr<const TemplateData>, std::less<>> templates_;
+    std::map<std::string, std::shared_ptr<Asset>, std::less<>> assets_;
+    std::map<std::string, AssetLoader, std::less<>> loaders_;
+    size_t parseCount_ = 0;
+};
+
+} // namespace hr

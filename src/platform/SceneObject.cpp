@@ -1,0 +1,56 @@
+#include "platform/SceneObject.h"
+
+#include "platform/Component.h"
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/Scene.h"
+
+namespace hr {
+
+SceneObject::SceneObject(Scene& scene, std::string name) : scene_(scene), name_(std::move(name)), transform_(*this) {}
+
+SceneObject::~SceneObject() { components_.clear(); }
+
+void SceneObject::setLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+
+void SceneObject::setActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    if (built_) refreshHierarchyActivity();
+}
+
+void SceneObject::onParentChanged() {
+    if (built_) refreshHierarchyActivity();
+}
+
+void SceneObject::refreshHierarchyActivity() {
+    // Recompute the flag for this subtree and tell the scene which objects flipped, in hierarchy order.
+    std::vector<SceneObject*> turnedOn, turnedOff;
+    auto walk = [&](auto& self, SceneObject& o, bool parentActive) -> void {
+        bool now = o.active_ && parentActive;
+        if (now != o.activeInHierarchy_ && o.built_) (now ? turnedOn : turnedOff).push_back(&o);
+        o.activeInHierarchy_ = now;
+        for (Transform* c : o.transform_.children()) self(self, c->sceneObject(), now);
+    };
+    Transform* p = transform_.parent();
+    walk(walk, *this, p ? p->sceneObject().activeInHierarchy_ : true);
+    if (!turnedOff.empty()) scene_.activationChanged(turnedOff, false);
+    if (!turnedOn.empty()) scene_.activationChanged(turnedOn, true);
+}
+
+Component* SceneObject::attach(std::unique_ptr<Component> component, bool runHooks) {
+    Component* c = component.get();
+    c->object_ = this;
+    if (!c->type_) c->type_ = scene_.engine().registry().find(typeid(*c));
+    components_.push_back(std::move(component));
+    scene_.componentAttached(*c, runHooks);
+    return c;
+}
+
+Component* SceneObject::getComponentByTypeName(std::string_view typeName) const {
+    for (auto& c : components_)
+        if (c->typeName() == typeName) return c.get();
+    return nullptr;
+}
+
+} // namespace hr

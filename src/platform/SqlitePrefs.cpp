@@ -1,0 +1,474 @@
+#include "platform/SqlitePrefs.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace hr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+// The CHECKs keep hand edits from storing a value the game could not read back.
+constexpr const char* kCreateSchema = R"sql(
+CREATE TABLE prefs (
+    key TEXT NOT NULL PRIMARY KEY,
+    kind TEXT NOT NULL,
+    value,
+    CHECK (kind IN ('int', 'float')),
+    CHECK ((kind = 'int' AND typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647)
+        OR (kind = 'float' AND typeof(value) IN ('real', 'null')))
+) WITHOUT ROWID;
+PRAGMA user_version = 1;
+)sql";
+
+// What pragma_table_info reports for the table above, as "name:pk" in column order.
+const std::vector<std::string> kExpectedColumns = {"key:1", "kind:0", "value:0"};
+
+enum class FailureKind {
+    None,
+    Unusable,  // the file's contents cannot serve as a store: move it aside
+    CannotUse, // the file may be fine but cannot be reached (locked, no permission, I/O): leave it
+};
+
+struct Failure {
+    FailureKind kind = FailureKind::None;
+    std::string reason;
+};
+
+Failure classify(int rc, std::string message) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return {FailureKind::Unusable, std::move(message)};
+    return {FailureKind::CannotUse, std::move(message)};
+}
+
+// Runs one statement and collects its first column as text.
+int queryColumn(sqlite3* db, const char* sql, std::vector<std::string>& rows, std::string& error) {
+    rows.clear();
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            rows.emplace_back(text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 0))) : "");
+        }
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) error = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+bool sameBits(const PrefValue& a, const PrefValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const int* i = std::get_if<int>(&a)) return *i == std::get<int>(b);
+    return std::bit_cast<std::uint32_t>(std::get<float>(a)) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+}
+
+// For a row that did not load: its value's type as a phrase.
+const char* describe(int sqliteType) {
+    switch (sqliteType) {
+    case SQLITE_INTEGER: return "an integer (out of range, or not of kind 'int')";
+    case SQLITE_FLOAT: return "a real number";
+    case SQLITE_TEXT: return "text";
+    case SQLITE_BLOB: return "a blob";
+    default: return "no value";
+    }
+}
+
+// SQLite treats a file with a -wal beside it as a WAL database and, on closing, checkpoints and
+// deletes the -wal and -shm, even when the file itself is garbage. So a file that plainly is not a
+// database is caught here, before SQLite touches anything. Damage past the header is SQLite's to find.
+Failure checkHeader(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return {};
+    const auto size = fs::file_size(file, ec);
+    if (ec || size == 0) return {}; // an empty file is a new database
+    char header[100] = {};
+    std::ifstream in(file, std::ios::binary);
+    in.read(header, sizeof header);
+    const auto got = static_cast<std::uintmax_t>(in.gcount());
+    if (got < std::min<std::uintmax_t>(size, sizeof header)) return {}; // unreadable: let SQLite say why
+    if (std::memcmp(header, "SQLite format 3", 16) != 0) return {FailureKind::Unusable, "file is not a database"};
+    if (size < sizeof header)
+        return {FailureKind::Unusable, "truncated: only " + std::to_string(size) + " bytes"};
+    return {};
+}
+
+fs::path withSuffix(const fs::path& path, const std::string& suffix) {
+    fs::path result = path;
+    result += suffix;
+    return result;
+}
+
+bool existsOrUnknown(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(path, ec);
+    return ec ? ec != std::errc::no_such_file_or_directory : fs::exists(status);
+}
+
+// Renames the file and its WAL companions to the first free "<name>.broken-<n>". Nothing is deleted.
+bool moveAside(const fs::path& path, fs::path& movedTo, std::string& error) {
+    static const char* const kCompanions[] = {"-wal", "-shm"};
+    for (int n = 1; n < 100000; ++n) {
+        const fs::path target = withSuffix(path, ".broken-" + std::to_string(n));
+        if (existsOrUnknown(target) || existsOrUnknown(withSuffix(target, "-wal")) ||
+            existsOrUnknown(withSuffix(target, "-shm")))
+            continue;
+        std::error_code ec;
+        fs::rename(path, target, ec);
+        if (ec) {
+            error = ec.message();
+            return false;
+        }
+        movedTo = target;
+        // A stale -wal left beside a fresh file would be replayed into it, so its move must succeed too.
+        for (const char* companion : kCompanions) {
+            const fs::path side = withSuffix(path, companion);
+            if (!existsOrUnknown(side)) continue;
+            fs::rename(side, withSuffix(target, companion), ec);
+            if (ec) {
+                error = "moved the file to " + target.string() + " but not its " + companion + " file: " + ec.message();
+                return false;
+            }
+        }
+        return true;
+    }
+    error = "no free .broken-<n> name";
+    return false;
+}
+
+} // namespace
+
+struct SqlitePrefs::Statements {
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* rollback = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* remove = nullptr;
+    sqlite3_stmt* removeAll = nullptr;
+
+    ~Statements() {
+        for (sqlite3_stmt* stmt : {begin, commit, rollback, upsert, remove, removeAll}) sqlite3_finalize(stmt);
+    }
+
+    int prepare(sqlite3* db) {
+        const std::pair<sqlite3_stmt**, const char*> sources[] = {
+            {&begin, "BEGIN IMMEDIATE"},
+            {&commit, "COMMIT"},
+            {&rollback, "ROLLBACK"},
+            {&upsert, "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
+                      "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+            {&remove, "DELETE FROM prefs WHERE key = ?1"},
+            {&removeAll, "DELETE FROM prefs"},
+        };
+        for (const auto& [stmt, sql] : sources) {
+            const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+            if (rc != SQLITE_OK) return rc;
+        }
+        return SQLITE_OK;
+    }
+};
+
+// Opening is a few attempts (as found, then fresh after moving a bad file aside); this holds them.
+struct SqlitePrefsOpener {
+    struct Attempt {
+        std::unique_ptr<SqlitePrefs> store;
+        Failure failure;
+        int newerSchema = 0; // the file's schema version when it is newer than this game's
+        int skippedRows = 0;
+        std::string firstSkipped;
+    };
+
+    static Attempt attempt(const fs::path& given, const fs::path& file, const PrefsReport& report,
+                           const SqlitePrefsOptions& options, bool readOnly) {
+        Attempt result;
+        sqlite3* db = nullptr;
+        const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+        auto fail = [&](int code, std::string message) {
+            result.failure = classify(code, std::move(message));
+            sqlite3_close_v2(db);
+            return std::move(result);
+        };
+        if (rc != SQLITE_OK) return fail(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, options.busyTimeoutMs);
+        // A write-protected file opens read-only even when writing was asked for.
+        const bool connectionReadOnly = sqlite3_db_readonly(db, "main") == 1;
+
+        std::vector<std::string> rows;
+        std::string error;
+        if ((rc = queryColumn(db, "PRAGMA quick_check", rows, error)) != SQLITE_OK) return fail(rc, error);
+        if (rows.empty() || rows.front() != "ok")
+            return fail(SQLITE_CORRUPT, "damaged: " + (rows.empty() ? std::string("no check result") : rows.front()));
+
+        if ((rc = queryColumn(db, "PRAGMA user_version", rows, error)) != SQLITE_OK) return fail(rc, error);
+        const int version = rows.empty() ? 0 : std::atoi(rows.front().c_str());
+        if ((rc = queryColumn(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", rows, error)) != SQLITE_OK)
+            return fail(rc, error);
+        const bool empty = rows.empty();
+        bool hasTable = false;
+        for (const auto& name : rows) hasTable = hasTable || name == "prefs";
+        if ((rc = queryColumn(db, "SELECT name || ':' || pk FROM pragma_table_info('prefs') ORDER BY cid", rows,
+                              error)) != SQLITE_OK)
+            return fail(rc, error);
+        const bool columnsMatch = rows == kExpectedColumns;
+
+        const bool fresh = version == 0 && empty;
+        if (!fresh) {
+            if (!hasTable) return fail(SQLITE_NOTADB, "wrong schema: it has no prefs table");
+            if (!columnsMatch) return fail(SQLITE_NOTADB, "wrong schema: its prefs table has other columns");
+            if (version < kSchemaVersion)
+                return fail(SQLITE_NOTADB, "wrong schema: unknown schema version " + std::to_string(version));
+            if (version > kSchemaVersion && !readOnly) {
+                // A newer game's file: read what we understand, write nothing into it.
+                sqlite3_close_v2(db);
+                result = attempt(given, file, report, options, true);
+                if (result.store) result.newerSchema = version;
+                return result;
+            }
+        }
+
+        if (!connectionReadOnly) {
+            if ((rc = queryColumn(db, "PRAGMA journal_mode = WAL", rows, error)) != SQLITE_OK) return fail(rc, error);
+            if ((rc = queryColumn(db, "PRAGMA synchronous = FULL", rows, error)) != SQLITE_OK) return fail(rc, error);
+            if (fresh) {
+                std::string sql = std::string("BEGIN IMMEDIATE;") + kCreateSchema + "COMMIT;";
+                rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK) {
+                    error = sqlite3_errmsg(db);
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                    return fail(rc, error);
+                }
+            }
+        }
+
+        std::unique_ptr<SqlitePrefs> store(new SqlitePrefs(given, report, db, connectionReadOnly));
+        // From here the store owns db.
+        auto storeFail = [&](int code, std::string message) {
+            result.failure = classify(code, std::move(message));
+            result.store.reset();
+            return std::move(result);
+        };
+        if (hasTable && (rc = load(*store, result)) != SQLITE_OK) return storeFail(rc, sqlite3_errmsg(db));
+        store->statements_ = std::make_unique<SqlitePrefs::Statements>();
+        if ((rc = store->statements_->prepare(db)) != SQLITE_OK) return storeFail(rc, sqlite3_errmsg(db));
+        result.store = std::move(store);
+        return result;
+    }
+
+    static int load(SqlitePrefs& store, Attempt& result) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(store.db_, "SELECT key, kind, value FROM prefs", -1, &stmt, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            // Types first: reading a column as text converts it.
+            const int keyType = sqlite3_column_type(stmt, 0);
+            const int valueType = sqlite3_column_type(stmt, 2);
+            const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            std::string key(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+            const auto* kindText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            const std::string kind = kindText ? kindText : "";
+            if (keyType == SQLITE_TEXT && kind == "int" && valueType == SQLITE_INTEGER) {
+                const sqlite3_int64 v = sqlite3_column_int64(stmt, 2);
+                if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
+                    store.cache_.emplace(std::move(key), static_cast<int>(v));
+                    continue;
+                }
+            } else if (keyType == SQLITE_TEXT && kind == "float" && valueType == SQLITE_FLOAT) {
+                store.cache_.emplace(std::move(key), static_cast<float>(sqlite3_column_double(stmt, 2)));
+                continue;
+            } else if (keyType == SQLITE_TEXT && kind == "float" && valueType == SQLITE_NULL) {
+                // SQLite stores NaN as NULL.
+                store.cache_.emplace(std::move(key), std::numeric_limits<float>::quiet_NaN());
+                continue;
+            }
+            if (result.skippedRows++ == 0)
+                result.firstSkipped = keyType != SQLITE_TEXT
+                                          ? std::string("a key that is not text")
+                                          : "key '" + key + "' of kind '" + kind + "' holds " + describe(valueType);
+        }
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+};
+
+PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReport report, const SqlitePrefsOptions& options) {
+    auto say = [&](const std::string& line) {
+        if (report) report(line);
+    };
+    auto inMemory = [&](const std::string& why, fs::path movedTo = {}) {
+        say(why + "; using in-memory preferences, changes will not be saved");
+        return PrefsOpenResult{std::make_unique<MemoryPrefs>(), PrefsOpenStatus::InMemory, std::move(movedTo)};
+    };
+    const std::string name = path.string();
+    if (path.empty()) return inMemory("prefs: no preference file was given");
+
+    // SQLite would read a name starting with "file:" as a URI; an absolute path never does.
+    std::error_code ec;
+    const fs::path file = fs::absolute(path, ec);
+    if (ec) return inMemory("prefs: cannot use " + name + " (" + ec.message() + ")");
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) return inMemory("prefs: cannot create the folder for " + name + " (" + ec.message() + ")");
+
+    auto finish = [&](SqlitePrefsOpener::Attempt& opened, PrefsOpenStatus status, fs::path movedTo) {
+        if (opened.newerSchema)
+            say("prefs: " + name + " was written by a newer version of the game (schema " +
+                std::to_string(opened.newerSchema) + "); using its values without saving changes");
+        if (opened.skippedRows)
+            say("prefs: " + name + ": ignored " + std::to_string(opened.skippedRows) + " unreadable entr" +
+                (opened.skippedRows == 1 ? "y" : "ies") + " (first: " + opened.firstSkipped + ")");
+        if (status == PrefsOpenStatus::Opened && opened.store->readOnly()) status = PrefsOpenStatus::OpenedReadOnly;
+        return PrefsOpenResult{std::move(opened.store), status, std::move(movedTo)};
+    };
+
+    SqlitePrefsOpener::Attempt first;
+    first.failure = checkHeader(file);
+    if (first.failure.kind == FailureKind::None) {
+        first = SqlitePrefsOpener::attempt(path, file, report, options, options.readOnly);
+        if (first.store) return finish(first, PrefsOpenStatus::Opened, {});
+    }
+    if (first.failure.kind == FailureKind::CannotUse)
+        return inMemory("prefs: cannot open " + name + " (" + first.failure.reason + ")");
+
+    const std::string broken = "prefs: " + name + " is not a readable preference store (" + first.failure.reason + ")";
+    fs::path movedTo;
+    std::string moveError;
+    if (!moveAside(path, movedTo, moveError))
+        return inMemory(broken + " and could not be moved aside (" + moveError + ")", movedTo);
+    // The fresh file is a new file in a writable folder, so it is opened for writing even if the old
+    // one was opened read-only.
+    auto fresh = SqlitePrefsOpener::attempt(path, file, report, options, false);
+    const std::string moved = broken + "; moved it to " + movedTo.string();
+    if (!fresh.store) return inMemory(moved + " but could not start a new one (" + fresh.failure.reason + ")", movedTo);
+    say(moved + " and started with defaults");
+    return finish(fresh, PrefsOpenStatus::Recovered, movedTo);
+}
+
+SqlitePrefs::SqlitePrefs(fs::path path, PrefsReport report, sqlite3* db, bool readOnly)
+    : path_(std::move(path)), report_(std::move(report)), db_(db), readOnly_(readOnly) {}
+
+SqlitePrefs::~SqlitePrefs() {
+    // One last try for changes a failed write left behind; its failure was already reported.
+    report_ = nullptr;
+    if (statements_ && !readOnly_) save();
+    statements_.reset();
+    sqlite3_close_v2(db_);
+}
+
+int SqlitePrefs::getInt(std::string_view key, int defaultValue) {
+    const auto it = cache_.find(key);
+    if (it == cache_.end()) return defaultValue;
+    const int* value = std::get_if<int>(&it->second);
+    return value ? *value : defaultValue;
+}
+
+float SqlitePrefs::getFloat(std::string_view key, float defaultValue) {
+    const auto it = cache_.find(key);
+    if (it == cache_.end()) return defaultValue;
+    const float* value = std::get_if<float>(&it->second);
+    return value ? *value : defaultValue;
+}
+
+void SqlitePrefs::setInt(std::string_view key, int value) { set(key, value); }
+
+void SqlitePrefs::setFloat(std::string_view key, float value) { set(key, value); }
+
+bool SqlitePrefs::hasKey(std::string_view key) { return cache_.find(key) != cache_.end(); }
+
+void SqlitePrefs::set(std::string_view key, PrefValue value) {
+    auto it = cache_.find(key);
+    if (it != cache_.end()) {
+        // Menus may set the same value every frame; that costs nothing.
+        if (sameBits(it->second, value)) return;
+        it->second = value;
+    } else {
+        it = cache_.emplace(std::string(key), value).first;
+    }
+    unsaved_.insert(it->first);
+    save();
+}
+
+void SqlitePrefs::deleteKey(std::string_view key) {
+    const auto it = cache_.find(key);
+    if (it == cache_.end()) return;
+    unsaved_.insert(it->first);
+    cache_.erase(it);
+    save();
+}
+
+void SqlitePrefs::deleteAll() {
+    cache_.clear();
+    unsaved_.clear();
+    unsavedDeleteAll_ = true;
+    save();
+}
+
+std::map<std::string, PrefValue> SqlitePrefs::all() { return {cache_.begin(), cache_.end()}; }
+
+void SqlitePrefs::save() {
+    if (unsaved_.empty() && !unsavedDeleteAll_) return;
+    // A read-only connection stays read-only; once that is reported there is nothing left to try.
+    if (readOnly_ && !reportedFailures_.empty()) return;
+    Statements& s = *statements_;
+    std::string message;
+    auto step = [&](sqlite3_stmt* stmt) {
+        int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) message = sqlite3_errmsg(db_);
+        sqlite3_reset(stmt);
+        return rc == SQLITE_ROW ? SQLITE_DONE : rc;
+    };
+
+    int rc = step(s.begin);
+    if (rc == SQLITE_DONE && unsavedDeleteAll_) rc = step(s.removeAll);
+    for (auto key = unsaved_.begin(); rc == SQLITE_DONE && key != unsaved_.end(); ++key) {
+        const auto found = cache_.find(*key);
+        sqlite3_stmt* stmt = found == cache_.end() ? s.remove : s.upsert;
+        sqlite3_bind_text64(stmt, 1, key->data(), key->size(), SQLITE_STATIC, SQLITE_UTF8);
+        if (found != cache_.end()) {
+            if (const int* i = std::get_if<int>(&found->second)) {
+                sqlite3_bind_text(stmt, 2, "int", -1, SQLITE_STATIC);
+                sqlite3_bind_int64(stmt, 3, *i);
+            } else {
+                const float f = std::get<float>(found->second);
+                sqlite3_bind_text(stmt, 2, "float", -1, SQLITE_STATIC);
+                if (std::isnan(f))
+                    sqlite3_bind_null(stmt, 3);
+                else
+                    sqlite3_bind_double(stmt, 3, static_cast<double>(f));
+            }
+        }
+        rc = step(stmt);
+    }
+    if (rc == SQLITE_DONE) rc = step(s.commit);
+    if (rc != SQLITE_DONE) {
+        // Some errors roll the transaction back by themselves.
+        if (!sqlite3_get_autocommit(db_)) step(s.rollback);
+        reportWriteFailure(rc, message);
+        return;
+    }
+    unsaved_.clear();
+    unsavedDeleteAll_ = false;
+}
+
+void SqlitePrefs::reportWriteFailure(int code, const std::string& message) {
+    if (!reportedFailures_.insert(code & 0xff).second || !report_) return;
+    report_("prefs: could not save to " + path_.string() + " (" + message +
+            (readOnly_ ? "); changes are kept for this session only"
+                       : "); changes are kept for this session and saved with the next change that succeeds"));
+}
+
+} // namespace hr

@@ -1,0 +1,99 @@
+#pragma once
+// The player's preferences kept in one SQLite file, with every value also cached in memory.
+//
+// Reads never touch the disk (the game reads some preferences every frame); every write goes to the
+// cache and then to the file in its own transaction, in WAL mode with synchronous=FULL, so a value
+// whose set returned has reached the disk as far as SQLite can promise. A write that fails is
+// reported once per kind of failure, stays in the cache for the session and is retried with the
+// next write. Floats read back bit-identical, except that any NaN comes back as the quiet NaN.
+// Not thread-safe: use a store from one thread.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/Prefs.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace hr {
+
+// One line for the player or the log, e.g. "prefs: <path> is not a readable preference store ...".
+using PrefsReport = std::function<void(const std::string&)>;
+
+struct SqlitePrefsOptions {
+    // Open the file without write access even when it is writable. Tests use this to make writes
+    // really fail, since as root a chmod'ed file stays writable.
+    bool readOnly = false;
+    // How long a statement waits for another process holding the file's write lock.
+    int busyTimeoutMs = 5000;
+};
+
+enum class PrefsOpenStatus {
+    Opened,         // the file was opened or created and takes writes
+    OpenedReadOnly, // the file serves its values but cannot take writes (read-only file, newer schema)
+    Recovered,      // the file was unusable, has been moved aside, and a fresh store was started
+    InMemory,       // no file could be used: the store lives for this session only
+};
+
+struct PrefsOpenResult {
+    std::unique_ptr<Prefs> prefs; // never null
+    PrefsOpenStatus status = PrefsOpenStatus::InMemory;
+    std::filesystem::path movedTo; // where an unusable file went (Recovered, or InMemory after a move)
+};
+
+class SqlitePrefs : public Prefs {
+public:
+    // Opens or creates the store at path, creating its folder if missing. Never throws and never
+    // returns null: an unusable file (not a database, damaged, wrong schema) is renamed to
+    // "<name>.broken-<n>" with its -wal/-shm and a fresh store is started; if no file can be used,
+    // the result is an in-memory store. Each of those outcomes sends exactly one line to report.
+    // The path is used as given: nothing in it is expanded or interpreted.
+    static PrefsOpenResult open(const std::filesystem::path& path, PrefsReport report,
+                                const SqlitePrefsOptions& options = {});
+
+    ~SqlitePrefs() override;
+    SqlitePrefs(const SqlitePrefs&) = delete;
+    SqlitePrefs& operator=(const SqlitePrefs&) = delete;
+
+    int getInt(std::string_view key, int defaultValue = 0) override;
+    float getFloat(std::string_view key, float defaultValue = 0.0f) override;
+    void setInt(std::string_view key, int value) override;
+    void setFloat(std::string_view key, float value) override;
+    bool hasKey(std::string_view key) override;
+    void deleteKey(std::string_view key) override;
+    void deleteAll() override;
+    std::map<std::string, PrefValue> all() override;
+
+    const std::filesystem::path& path() const { return path_; }
+    // True when the file cannot take writes; changes then live only in memory.
+    bool readOnly() const { return readOnly_; }
+
+private:
+    struct Statements;
+    SqlitePrefs(std::filesystem::path path, PrefsReport report, sqlite3* db, bool readOnly);
+    friend struct SqlitePrefsOpener;
+
+    void set(std::string_view key, PrefValue value);
+    // Writes every pending change in one transaction; on failure keeps them pending.
+    void save();
+    void reportWriteFailure(int code, const std::string& message);
+
+    std::filesystem::path path_;
+    PrefsReport report_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Statements> statements_;
+    bool readOnly_ = false;
+
+    std::map<std::string, PrefValue, std::less<>> cache_;
+    // Keys changed in the cache but not yet in the file (written, or deleted if absent from cache).
+    std::set<std::string, std::less<>> unsaved_;
+    bool unsavedDeleteAll_ = false;
+    std::set<int> reportedFailures_;
+};
+
+} // namespace hr

@@ -1,0 +1,71 @@
+#pragma once
+// Position, rotation and scale of a scene object within its parent; left-handed, Y up, Z forward.
+#include <string_view>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace hr {
+
+class SceneObject;
+
+class Transform : public Object {
+public:
+    explicit Transform(SceneObject& owner) : owner_(owner) {}
+    ~Transform() override;
+
+    SceneObject& sceneObject() const { return owner_; }
+
+    glm::vec3 localPosition() const { return localPosition_; }
+    glm::quat localRotation() const { return localRotation_; }
+    glm::vec3 localScale() const { return localScale_; }
+    void setLocalPosition(glm::vec3 p) { localPosition_ = p; }
+    void setLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
+    void setLocalScale(glm::vec3 s) { localScale_ = s; }
+    glm::vec3 localEulerAngles() const { return math::toEuler(localRotation_); }
+    void setLocalEulerAngles(glm::vec3 e) { localRotation_ = math::fromEuler(e); }
+
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossyScale() const;
+    void setPosition(glm::vec3 p);
+    void setRotation(glm::quat q);
+    void setPositionAndRotation(glm::vec3 p, glm::quat q);
+    glm::vec3 eulerAngles() const { return math::toEuler(rotation()); }
+    void setEulerAngles(glm::vec3 e) { setRotation(math::fromEuler(e)); }
+
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+
+    void lookAt(glm::vec3 target, glm::vec3 worldUp = glm::vec3(0, 1, 0));
+    void translate(glm::vec3 worldDelta) { setPosition(position() + worldDelta); }
+
+    glm::mat4 localToWorld() const;
+    glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    glm::vec3 transformPoint(glm::vec3 p) const { return glm::vec3(localToWorld() * glm::vec4(p, 1.0f)); }
+    glm::vec3 inverseTransformPoint(glm::vec3 p) const { return glm::vec3(worldToLocal() * glm::vec4(p, 1.0f)); }
+    glm::vec3 transformDirection(glm::vec3 d) const { return rotation() * d; }
+
+    Transform* parent() const { return parent_; }
+    // Re-parents; with keepWorld the world position, rotation and scale stay as they were.
+    void setParent(Transform* newParent, bool keepWorld = true);
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* child(int i) const { return i >= 0 && i < childCount() ? children_[i] : nullptr; }
+    const std::vector<Transform*>& children() const { return children_; }
+    // Child by name, or by a path of names separated by '/'.
+    Transform* find(std::string_view path) const;
+    Transform* root();
+    bool isChildOf(const Transform& other) const;
+
+private:
+    SceneObject& owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+};
+
+} // namespace hr

@@ -1,0 +1,490 @@
+#include "platform/SqlitePrefs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <set>
+
+#include "platform/PrefsLocation.h"
+
+namespace hr {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+fs::path withSuffix(fs::path path, const std::string& suffix) {
+    path += suffix;
+    return path;
+}
+
+// Runs SQL on the file through a connection of its own, as another program would.
+void execSql(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in: " << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// The first column of a query, read through a connection of its own.
+std::set<std::string> queryColumn(const fs::path& file, const char* sql) {
+    std::set<std::string> rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+        rows.emplace(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                     static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+std::set<std::string> storedKeys(const fs::path& file) { return queryColumn(file, "SELECT key FROM prefs"); }
+
+// Values with floats as bit patterns, so -0.0 and 0.0 (or two NaNs) are told apart.
+std::map<std::string, std::pair<char, std::uint32_t>> bits(const std::map<std::string, PrefValue>& values) {
+    std::map<std::string, std::pair<char, std::uint32_t>> out;
+    for (const auto& [key, value] : values) {
+        if (const int* i = std::get_if<int>(&value))
+            out[key] = {'i', static_cast<std::uint32_t>(*i)};
+        else
+            out[key] = {'f', std::bit_cast<std::uint32_t>(std::get<float>(value))};
+    }
+    return out;
+}
+
+class PrefsFile : public ::testing::Test {
+protected:
+    PrefsFile() {
+        static int counter = 0;
+        dir = fs::temp_directory_path() /
+              ("hr-prefs-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        file = dir / "prefs.sqlite";
+    }
+    ~PrefsFile() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    PrefsOpenResult open(const SqlitePrefsOptions& options = {}) { return open(file, options); }
+    PrefsOpenResult open(const fs::path& path, const SqlitePrefsOptions& options = {}) {
+        return SqlitePrefs::open(path, [this](const std::string& line) { reports.push_back(line); }, options);
+    }
+
+    fs::path dir;
+    fs::path file;
+    std::vector<std::string> reports;
+};
+
+const float kFloats[] = {0.1f,
+                         -0.0f,
+                         0.0f,
+                         1.0f / 3.0f,
+                         16777217.0f,
+                         std::numeric_limits<float>::denorm_min(),
+                         std::numeric_limits<float>::min(),
+                         std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::lowest(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         std::nextafter(1.0f, 2.0f)};
+
+TEST_F(PrefsFile, ValuesSurviveReopenBitForBit) {
+    std::map<std::string, PrefValue> written;
+    {
+        auto opened = open();
+        ASSERT_EQ(opened.status, PrefsOpenStatus::Opened);
+        Prefs& prefs = *opened.prefs;
+        for (int i : {0, -1, 42, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+            prefs.setInt("int." + std::to_string(i), i);
+            written["int." + std::to_string(i)] = i;
+        }
+        for (size_t i = 0; i < std::size(kFloats); ++i) {
+            prefs.setFloat("float." + std::to_string(i), kFloats[i]);
+            written["float." + std::to_string(i)] = kFloats[i];
+        }
+        prefs.setInt("overwritten", 1);
+        prefs.setInt("overwritten", 2);
+        written["overwritten"] = 2;
+    }
+    auto reopened = open();
+    ASSERT_EQ(reopened.status, PrefsOpenStatus::Opened);
+    EXPECT_EQ(bits(reopened.prefs->all()), bits(written));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(reopened.prefs->getFloat("float.1", 5.0f)),
+              std::bit_cast<std::uint32_t>(-0.0f));
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+TEST_F(PrefsFile, NanComesBackAsNan) {
+    open().prefs->setFloat("broken.slider", std::numeric_limits<float>::quiet_NaN());
+    auto reopened = open();
+    EXPECT_TRUE(std::isnan(reopened.prefs->getFloat("broken.slider", 1.0f)));
+}
+
+TEST_F(PrefsFile, ValueSurvivesTheWritingProcessBeingKilled) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // No gtest in here: exit codes only, and SIGKILL so nothing gets to close the file cleanly.
+        auto opened = SqlitePrefs::open(file, nullptr);
+        if (opened.status != PrefsOpenStatus::Opened) _exit(2);
+        opened.prefs->setInt("laps", 7);
+        opened.prefs->setFloat("volume", 0.3f);
+        opened.prefs->setInt("gone", 1);
+        opened.prefs->deleteKey("gone");
+        raise(SIGKILL);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    // The changes sit in the WAL, uncheckpointed: reading them back exercises crash recovery.
+    EXPECT_TRUE(fs::exists(withSuffix(file, "-wal")));
+
+    auto reopened = open();
+    ASSERT_EQ(reopened.status, PrefsOpenStatus::Opened);
+    EXPECT_EQ(reopened.prefs->getInt("laps"), 7);
+    EXPECT_EQ(reopened.prefs->getFloat("volume"), 0.3f);
+    EXPECT_FALSE(reopened.prefs->hasKey("gone"));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(PrefsFile, KindsStaySeparateAndMissingKeysGiveDefaults) {
+    auto check = [](Prefs& prefs) {
+        EXPECT_EQ(prefs.getInt("laps", 9), 3);
+        EXPECT_EQ(prefs.getFloat("laps", 7.5f), 7.5f);
+        EXPECT_EQ(prefs.getFloat("volume", 1.0f), 0.25f);
+        EXPECT_EQ(prefs.getInt("volume", -4), -4);
+        // Setting the other kind replaces the value and its kind.
+        EXPECT_EQ(prefs.getFloat("switched", 0.0f), 1.5f);
+        EXPECT_EQ(prefs.getInt("switched", 9), 9);
+        EXPECT_EQ(prefs.getInt("missing", 11), 11);
+        EXPECT_EQ(prefs.getFloat("missing", 2.0f), 2.0f);
+        EXPECT_FALSE(prefs.hasKey("missing"));
+        EXPECT_TRUE(prefs.hasKey("laps"));
+    };
+    {
+        auto opened = open();
+        opened.prefs->setInt("laps", 3);
+        opened.prefs->setFloat("volume", 0.25f);
+        opened.prefs->setInt("switched", 4);
+        opened.prefs->setFloat("switched", 1.5f);
+        check(*opened.prefs);
+    }
+    check(*open().prefs);
+}
+
+TEST_F(PrefsFile, DeletesReachTheFile) {
+    {
+        auto opened = open();
+        for (const char* key : {"a", "b", "c"}) opened.prefs->setInt(key, 1);
+        opened.prefs->deleteKey("b");
+        opened.prefs->deleteKey("never-set");
+    }
+    {
+        auto opened = open();
+        EXPECT_EQ(bits(opened.prefs->all()), bits({{"a", 1}, {"c", 1}}));
+        opened.prefs->deleteAll();
+        EXPECT_TRUE(opened.prefs->all().empty());
+        EXPECT_TRUE(storedKeys(file).empty());
+        opened.prefs->setInt("after", 5);
+    }
+    EXPECT_EQ(bits(open().prefs->all()), bits({{"after", 5}}));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(PrefsFile, KeysAreStoredLiterally) {
+    const std::vector<std::string> keys = {
+        "it's",
+        "\"quoted\"",
+        "a; DROP TABLE prefs; --",
+        "x', 'int', 1); DROP TABLE prefs; --",
+        "' OR 1=1 --",
+        "'; CREATE TABLE pwned (x); --",
+        "?1 :name @p $v",
+        "громкость",
+        "馬🐎",
+        "",
+        std::string("embedded\0nul", 12),
+        std::string(5000, 'k'),
+    };
+    {
+        auto opened = open();
+        for (size_t i = 0; i < keys.size(); ++i) opened.prefs->setInt(keys[i], static_cast<int>(i));
+    }
+    auto reopened = open();
+    ASSERT_EQ(reopened.status, PrefsOpenStatus::Opened);
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(reopened.prefs->getInt(keys[i], -1), static_cast<int>(i));
+    EXPECT_EQ(reopened.prefs->all().size(), keys.size());
+    // The file itself holds exactly these bytes as keys, and nothing else was created.
+    EXPECT_EQ(storedKeys(file), std::set<std::string>(keys.begin(), keys.end()));
+    EXPECT_EQ(queryColumn(file, "SELECT name FROM sqlite_schema"), std::set<std::string>{"prefs"});
+}
+
+TEST_F(PrefsFile, PathIsNeverReadAsAUri) {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    const fs::path odd = resolvePrefsPath("file:prefs.sqlite?mode=memory", nullptr, nullptr);
+    open(odd).prefs->setInt("kept", 1);
+    EXPECT_EQ(open(odd).prefs->getInt("kept"), 1);
+    fs::current_path(cwd);
+    EXPECT_TRUE(fs::exists(dir / "file:prefs.sqlite?mode=memory"));
+}
+
+TEST_F(PrefsFile, EmptyFileBecomesAFreshStore) {
+    writeBytes(file, "");
+    auto opened = open();
+    EXPECT_EQ(opened.status, PrefsOpenStatus::Opened);
+    opened.prefs->setInt("laps", 2);
+    EXPECT_EQ(storedKeys(file), std::set<std::string>{"laps"});
+    EXPECT_TRUE(reports.empty());
+}
+
+// Each maker leaves an unusable file at the path.
+struct BrokenFile {
+    const char* name;
+    void (*make)(const fs::path& file);
+};
+
+void makeStoreWithManyKeys(const fs::path& file) {
+    auto opened = SqlitePrefs::open(file, nullptr);
+    for (int i = 0; i < 400; ++i) opened.prefs->setInt("some.rather.long.key.name." + std::to_string(i), i);
+}
+
+const BrokenFile kBrokenFiles[] = {
+    {"Garbage",
+     [](const fs::path& file) {
+         std::string bytes;
+         for (int i = 0; i < 200; ++i) bytes += "these are not the preferences you are looking for\n";
+         writeBytes(file, bytes);
+     }},
+    {"TruncatedInsideHeader",
+     [](const fs::path& file) {
+         makeStoreWithManyKeys(file);
+         fs::resize_file(file, 60);
+     }},
+    {"TruncatedAfterFirstPages",
+     [](const fs::path& file) {
+         makeStoreWithManyKeys(file);
+         fs::resize_file(file, fs::file_size(file) / 2);
+     }},
+    {"OtherProgramsDatabase", [](const fs::path& file) { execSql(file, "CREATE TABLE scores (name TEXT, points INTEGER);"); }},
+    {"PrefsTableWithOtherColumns",
+     [](const fs::path& file) {
+         execSql(file, "CREATE TABLE prefs (name TEXT PRIMARY KEY, setting REAL); PRAGMA user_version = 1;");
+     }},
+    {"PrefsTableWithoutSchemaVersion",
+     [](const fs::path& file) { execSql(file, "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, value);"); }},
+};
+
+class BrokenPrefsFile : public PrefsFile, public ::testing::WithParamInterface<BrokenFile> {};
+
+TEST_P(BrokenPrefsFile, IsMovedAsideIntactAndReplacedByAFreshStore) {
+    GetParam().make(file);
+    const std::string original = readBytes(file);
+    ASSERT_FALSE(original.empty());
+
+    auto opened = open();
+    EXPECT_EQ(opened.status, PrefsOpenStatus::Recovered);
+    EXPECT_TRUE(opened.prefs->all().empty());
+    const fs::path moved = withSuffix(file, ".broken-1");
+    EXPECT_EQ(opened.movedTo, moved);
+    EXPECT_EQ(readBytes(moved), original);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_THAT(reports[0], HasSubstr("prefs: " + file.string() + " is not a readable preference store ("));
+    EXPECT_THAT(reports[0], HasSubstr("moved it to " + moved.string() + " and started with defaults"));
+
+    opened.prefs->setInt("laps", 4);
+    opened.prefs.reset();
+    auto reopened = open();
+    EXPECT_EQ(reopened.status, PrefsOpenStatus::Opened);
+    EXPECT_EQ(reopened.prefs->getInt("laps"), 4);
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefs, BrokenPrefsFile, ::testing::ValuesIn(kBrokenFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsFile, BrokenFileTakesTheFirstFreeNameAndItsCompanionsGoWithIt) {
+    kBrokenFiles[0].make(file);
+    writeBytes(withSuffix(file, "-wal"), "old wal");
+    writeBytes(withSuffix(file, "-shm"), "old shm");
+    writeBytes(withSuffix(file, ".broken-1"), "an earlier broken file");
+
+    auto opened = open();
+    ASSERT_EQ(opened.status, PrefsOpenStatus::Recovered);
+    const fs::path moved = withSuffix(file, ".broken-2");
+    EXPECT_EQ(opened.movedTo, moved);
+    EXPECT_EQ(readBytes(withSuffix(file, ".broken-1")), "an earlier broken file");
+    EXPECT_EQ(readBytes(withSuffix(moved, "-wal")), "old wal");
+    EXPECT_EQ(readBytes(withSuffix(moved, "-shm")), "old shm");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_THAT(reports[0], HasSubstr(moved.string()));
+}
+
+TEST_F(PrefsFile, UnreadableEntriesAreSkippedWithOneReport) {
+    // Same columns as the real table but without its checks, as a hand edit could leave it.
+    execSql(file, "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, value); PRAGMA user_version = 1;"
+                  "INSERT INTO prefs VALUES ('good', 'int', 5), ('half', 'float', 0.5), ('huge', 'int', 99999999999),"
+                  "('word', 'int', 'abc'), ('flag', 'bool', 1);");
+    auto opened = open();
+    EXPECT_EQ(opened.status, PrefsOpenStatus::Opened);
+    EXPECT_EQ(bits(opened.prefs->all()), bits({{"good", 5}, {"half", 0.5f}}));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_THAT(reports[0], HasSubstr("prefs: " + file.string() + ": ignored 3 unreadable entries"));
+}
+
+// The failure is real: SQLite refuses the write on a connection opened read-only. What is forced is
+// only the read-only open, since as root a chmod'ed file would still open for writing.
+TEST_F(PrefsFile, ReadOnlyFileServesItsValuesAndKeepsChangesForTheSession) {
+    {
+        auto opened = open();
+        opened.prefs->setInt("laps", 3);
+        opened.prefs->setFloat("volume", 0.5f);
+    }
+    const std::string before = readBytes(file);
+
+    {
+        auto opened = open({.readOnly = true});
+        ASSERT_EQ(opened.status, PrefsOpenStatus::OpenedReadOnly);
+        Prefs& prefs = *opened.prefs;
+        EXPECT_EQ(prefs.getInt("laps"), 3);
+        EXPECT_EQ(prefs.getFloat("volume"), 0.5f);
+        EXPECT_TRUE(reports.empty());
+
+        prefs.setInt("laps", 8);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_THAT(reports[0], HasSubstr("prefs: could not save to " + file.string()));
+        EXPECT_THAT(reports[0], HasSubstr("kept for this session"));
+        prefs.setFloat("volume", 0.75f);
+        prefs.deleteAll();
+        prefs.setInt("new", 1);
+        EXPECT_EQ(reports.size(), 1u) << "one report per kind of failure";
+        EXPECT_EQ(bits(prefs.all()), bits({{"new", 1}}));
+    }
+    EXPECT_EQ(readBytes(file), before);
+    auto reopened = open();
+    EXPECT_EQ(bits(reopened.prefs->all()), bits({{"laps", 3}, {"volume", 0.5f}}));
+}
+
+TEST_F(PrefsFile, WriteProtectedFileOpensReadOnly) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes through file permissions; covered by the forced read-only test";
+    open().prefs->setInt("laps", 3);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto opened = open();
+    ASSERT_EQ(opened.status, PrefsOpenStatus::OpenedReadOnly);
+    EXPECT_EQ(opened.prefs->getInt("laps"), 3);
+    opened.prefs->setInt("laps", 4);
+    EXPECT_EQ(opened.prefs->getInt("laps"), 4);
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+// Another process holding the write lock makes writes fail for real (SQLITE_BUSY after the timeout).
+TEST_F(PrefsFile, LockedFileKeepsChangesAndSavesThemWithTheNextWrite) {
+    auto opened = open({.busyTimeoutMs = 20});
+    Prefs& prefs = *opened.prefs;
+    prefs.setInt("before", 1);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    prefs.setInt("laps", 5);
+    prefs.setFloat("volume", 0.5f);
+    prefs.deleteKey("before");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_THAT(reports[0], HasSubstr("prefs: could not save to " + file.string() + " (database is locked)"));
+    EXPECT_EQ(prefs.getInt("laps"), 5);
+    EXPECT_EQ(storedKeys(file), std::set<std::string>{"before"});
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    prefs.setInt("after", 2);
+    EXPECT_EQ(storedKeys(file), (std::set<std::string>{"after", "laps", "volume"}));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(PrefsFile, NewerSchemaIsReadButNeverWritten) {
+    open().prefs->setInt("laps", 3);
+    execSql(file, "PRAGMA user_version = 2;");
+    const std::string before = readBytes(file);
+    {
+        auto opened = open();
+        ASSERT_EQ(opened.status, PrefsOpenStatus::OpenedReadOnly);
+        EXPECT_EQ(opened.prefs->getInt("laps"), 3);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_THAT(reports[0], HasSubstr(file.string() + " was written by a newer version of the game (schema 2)"));
+        opened.prefs->setInt("laps", 4);
+        EXPECT_EQ(opened.prefs->getInt("laps"), 4);
+        EXPECT_EQ(reports.size(), 2u);
+    }
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_FALSE(fs::exists(withSuffix(file, ".broken-1")));
+}
+
+// Works as root too: no folder can be made where a plain file already sits.
+TEST_F(PrefsFile, NoUsableFolderFallsBackToMemory) {
+    writeBytes(dir / "blocker", "a file, not a folder");
+    const fs::path path = dir / "blocker" / "prefs.sqlite";
+    auto opened = open(path);
+    EXPECT_EQ(opened.status, PrefsOpenStatus::InMemory);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_THAT(reports[0], HasSubstr(path.string()));
+    EXPECT_THAT(reports[0], HasSubstr("in-memory"));
+    opened.prefs->setInt("laps", 6);
+    EXPECT_EQ(opened.prefs->getInt("laps"), 6);
+    EXPECT_EQ(readBytes(dir / "blocker"), "a file, not a folder");
+}
+
+TEST_F(PrefsFile, MissingFolderIsCreated) {
+    const fs::path path = dir / "a" / "b" / "prefs.sqlite";
+    open(path).prefs->setInt("laps", 6);
+    EXPECT_EQ(open(path).prefs->getInt("laps"), 6);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(PrefsFile, ReadOnlyFolderFallsBackToMemoryAndLeavesABrokenFileAlone) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; see NoUsableFolderFallsBackToMemory";
+    const fs::path broken = dir / "broken.sqlite";
+    writeBytes(broken, "not a database at all, and long enough to have a header......................");
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+
+    auto none = open(dir / "prefs.sqlite");
+    EXPECT_EQ(none.status, PrefsOpenStatus::InMemory);
+    auto stuck = open(broken);
+    EXPECT_EQ(stuck.status, PrefsOpenStatus::InMemory);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_THAT(reports[1], HasSubstr("could not be moved aside"));
+    EXPECT_EQ(readBytes(broken), "not a database at all, and long enough to have a header......................");
+}
+
+} // namespace
+} // namespace hr
