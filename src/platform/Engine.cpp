@@ -20,6 +20,11 @@ void Engine::replaceScene(std::unique_ptr<Scene> next) {
     scene_ = std::move(next);
 }
 
+Scene& Engine::newScene(std::string name) {
+    replaceScene(std::make_unique<Scene>(*this, std::move(name), -1));
+    return *scene_;
+}
+
 void Engine::reportContentError(const std::string& message) {
     ++contentErrors_;
     lastContentError_ = message;

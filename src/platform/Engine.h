@@ -63,6 +63,9 @@ public:
     int contentErrors() const { return contentErrors_; }
     const std::string& lastContentError() const { return lastContentError_; }
 
+    // An empty scene in place of the current one (tests and tools build their own objects).
+    Scene& newScene(std::string name = "Test");
+
     // Called by SceneManager: the old scene's disable and destroy hooks run, then it is dropped.
     void replaceScene(std::unique_ptr<Scene> next);
 

@@ -46,6 +46,12 @@ public:
     }
 
     size_t parsedFileCount() const { return parseCount_; }
+    // Forget parsed files (tools and tests that rewrite content while running).
+    void clearCache() {
+        json_.clear();
+        templates_.clear();
+        assets_.clear();
+    }
 
 private:
     std::filesystem::path root_;

@@ -1,0 +1,188 @@
+// Scene and template files: what loads, and the one clear error each kind of mistake gives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/LoadError.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "platform/UiEvent.h"
+#include "support/TestWorld.h"
+
+namespace hr {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Holder : public Component {
+public:
+    int count = 3;
+    float speed = 1.5f;
+    std::vector<float> times;
+    Ref<SceneObject> panel;
+    Ref<Text> label;
+    Prefab prefab;
+    UiEvent clicked;
+    int pings = 0;
+    std::string lastArg;
+    void Ping() { ++pings; }
+    void Say(std::string s) { lastArg = s; }
+    void Show(SceneObject* o) {
+        if (o) o->setActive(true);
+    }
+    static void reflect(TypeBuilder<Holder>& t) {
+        t.field("count", &Holder::count)
+            .field("speed", &Holder::speed)
+            .field("times", &Holder::times)
+            .field("panel", &Holder::panel)
+            .field("label", &Holder::label)
+            .field("prefab", &Holder::prefab)
+            .field("clicked", &Holder::clicked)
+            .method("Ping", &Holder::Ping)
+            .method("Say", &Holder::Say)
+            .method("Show", &Holder::Show);
+    }
+};
+
+// A throwaway content folder with the files a test writes.
+struct Content {
+    fs::path root;
+    Content() {
+        root = fs::temp_directory_path() / ("hr-content-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(reinterpret_cast<uintptr_t>(this)));
+        fs::create_directories(root / "scenes");
+    }
+    ~Content() { fs::remove_all(root); }
+    void write(const std::string& rel, const std::string& text) {
+        fs::create_directories((root / rel).parent_path());
+        std::ofstream(root / rel) << text;
+    }
+};
+
+struct SceneFileTest : ::testing::Test {
+    Content content;
+    std::unique_ptr<test::TestWorld> w;
+    void SetUp() override {
+        w = std::make_unique<test::TestWorld>(content.root.string());
+        w->registry.add<Holder>("Holder");
+    }
+    std::string loadError(const std::string& sceneText) {
+        content.write("scenes/GamePlay.json", sceneText);
+        w->engine->resources().clearCache();
+        try {
+            w->engine->scenes().loadNow(2);
+        } catch (const LoadError& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(SceneFileTest, LoadsFieldsReferencesTemplatesAndBindings) {
+    content.write("Env/Box.json", R"({"name": "Box", "tag": "Door", "transform": {"position": [1, 2, 3]}})");
+    content.write("scenes/GamePlay.json", R"({"name": "GamePlay", "objects": [
+        {"name": "Director", "components": [{"type": "Holder", "count": 7, "times": [10, 20.5],
+            "panel": {"ref": "Canvas/Panel"}, "label": {"ref": 5}, "prefab": {"template": "Env/Box"},
+            "clicked": [{"target": "Director", "component": "Holder", "method": "Show", "arg": {"ref": "Canvas/Panel"}},
+                        {"target": "Director", "component": "Holder", "method": "Say", "arg": "hi"}]}]},
+        {"name": "Canvas", "children": [
+            {"name": "Panel", "active": false},
+            {"name": "Label", "id": 5, "components": [{"type": "Text", "text": "00:00"}]}]}]})");
+    w->engine->scenes().loadNow(2);
+    Scene& s = w->scene();
+    EXPECT_EQ(s.name(), "GamePlay");
+    auto* h = s.find("Director")->getComponent<Holder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->count, 7);
+    EXPECT_FLOAT_EQ(h->speed, 1.5f); // default kept
+    EXPECT_EQ(h->times, (std::vector<float>{10.0f, 20.5f}));
+    ASSERT_TRUE(h->panel);
+    EXPECT_EQ(h->panel->name(), "Panel");
+    ASSERT_TRUE(h->label);
+    EXPECT_EQ(h->label->text, "00:00");
+    SceneObject* box = s.instantiate(h->prefab);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->tag(), "Door");
+    EXPECT_FLOAT_EQ(box->transform().position().y, 2.0f);
+    h->clicked.invoke();
+    EXPECT_TRUE(h->panel->activeSelf());
+    EXPECT_EQ(h->lastArg, "hi");
+}
+
+TEST_F(SceneFileTest, EachKindOfMistakeNamesTheFileAndThePath) {
+    content.write("Env/Good.json", R"({"name": "Good"})");
+    struct Case {
+        const char* what;
+        std::string scene;
+        std::string expected;
+    } cases[] = {
+        {"malformed JSON", R"({"objects": [ {"name": "A" ]})", "scenes/GamePlay.json: malformed JSON at byte"},
+        {"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/type: unknown component type 'Nope'"},
+        {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "cuont": 1}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/cuont: unknown field 'cuont' of Holder"},
+        {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "times": [1, "x"]}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/times/1: expected a number"},
+        {"dangling reference",
+         R"({"objects": [{"name": "A", "components": [{"type": "Holder", "panel": {"ref": "Canvas/Gone"}}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/panel: reference to 'Canvas/Gone' names no object"},
+        {"missing template",
+         R"({"objects": [{"name": "A", "components": [{"type": "Holder", "prefab": {"template": "Env/Missing"}}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/prefab: template 'Env/Missing'"},
+        {"unknown operation",
+         R"({"objects": [{"name": "A", "components": [{"type": "Holder", "clicked": [{"target": "A", "component": "Holder", "method": "Pong"}]}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/clicked/0/method: Holder has no operation 'Pong'"},
+        {"unknown object key", R"({"objects": [{"name": "A", "colour": 1}]})",
+         "scenes/GamePlay.json: /objects/0/colour: unknown key 'colour'"},
+    };
+    for (auto& c : cases) {
+        std::string err = loadError(c.scene);
+        EXPECT_NE(err.find(c.expected), std::string::npos) << c.what << ": got '" << err << "'";
+    }
+}
+
+TEST_F(SceneFileTest, ABadSceneLeavesTheRunningSceneAlone) {
+    content.write("scenes/MainMenu.json", R"({"objects": [{"name": "Menu"}]})");
+    w->engine->scenes().loadNow(1);
+    content.write("scenes/GamePlay.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+    auto load = w->engine->scenes().loadAsync(2);
+    w->frames(3);
+    EXPECT_EQ(w->scene().name(), "MainMenu");
+    EXPECT_NE(w->scene().find("Menu"), nullptr);
+    EXPECT_FALSE(load->isDone());
+    EXPECT_TRUE(load->failed());
+    EXPECT_EQ(w->engine->contentErrors(), 1);
+}
+
+TEST_F(SceneFileTest, AsyncLoadHoldsAtNinetyPercentUntilTheGateOpens) {
+    content.write("scenes/MainMenu.json", R"({"objects": [{"name": "Menu"}]})");
+    auto load = w->engine->scenes().loadAsync(1);
+    load->allowActivation = false;
+    w->frames(5);
+    EXPECT_FLOAT_EQ(load->progress(), 0.9f);
+    EXPECT_FALSE(load->isDone());
+    EXPECT_EQ(w->scene().name(), "Test");
+    load->allowActivation = true;
+    w->frames(1);
+    EXPECT_TRUE(load->isDone());
+    EXPECT_EQ(w->scene().name(), "MainMenu");
+}
+
+TEST_F(SceneFileTest, ResourcePathsStayInsideTheContentFolder) {
+    content.write("Env/Ok.json", R"({"name": "Ok"})");
+    fs::path outside = content.root.parent_path() / ("hr-outside-" + std::to_string(::getpid()));
+    fs::create_directories(outside);
+    std::ofstream(outside / "Evil.json") << R"({"name": "Evil"})";
+    fs::create_symlink(outside, content.root / "Linked");
+    Resources& r = w->engine->resources();
+    EXPECT_TRUE(r.loadTemplate("Env/Ok"));
+    for (std::string bad : {"../hr-outside/Evil", "Env/../../etc/passwd", "/etc/passwd", "Linked/Evil", "",
+                            "Env\\..\\..\\x", "~/x"}) {
+        EXPECT_THROW(r.loadTemplate(bad), LoadError) << bad;
+    }
+    fs::remove_all(outside);
+}
+
+} // namespace
+} // namespace hr
