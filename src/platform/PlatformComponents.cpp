@@ -1,6 +1,7 @@
 #include "platform/PlatformComponents.h"
 
 #include "platform/Image.h"
+#include "platform/ParticleEffect.h"
 #include "platform/RectTransform.h"
 #include "platform/Slider.h"
 #include "platform/Text.h"
@@ -17,6 +18,7 @@ void registerPlatformComponents(Registry& r) {
     r.add<Button>("Button");
     r.add<VirtualButton>("VirtualButton");
     r.add<TimeScaleControl>("TimeScaleControl");
+    r.add<ParticleEffect>("ParticleEffect");
 }
 
 } // namespace hr

@@ -4,13 +4,16 @@ namespace hr {
 
 namespace {
 
-bool usableDir(const char* value) { return value && *value && std::filesystem::path(value).is_absolute(); }
+bool usableDir(const char* value) {
+    return value && *value && std::filesystem::path(value).is_absolute();
+}
 
 } // namespace
 
 std::filesystem::path defaultPrefsPath(const char* xdgDataHome, const char* home) {
     if (usableDir(xdgDataHome)) return std::filesystem::path(xdgDataHome) / "horserace" / "prefs.sqlite";
-    if (usableDir(home)) return std::filesystem::path(home) / ".local" / "share" / "horserace" / "prefs.sqlite";
+    if (usableDir(home))
+        return std::filesystem::path(home) / ".local" / "share" / "horserace" / "prefs.sqlite";
     return "horserace-prefs.sqlite";
 }
 

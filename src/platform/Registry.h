@@ -2,6 +2,8 @@
 // The component registry: for each component type a factory, the fields scene data may set (with
 // their defaults) and the operations content may call by name with at most one argument.
 // Each class declares its table once, in a static `reflect(TypeBuilder<T>&)`.
+#include <charconv>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -117,7 +119,12 @@ struct FieldCodec<float> {
         if (!j.is_number()) c.fail("expected a number");
         v = j.get<float>();
     }
-    static Json write(float v) { return v; }
+    // The shortest decimal that reads back as the same float: 0.7f lists as 0.7, not 0.699999988.
+    static Json write(float v) {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+    }
     static std::string typeName() { return "float"; }
 };
 
@@ -153,7 +160,7 @@ struct VecCodec {
     }
     static Json write(const V& v) {
         Json a = Json::array();
-        for (int i = 0; i < N; ++i) a.push_back(v[i]);
+        for (int i = 0; i < N; ++i) a.push_back(FieldCodec<float>::write(v[i]));
         return a;
     }
     static std::string typeName() { return "vec" + std::to_string(N); }

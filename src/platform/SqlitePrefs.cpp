@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -31,7 +33,6 @@ CREATE TABLE prefs (
     CHECK ((kind = 'int' AND typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647)
         OR (kind = 'float' AND typeof(value) IN ('real', 'null')))
 ) WITHOUT ROWID;
-PRAGMA user_version = 1;
 )sql";
 
 // What pragma_table_info reports for the table above, as "name:pk" in column order.
@@ -50,7 +51,8 @@ struct Failure {
 
 Failure classify(int rc, std::string message) {
     const int primary = rc & 0xff;
-    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return {FailureKind::Unusable, std::move(message)};
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+        return {FailureKind::Unusable, std::move(message)};
     return {FailureKind::CannotUse, std::move(message)};
 }
 
@@ -62,7 +64,8 @@ int queryColumn(sqlite3* db, const char* sql, std::vector<std::string>& rows, st
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            rows.emplace_back(text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 0))) : "");
+            rows.emplace_back(text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 0)))
+                                   : "");
         }
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
@@ -74,17 +77,23 @@ int queryColumn(sqlite3* db, const char* sql, std::vector<std::string>& rows, st
 bool sameBits(const PrefValue& a, const PrefValue& b) {
     if (a.index() != b.index()) return false;
     if (const int* i = std::get_if<int>(&a)) return *i == std::get<int>(b);
-    return std::bit_cast<std::uint32_t>(std::get<float>(a)) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+    return std::bit_cast<std::uint32_t>(std::get<float>(a)) ==
+           std::bit_cast<std::uint32_t>(std::get<float>(b));
 }
 
 // For a row that did not load: its value's type as a phrase.
 const char* describe(int sqliteType) {
     switch (sqliteType) {
-    case SQLITE_INTEGER: return "an integer (out of range, or not of kind 'int')";
-    case SQLITE_FLOAT: return "a real number";
-    case SQLITE_TEXT: return "text";
-    case SQLITE_BLOB: return "a blob";
-    default: return "no value";
+    case SQLITE_INTEGER:
+        return "an integer (out of range, or not of kind 'int')";
+    case SQLITE_FLOAT:
+        return "a real number";
+    case SQLITE_TEXT:
+        return "text";
+    case SQLITE_BLOB:
+        return "a blob";
+    default:
+        return "no value";
     }
 }
 
@@ -101,7 +110,8 @@ Failure checkHeader(const fs::path& file) {
     in.read(header, sizeof header);
     const auto got = static_cast<std::uintmax_t>(in.gcount());
     if (got < std::min<std::uintmax_t>(size, sizeof header)) return {}; // unreadable: let SQLite say why
-    if (std::memcmp(header, "SQLite format 3", 16) != 0) return {FailureKind::Unusable, "file is not a database"};
+    if (std::memcmp(header, "SQLite format 3", 16) != 0)
+        return {FailureKind::Unusable, "file is not a database"};
     if (size < sizeof header)
         return {FailureKind::Unusable, "truncated: only " + std::to_string(size) + " bytes"};
     return {};
@@ -140,7 +150,8 @@ bool moveAside(const fs::path& path, fs::path& movedTo, std::string& error) {
             if (!existsOrUnknown(side)) continue;
             fs::rename(side, withSuffix(target, companion), ec);
             if (ec) {
-                error = "moved the file to " + target.string() + " but not its " + companion + " file: " + ec.message();
+                error = "moved the file to " + target.string() + " but not its " + companion +
+                        " file: " + ec.message();
                 return false;
             }
         }
@@ -148,6 +159,22 @@ bool moveAside(const fs::path& path, fs::path& movedTo, std::string& error) {
     }
     error = "no free .broken-<n> name";
     return false;
+}
+
+// A file URI for SQLite: every byte outside the unreserved set is percent-encoded.
+std::string fileUri(const fs::path& file, const char* query) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : file.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri + "?" + query;
 }
 
 } // namespace
@@ -161,7 +188,8 @@ struct SqlitePrefs::Statements {
     sqlite3_stmt* removeAll = nullptr;
 
     ~Statements() {
-        for (sqlite3_stmt* stmt : {begin, commit, rollback, upsert, remove, removeAll}) sqlite3_finalize(stmt);
+        for (sqlite3_stmt* stmt : {begin, commit, rollback, upsert, remove, removeAll})
+            sqlite3_finalize(stmt);
     }
 
     int prepare(sqlite3* db) {
@@ -192,12 +220,19 @@ struct SqlitePrefsOpener {
         std::string firstSkipped;
     };
 
+    // immutable: read the file as it is, without the shared-memory index a WAL database needs (that
+    // index cannot be created beside a read-only file in a read-only folder).
     static Attempt attempt(const fs::path& given, const fs::path& file, const PrefsReport& report,
-                           const SqlitePrefsOptions& options, bool readOnly) {
+                           const SqlitePrefsOptions& options, bool readOnly, bool immutable = false) {
         Attempt result;
         sqlite3* db = nullptr;
-        const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+        int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        std::string name = file.string();
+        if (immutable) {
+            flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+            name = fileUri(file, "immutable=1");
+        }
+        int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
         auto fail = [&](int code, std::string message) {
             result.failure = classify(code, std::move(message));
             sqlite3_close_v2(db);
@@ -211,19 +246,33 @@ struct SqlitePrefsOpener {
 
         std::vector<std::string> rows;
         std::string error;
-        if ((rc = queryColumn(db, "PRAGMA quick_check", rows, error)) != SQLITE_OK) return fail(rc, error);
+        rc = queryColumn(db, "PRAGMA quick_check", rows, error);
+        // SQLITE_READONLY_DIRECTORY or _CANTINIT: the index cannot be made here.
+        if ((rc & 0xff) == SQLITE_READONLY && !immutable) {
+            // Reading without the index is only right when no -wal holds changes the file lacks.
+            std::error_code ec;
+            const fs::path wal = withSuffix(file, "-wal");
+            if (fs::exists(wal, ec) && fs::file_size(wal, ec) != 0)
+                return fail(rc, "read-only, and its -wal cannot be read without write access to its folder");
+            sqlite3_close_v2(db);
+            return attempt(given, file, report, options, true, true);
+        }
+        if (rc != SQLITE_OK) return fail(rc, error);
         if (rows.empty() || rows.front() != "ok")
-            return fail(SQLITE_CORRUPT, "damaged: " + (rows.empty() ? std::string("no check result") : rows.front()));
+            return fail(SQLITE_CORRUPT,
+                        "damaged: " + (rows.empty() ? std::string("no check result") : rows.front()));
 
         if ((rc = queryColumn(db, "PRAGMA user_version", rows, error)) != SQLITE_OK) return fail(rc, error);
         const int version = rows.empty() ? 0 : std::atoi(rows.front().c_str());
-        if ((rc = queryColumn(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", rows, error)) != SQLITE_OK)
+        if ((rc = queryColumn(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", rows, error)) !=
+            SQLITE_OK)
             return fail(rc, error);
         const bool empty = rows.empty();
         bool hasTable = false;
-        for (const auto& name : rows) hasTable = hasTable || name == "prefs";
-        if ((rc = queryColumn(db, "SELECT name || ':' || pk FROM pragma_table_info('prefs') ORDER BY cid", rows,
-                              error)) != SQLITE_OK)
+        for (const auto& name : rows)
+            hasTable = hasTable || name == "prefs";
+        if ((rc = queryColumn(db, "SELECT name || ':' || pk FROM pragma_table_info('prefs') ORDER BY cid",
+                              rows, error)) != SQLITE_OK)
             return fail(rc, error);
         const bool columnsMatch = rows == kExpectedColumns;
 
@@ -233,20 +282,25 @@ struct SqlitePrefsOpener {
             if (!columnsMatch) return fail(SQLITE_NOTADB, "wrong schema: its prefs table has other columns");
             if (version < kSchemaVersion)
                 return fail(SQLITE_NOTADB, "wrong schema: unknown schema version " + std::to_string(version));
-            if (version > kSchemaVersion && !readOnly) {
+            if (version > kSchemaVersion) {
                 // A newer game's file: read what we understand, write nothing into it.
-                sqlite3_close_v2(db);
-                result = attempt(given, file, report, options, true);
-                if (result.store) result.newerSchema = version;
-                return result;
+                if (!readOnly) {
+                    sqlite3_close_v2(db);
+                    return attempt(given, file, report, options, true, immutable);
+                }
+                result.newerSchema = version;
             }
         }
 
         if (!connectionReadOnly) {
-            if ((rc = queryColumn(db, "PRAGMA journal_mode = WAL", rows, error)) != SQLITE_OK) return fail(rc, error);
-            if ((rc = queryColumn(db, "PRAGMA synchronous = FULL", rows, error)) != SQLITE_OK) return fail(rc, error);
+            if ((rc = queryColumn(db, "PRAGMA journal_mode = WAL", rows, error)) != SQLITE_OK)
+                return fail(rc, error);
+            if ((rc = queryColumn(db, "PRAGMA synchronous = FULL", rows, error)) != SQLITE_OK)
+                return fail(rc, error);
             if (fresh) {
-                std::string sql = std::string("BEGIN IMMEDIATE;") + kCreateSchema + "COMMIT;";
+                const std::string sql = std::string("BEGIN IMMEDIATE;") + kCreateSchema +
+                                        "PRAGMA user_version = " + std::to_string(kSchemaVersion) +
+                                        ";COMMIT;";
                 rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
                 if (rc != SQLITE_OK) {
                     error = sqlite3_errmsg(db);
@@ -264,6 +318,11 @@ struct SqlitePrefsOpener {
             return std::move(result);
         };
         if (hasTable && (rc = load(*store, result)) != SQLITE_OK) return storeFail(rc, sqlite3_errmsg(db));
+        // An empty read-only file has no table to write to: the store just stays empty.
+        if (!hasTable && connectionReadOnly) {
+            result.store = std::move(store);
+            return result;
+        }
         store->statements_ = std::make_unique<SqlitePrefs::Statements>();
         if ((rc = store->statements_->prepare(db)) != SQLITE_OK) return storeFail(rc, sqlite3_errmsg(db));
         result.store = std::move(store);
@@ -297,22 +356,24 @@ struct SqlitePrefsOpener {
                 continue;
             }
             if (result.skippedRows++ == 0)
-                result.firstSkipped = keyType != SQLITE_TEXT
-                                          ? std::string("a key that is not text")
-                                          : "key '" + key + "' of kind '" + kind + "' holds " + describe(valueType);
+                result.firstSkipped = keyType != SQLITE_TEXT ? std::string("a key that is not text")
+                                                             : "key '" + key + "' of kind '" + kind +
+                                                                   "' holds " + describe(valueType);
         }
         sqlite3_finalize(stmt);
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 };
 
-PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReport report, const SqlitePrefsOptions& options) {
+PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReport report,
+                                  const SqlitePrefsOptions& options) {
     auto say = [&](const std::string& line) {
         if (report) report(line);
     };
     auto inMemory = [&](const std::string& why, fs::path movedTo = {}) {
         say(why + "; using in-memory preferences, changes will not be saved");
-        return PrefsOpenResult{std::make_unique<MemoryPrefs>(), PrefsOpenStatus::InMemory, std::move(movedTo)};
+        return PrefsOpenResult{std::make_unique<MemoryPrefs>(), PrefsOpenStatus::InMemory,
+                               std::move(movedTo)};
     };
     const std::string name = path.string();
     if (path.empty()) return inMemory("prefs: no preference file was given");
@@ -331,7 +392,8 @@ PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReport report, cons
         if (opened.skippedRows)
             say("prefs: " + name + ": ignored " + std::to_string(opened.skippedRows) + " unreadable entr" +
                 (opened.skippedRows == 1 ? "y" : "ies") + " (first: " + opened.firstSkipped + ")");
-        if (status == PrefsOpenStatus::Opened && opened.store->readOnly()) status = PrefsOpenStatus::OpenedReadOnly;
+        if (status == PrefsOpenStatus::Opened && opened.store->readOnly())
+            status = PrefsOpenStatus::OpenedReadOnly;
         return PrefsOpenResult{std::move(opened.store), status, std::move(movedTo)};
     };
 
@@ -344,7 +406,8 @@ PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReport report, cons
     if (first.failure.kind == FailureKind::CannotUse)
         return inMemory("prefs: cannot open " + name + " (" + first.failure.reason + ")");
 
-    const std::string broken = "prefs: " + name + " is not a readable preference store (" + first.failure.reason + ")";
+    const std::string broken =
+        "prefs: " + name + " is not a readable preference store (" + first.failure.reason + ")";
     fs::path movedTo;
     std::string moveError;
     if (!moveAside(path, movedTo, moveError))
@@ -353,7 +416,8 @@ PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReport report, cons
     // one was opened read-only.
     auto fresh = SqlitePrefsOpener::attempt(path, file, report, options, false);
     const std::string moved = broken + "; moved it to " + movedTo.string();
-    if (!fresh.store) return inMemory(moved + " but could not start a new one (" + fresh.failure.reason + ")", movedTo);
+    if (!fresh.store)
+        return inMemory(moved + " but could not start a new one (" + fresh.failure.reason + ")", movedTo);
     say(moved + " and started with defaults");
     return finish(fresh, PrefsOpenStatus::Recovered, movedTo);
 }
@@ -383,11 +447,17 @@ float SqlitePrefs::getFloat(std::string_view key, float defaultValue) {
     return value ? *value : defaultValue;
 }
 
-void SqlitePrefs::setInt(std::string_view key, int value) { set(key, value); }
+void SqlitePrefs::setInt(std::string_view key, int value) {
+    set(key, value);
+}
 
-void SqlitePrefs::setFloat(std::string_view key, float value) { set(key, value); }
+void SqlitePrefs::setFloat(std::string_view key, float value) {
+    set(key, value);
+}
 
-bool SqlitePrefs::hasKey(std::string_view key) { return cache_.find(key) != cache_.end(); }
+bool SqlitePrefs::hasKey(std::string_view key) {
+    return cache_.find(key) != cache_.end();
+}
 
 void SqlitePrefs::set(std::string_view key, PrefValue value) {
     auto it = cache_.find(key);
@@ -417,12 +487,18 @@ void SqlitePrefs::deleteAll() {
     save();
 }
 
-std::map<std::string, PrefValue> SqlitePrefs::all() { return {cache_.begin(), cache_.end()}; }
+std::map<std::string, PrefValue> SqlitePrefs::all() {
+    return {cache_.begin(), cache_.end()};
+}
 
 void SqlitePrefs::save() {
     if (unsaved_.empty() && !unsavedDeleteAll_) return;
     // A read-only connection stays read-only; once that is reported there is nothing left to try.
     if (readOnly_ && !reportedFailures_.empty()) return;
+    if (!statements_) {
+        reportWriteFailure(SQLITE_READONLY, "the file is read-only");
+        return;
+    }
     Statements& s = *statements_;
     std::string message;
     auto step = [&](sqlite3_stmt* stmt) {
@@ -467,8 +543,9 @@ void SqlitePrefs::save() {
 void SqlitePrefs::reportWriteFailure(int code, const std::string& message) {
     if (!reportedFailures_.insert(code & 0xff).second || !report_) return;
     report_("prefs: could not save to " + path_.string() + " (" + message +
-            (readOnly_ ? "); changes are kept for this session only"
-                       : "); changes are kept for this session and saved with the next change that succeeds"));
+            (readOnly_
+                 ? "); changes are kept for this session only"
+                 : "); changes are kept for this session and saved with the next change that succeeds"));
 }
 
 } // namespace hr

@@ -47,7 +47,7 @@ struct PrefsOpenResult {
 };
 
 class SqlitePrefs : public Prefs {
-public:
+  public:
     // Opens or creates the store at path, creating its folder if missing. Never throws and never
     // returns null: an unusable file (not a database, damaged, wrong schema) is renamed to
     // "<name>.broken-<n>" with its -wal/-shm and a fresh store is started; if no file can be used,
@@ -73,7 +73,7 @@ public:
     // True when the file cannot take writes; changes then live only in memory.
     bool readOnly() const { return readOnly_; }
 
-private:
+  private:
     struct Statements;
     SqlitePrefs(std::filesystem::path path, PrefsReport report, sqlite3* db, bool readOnly);
     friend struct SqlitePrefsOpener;

@@ -23,7 +23,8 @@ TEST(PrefsLocation, DefaultPathFollowsXdgThenHomeThenWorkingFolder) {
         {"relative/data", "relative/home", "horserace-prefs.sqlite"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("xdg=") + (c.xdg ? c.xdg : "(unset)") + " home=" + (c.home ? c.home : "(unset)"));
+        SCOPED_TRACE(std::string("xdg=") + (c.xdg ? c.xdg : "(unset)") +
+                     " home=" + (c.home ? c.home : "(unset)"));
         EXPECT_EQ(defaultPrefsPath(c.xdg, c.home), std::filesystem::path(c.expected));
     }
 }

@@ -65,7 +65,9 @@ std::set<std::string> queryColumn(const fs::path& file, const char* sql) {
     return rows;
 }
 
-std::set<std::string> storedKeys(const fs::path& file) { return queryColumn(file, "SELECT key FROM prefs"); }
+std::set<std::string> storedKeys(const fs::path& file) {
+    return queryColumn(file, "SELECT key FROM prefs");
+}
 
 // Values with floats as bit patterns, so -0.0 and 0.0 (or two NaNs) are told apart.
 std::map<std::string, std::pair<char, std::uint32_t>> bits(const std::map<std::string, PrefValue>& values) {
@@ -80,7 +82,7 @@ std::map<std::string, std::pair<char, std::uint32_t>> bits(const std::map<std::s
 }
 
 class PrefsFile : public ::testing::Test {
-protected:
+  protected:
     PrefsFile() {
         static int counter = 0;
         dir = fs::temp_directory_path() /
@@ -97,7 +99,8 @@ protected:
 
     PrefsOpenResult open(const SqlitePrefsOptions& options = {}) { return open(file, options); }
     PrefsOpenResult open(const fs::path& path, const SqlitePrefsOptions& options = {}) {
-        return SqlitePrefs::open(path, [this](const std::string& line) { reports.push_back(line); }, options);
+        return SqlitePrefs::open(
+            path, [this](const std::string& line) { reports.push_back(line); }, options);
     }
 
     fs::path dir;
@@ -206,7 +209,8 @@ TEST_F(PrefsFile, KindsStaySeparateAndMissingKeysGiveDefaults) {
 TEST_F(PrefsFile, DeletesReachTheFile) {
     {
         auto opened = open();
-        for (const char* key : {"a", "b", "c"}) opened.prefs->setInt(key, 1);
+        for (const char* key : {"a", "b", "c"})
+            opened.prefs->setInt(key, 1);
         opened.prefs->deleteKey("b");
         opened.prefs->deleteKey("never-set");
     }
@@ -239,11 +243,13 @@ TEST_F(PrefsFile, KeysAreStoredLiterally) {
     };
     {
         auto opened = open();
-        for (size_t i = 0; i < keys.size(); ++i) opened.prefs->setInt(keys[i], static_cast<int>(i));
+        for (size_t i = 0; i < keys.size(); ++i)
+            opened.prefs->setInt(keys[i], static_cast<int>(i));
     }
     auto reopened = open();
     ASSERT_EQ(reopened.status, PrefsOpenStatus::Opened);
-    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(reopened.prefs->getInt(keys[i], -1), static_cast<int>(i));
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(reopened.prefs->getInt(keys[i], -1), static_cast<int>(i));
     EXPECT_EQ(reopened.prefs->all().size(), keys.size());
     // The file itself holds exactly these bytes as keys, and nothing else was created.
     EXPECT_EQ(storedKeys(file), std::set<std::string>(keys.begin(), keys.end()));
@@ -275,16 +281,22 @@ struct BrokenFile {
     void (*make)(const fs::path& file);
 };
 
+void PrintTo(const BrokenFile& broken, std::ostream* out) {
+    *out << broken.name;
+}
+
 void makeStoreWithManyKeys(const fs::path& file) {
     auto opened = SqlitePrefs::open(file, nullptr);
-    for (int i = 0; i < 400; ++i) opened.prefs->setInt("some.rather.long.key.name." + std::to_string(i), i);
+    for (int i = 0; i < 400; ++i)
+        opened.prefs->setInt("some.rather.long.key.name." + std::to_string(i), i);
 }
 
 const BrokenFile kBrokenFiles[] = {
     {"Garbage",
      [](const fs::path& file) {
          std::string bytes;
-         for (int i = 0; i < 200; ++i) bytes += "these are not the preferences you are looking for\n";
+         for (int i = 0; i < 200; ++i)
+             bytes += "these are not the preferences you are looking for\n";
          writeBytes(file, bytes);
      }},
     {"TruncatedInsideHeader",
@@ -297,13 +309,16 @@ const BrokenFile kBrokenFiles[] = {
          makeStoreWithManyKeys(file);
          fs::resize_file(file, fs::file_size(file) / 2);
      }},
-    {"OtherProgramsDatabase", [](const fs::path& file) { execSql(file, "CREATE TABLE scores (name TEXT, points INTEGER);"); }},
+    {"OtherProgramsDatabase",
+     [](const fs::path& file) { execSql(file, "CREATE TABLE scores (name TEXT, points INTEGER);"); }},
     {"PrefsTableWithOtherColumns",
      [](const fs::path& file) {
          execSql(file, "CREATE TABLE prefs (name TEXT PRIMARY KEY, setting REAL); PRAGMA user_version = 1;");
      }},
     {"PrefsTableWithoutSchemaVersion",
-     [](const fs::path& file) { execSql(file, "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, value);"); }},
+     [](const fs::path& file) {
+         execSql(file, "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, value);");
+     }},
 };
 
 class BrokenPrefsFile : public PrefsFile, public ::testing::WithParamInterface<BrokenFile> {};
@@ -353,9 +368,11 @@ TEST_F(PrefsFile, BrokenFileTakesTheFirstFreeNameAndItsCompanionsGoWithIt) {
 
 TEST_F(PrefsFile, UnreadableEntriesAreSkippedWithOneReport) {
     // Same columns as the real table but without its checks, as a hand edit could leave it.
-    execSql(file, "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, value); PRAGMA user_version = 1;"
-                  "INSERT INTO prefs VALUES ('good', 'int', 5), ('half', 'float', 0.5), ('huge', 'int', 99999999999),"
-                  "('word', 'int', 'abc'), ('flag', 'bool', 1);");
+    execSql(
+        file,
+        "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind TEXT, value); PRAGMA user_version = 1;"
+        "INSERT INTO prefs VALUES ('good', 'int', 5), ('half', 'float', 0.5), ('huge', 'int', 99999999999),"
+        "('word', 'int', 'abc'), ('flag', 'bool', 1);");
     auto opened = open();
     EXPECT_EQ(opened.status, PrefsOpenStatus::Opened);
     EXPECT_EQ(bits(opened.prefs->all()), bits({{"good", 5}, {"half", 0.5f}}));
@@ -396,8 +413,20 @@ TEST_F(PrefsFile, ReadOnlyFileServesItsValuesAndKeepsChangesForTheSession) {
     EXPECT_EQ(bits(reopened.prefs->all()), bits({{"laps", 3}, {"volume", 0.5f}}));
 }
 
+TEST_F(PrefsFile, EmptyReadOnlyFileIsAnEmptyStore) {
+    writeBytes(file, "");
+    auto opened = open({.readOnly = true});
+    ASSERT_EQ(opened.status, PrefsOpenStatus::OpenedReadOnly);
+    EXPECT_TRUE(reports.empty());
+    opened.prefs->setInt("laps", 2);
+    EXPECT_EQ(opened.prefs->getInt("laps"), 2);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(readBytes(file), "");
+}
+
 TEST_F(PrefsFile, WriteProtectedFileOpensReadOnly) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes through file permissions; covered by the forced read-only test";
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes through file permissions; covered by the forced read-only test";
     open().prefs->setInt("laps", 3);
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     auto opened = open();
@@ -441,13 +470,18 @@ TEST_F(PrefsFile, NewerSchemaIsReadButNeverWritten) {
         ASSERT_EQ(opened.status, PrefsOpenStatus::OpenedReadOnly);
         EXPECT_EQ(opened.prefs->getInt("laps"), 3);
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_THAT(reports[0], HasSubstr(file.string() + " was written by a newer version of the game (schema 2)"));
+        EXPECT_THAT(reports[0],
+                    HasSubstr(file.string() + " was written by a newer version of the game (schema 2)"));
         opened.prefs->setInt("laps", 4);
         EXPECT_EQ(opened.prefs->getInt("laps"), 4);
         EXPECT_EQ(reports.size(), 2u);
     }
     EXPECT_EQ(readBytes(file), before);
     EXPECT_FALSE(fs::exists(withSuffix(file, ".broken-1")));
+
+    reports.clear();
+    EXPECT_EQ(open({.readOnly = true}).status, PrefsOpenStatus::OpenedReadOnly);
+    EXPECT_EQ(reports.size(), 1u) << "the newer schema is reported however the file was opened";
 }
 
 // Works as root too: no folder can be made where a plain file already sits.
@@ -471,19 +505,29 @@ TEST_F(PrefsFile, MissingFolderIsCreated) {
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(PrefsFile, ReadOnlyFolderFallsBackToMemoryAndLeavesABrokenFileAlone) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; see NoUsableFolderFallsBackToMemory";
+// A WAL database beside which no -shm can be made is read as it stands; nothing there can be moved.
+TEST_F(PrefsFile, ReadOnlyFolder) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders; see NoUsableFolderFallsBackToMemory";
+    const fs::path kept = dir / "kept.sqlite";
+    open(kept).prefs->setInt("laps", 3);
+    fs::permissions(kept, fs::perms::owner_read);
     const fs::path broken = dir / "broken.sqlite";
     writeBytes(broken, "not a database at all, and long enough to have a header......................");
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
 
+    auto readable = open(kept);
+    ASSERT_EQ(readable.status, PrefsOpenStatus::OpenedReadOnly);
+    EXPECT_EQ(readable.prefs->getInt("laps"), 3);
+    EXPECT_TRUE(reports.empty());
     auto none = open(dir / "prefs.sqlite");
     EXPECT_EQ(none.status, PrefsOpenStatus::InMemory);
     auto stuck = open(broken);
     EXPECT_EQ(stuck.status, PrefsOpenStatus::InMemory);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_THAT(reports[1], HasSubstr("could not be moved aside"));
-    EXPECT_EQ(readBytes(broken), "not a database at all, and long enough to have a header......................");
+    EXPECT_EQ(readBytes(broken),
+              "not a database at all, and long enough to have a header......................");
 }
 
 } // namespace

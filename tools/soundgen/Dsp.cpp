@@ -18,7 +18,9 @@ double Rng::unit() {
     return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0);
 }
 
-double Rng::bipolar() { return 2.0 * unit() - 1.0; }
+double Rng::bipolar() {
+    return 2.0 * unit() - 1.0;
+}
 
 std::uint64_t seedFromName(std::string_view name) {
     std::uint64_t h = 0xCBF29CE484222325ull; // FNV-1a
@@ -33,9 +35,15 @@ std::size_t samplesFor(double seconds) {
     return seconds <= 0.0 ? 0 : static_cast<std::size_t>(std::lround(seconds * kSampleRate));
 }
 
-double midiToHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
-double dbToGain(double db) { return std::pow(10.0, db / 20.0); }
-double gainToDb(double gain) { return gain <= 0.0 ? -200.0 : 20.0 * std::log10(gain); }
+double midiToHz(double note) {
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
+double dbToGain(double db) {
+    return std::pow(10.0, db / 20.0);
+}
+double gainToDb(double gain) {
+    return gain <= 0.0 ? -200.0 : 20.0 * std::log10(gain);
+}
 
 double Phasor::next(double hz) {
     dt = hz / kSampleRate;
@@ -61,13 +69,21 @@ double polyBlep(double t, double dt) {
     return 0.0;
 }
 
-double raisedCosine(double u) { return 0.5 - 0.5 * std::cos(kPi * u); }
+double raisedCosine(double u) {
+    return 0.5 - 0.5 * std::cos(kPi * u);
+}
 
 } // namespace
 
-double sineAt(double phase) { return std::sin(kTwoPi * phase); }
-double triangleAt(double phase) { return 1.0 - 4.0 * std::fabs(phase - 0.5); }
-double sawAt(double phase, double dt) { return 2.0 * phase - 1.0 - polyBlep(phase, dt); }
+double sineAt(double phase) {
+    return std::sin(kTwoPi * phase);
+}
+double triangleAt(double phase) {
+    return 1.0 - 4.0 * std::fabs(phase - 0.5);
+}
+double sawAt(double phase, double dt) {
+    return 2.0 * phase - 1.0 - polyBlep(phase, dt);
+}
 
 double pulseAt(double phase, double dt, double duty) {
     double v = phase < duty ? 1.0 : -1.0;
@@ -151,37 +167,43 @@ void mixInto(Signal& dst, const Signal& src, std::size_t offset, double gain, bo
 
 void fadeIn(Signal& s, double seconds) {
     const std::size_t n = std::min(samplesFor(seconds), s.size());
-    for (std::size_t i = 0; i < n; ++i) s[i] *= raisedCosine(static_cast<double>(i) / n);
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] *= raisedCosine(static_cast<double>(i) / n);
 }
 
 void fadeOut(Signal& s, double seconds) {
     const std::size_t n = std::min(samplesFor(seconds), s.size());
-    for (std::size_t i = 0; i < n; ++i) s[s.size() - 1 - i] *= raisedCosine(static_cast<double>(i) / n);
+    for (std::size_t i = 0; i < n; ++i)
+        s[s.size() - 1 - i] *= raisedCosine(static_cast<double>(i) / n);
 }
 
 double peakOf(const Signal& s) {
     double p = 0.0;
-    for (double v : s) p = std::max(p, std::fabs(v));
+    for (double v : s)
+        p = std::max(p, std::fabs(v));
     return p;
 }
 
 double rmsOf(const Signal& s) {
     if (s.empty()) return 0.0;
     double sum = 0.0;
-    for (double v : s) sum += v * v;
+    for (double v : s)
+        sum += v * v;
     return std::sqrt(sum / static_cast<double>(s.size()));
 }
 
 void scaleToPeak(Signal& s, double peak) {
     const double p = peakOf(s);
     if (p <= 0.0) return;
-    for (double& v : s) v *= peak / p;
+    for (double& v : s)
+        v *= peak / p;
 }
 
 void scaleToRms(Signal& s, double rms) {
     const double r = rmsOf(s);
     if (r <= 0.0) return;
-    for (double& v : s) v *= rms / r;
+    for (double& v : s)
+        v *= rms / r;
 }
 
 Signal foldLoop(const Signal& s, std::size_t loopLength) {
@@ -195,17 +217,24 @@ Signal foldLoop(const Signal& s, std::size_t loopLength) {
 }
 
 void rotateToZeroCrossing(Signal& s, double maxSeconds) {
-    const std::size_t limit = std::min(samplesFor(maxSeconds), s.size());
+    const std::size_t n = s.size();
+    const std::size_t reach = std::min(samplesFor(maxSeconds), n / 2);
     std::size_t best = 0;
-    double bestCost = 0.0;
-    for (std::size_t i = 1; i < limit; ++i) {
-        if (s[i - 1] < 0.0 && s[i] >= 0.0) {
-            const double cost = std::fabs(s[i - 1]) + std::fabs(s[i]);
-            if (best == 0 || cost < bestCost) {
-                best = i;
+    double bestCost = -1.0;
+    // Look a little either side of the start, so the loop may also begin just before its first beat.
+    auto consider = [&](std::size_t at) {
+        const double before = s[(at + n - 1) % n];
+        if (before < 0.0 && s[at] >= 0.0) {
+            const double cost = std::fabs(before) + std::fabs(s[at]);
+            if (bestCost < 0.0 || cost < bestCost) {
+                best = at;
                 bestCost = cost;
             }
         }
+    };
+    for (std::size_t i = 0; i < reach; ++i) {
+        consider(i);
+        consider(n - 1 - i);
     }
     if (best != 0) std::rotate(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(best), s.end());
 }

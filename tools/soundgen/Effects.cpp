@@ -66,7 +66,8 @@ Signal riderVoice(Rng& rng) {
     Phasor glottis;
     OnePoleLowPass tilt(1800.0);
     Svf f1, f2, f3;
-    Svf breathBand(2200.0, 0.8);
+    Svf breathBand(2200.0, 1.5);
+    OnePoleLowPass breathTone(4000.0);
     Wander jitter(rng, 30.0);
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = timeOf(i);
@@ -84,11 +85,11 @@ Signal riderVoice(Rng& rng) {
         const double breath = smoothStep(t / 0.03) * (1.0 - 0.85 * smoothStep((t - 0.07) / 0.06)) *
                               (1.0 - smoothStep((t - 0.32) / 0.16));
         const double p = glottis.next(f0);
-        const double noise = rng.bipolar();
-        const double source = voicing * tilt.process(sawAt(p, glottis.dt)) + 0.5 * breath * noise;
+        const double noise = breathTone.process(rng.bipolar());
+        const double source = voicing * tilt.process(sawAt(p, glottis.dt)) + 0.3 * breath * noise;
         const double vowel = f1.process(source).bandNorm + 0.6 * f2.process(source).bandNorm +
                              0.3 * f3.process(source).bandNorm;
-        s[i] = vowel + 0.25 * breath * breathBand.process(noise).bandNorm;
+        s[i] = vowel + 0.12 * breath * breathBand.process(noise).bandNorm;
     }
     return s;
 }
@@ -201,7 +202,8 @@ Signal splash(Rng& rng, const SplashShape& shape) {
         const double impact = 1.5 * whump.process(n).low * strike(t, 0.003, 0.05) +
                               0.4 * std::sin(kTwoPi * plop) * strike(t, 0.001, 0.03);
         spray.set(shape.sprayFloorHz + shape.sprayTopHz * std::exp(-t / (1.6 * shape.sprayTau)), 0.7);
-        const double body = thin.process(spray.process(n).low).high * strike(t, shape.sprayAttack, shape.sprayTau);
+        const double body =
+            thin.process(spray.process(n).low).high * strike(t, shape.sprayAttack, shape.sprayTau);
         s[i] = shape.impact * impact + body;
     }
     droplets(s, rng, shape.droplets, 0.05, shape.length * 0.8, shape.dropletLevel);
@@ -251,7 +253,7 @@ Signal click(Rng& rng, double hz, double upperRatio, double tau, double tickLeve
 Signal coin(Rng& rng) {
     Signal s(samplesFor(0.65));
     Phasor first, second;
-    OnePoleLowPass soften(5000.0);
+    Svf soften(5500.0, 0.7);
     const double b5 = midiToHz(83.0);
     const double e6 = midiToHz(88.0);
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -266,7 +268,7 @@ Signal coin(Rng& rng) {
             const double p = second.next(e6);
             x += (0.8 * pulseAt(p, second.dt, 0.5) + 0.3 * sineAt(2.0 * p)) * strike(u, 0.002, 0.16);
         }
-        s[i] = soften.process(x);
+        s[i] = soften.process(x).low;
     }
     for (int k = 0; k < 10; ++k) {
         const std::size_t start = samplesFor(rng.range(0.05, 0.4));
@@ -303,12 +305,14 @@ void addEffectClips(std::vector<ClipSpec>& clips) {
                      }});
     for (const char* name : {"count_1", "count_2", "count_3"})
         clips.push_back({name, "countdown beep", false, [](Rng&) { return beep(880.0, 0.14, 0.06); }});
-    clips.push_back({"count_go", "start beep, a fifth higher", false, [](Rng&) { return beep(1318.5, 0.5, 0.22); }});
+    clips.push_back(
+        {"count_go", "start beep, a fifth higher", false, [](Rng&) { return beep(1318.5, 0.5, 0.22); }});
     clips.push_back({"button_open", "panel opens, rising blip", false,
                      [](Rng& rng) { return blip(rng, 900.0, 1500.0, 0.02); }});
     clips.push_back({"button_close", "panel closes, falling blip", false,
                      [](Rng& rng) { return blip(rng, 1100.0, 650.0, 0.02); }});
-    clips.push_back({"click_1", "menu click", false, [](Rng& rng) { return click(rng, 2000.0, 2.15, 0.008, 0.3); }});
+    clips.push_back(
+        {"click_1", "menu click", false, [](Rng& rng) { return click(rng, 2000.0, 2.15, 0.008, 0.3); }});
     clips.push_back({"click_2", "menu click, softer and lower", false,
                      [](Rng& rng) { return click(rng, 1400.0, 2.3, 0.012, 0.2); }});
     clips.push_back({"click_3", "menu click, crisp and high", false,

@@ -42,7 +42,7 @@ double vibrato(double t, double delay, double rateHz, double depth) {
 
 } // namespace
 
-std::vector<NoteEvent> parseNotes(std::string_view pattern) {
+Pattern parseNotes(std::string_view pattern) {
     std::vector<NoteEvent> events;
     bool sounding = false;
     int step = 0;
@@ -53,7 +53,8 @@ std::vector<NoteEvent> parseNotes(std::string_view pattern) {
             continue;
         }
         std::size_t end = at;
-        while (end < pattern.size() && pattern[end] != ' ' && pattern[end] != '\n') ++end;
+        while (end < pattern.size() && pattern[end] != ' ' && pattern[end] != '\n')
+            ++end;
         const std::string_view token = pattern.substr(at, end - at);
         at = end;
         if (token == "|") continue;
@@ -70,49 +71,64 @@ std::vector<NoteEvent> parseNotes(std::string_view pattern) {
         }
         ++step;
     }
-    return events;
+    return {events, step};
 }
 
-std::vector<NoteEvent> parseHits(std::string_view pattern) {
+Pattern parseHits(std::string_view pattern) {
     std::vector<NoteEvent> events;
     int step = 0;
     for (char c : pattern) {
         if (c == ' ' || c == '|' || c == '\n') continue;
         if (c == 'X' || c == 'x' || c == 'o') {
-            events.push_back({static_cast<double>(step), 1.0, 0.0, c == 'X' ? 1.0 : (c == 'x' ? 0.75 : 0.45)});
+            events.push_back(
+                {static_cast<double>(step), 1.0, 0.0, c == 'X' ? 1.0 : (c == 'x' ? 0.75 : 0.45)});
         } else if (c != '.') {
             badToken(pattern, std::string_view(&c, 1), step, "expected 'X', 'x', 'o', '.' or '|'");
         }
         ++step;
     }
-    return events;
+    return {events, step};
 }
 
 Song::Song(double stepSeconds, double steps, bool loop, double tailSeconds)
-    : stepSeconds_(stepSeconds), loop_(loop),
+    : stepSeconds_(stepSeconds), steps_(steps), loop_(loop),
       out_(samplesFor(stepSeconds * steps + (loop ? 0.0 : tailSeconds)), 0.0) {}
 
 void Song::place(double step, const Signal& sound, double gain) {
     mixInto(out_, sound, samplesFor(step * stepSeconds_), gain, loop_);
 }
 
+void Song::checkLength(std::string_view pattern, int steps) const {
+    if (steps != static_cast<int>(std::lround(steps_)))
+        throw std::invalid_argument("pattern \"" + std::string(pattern.substr(0, 40)) +
+                                    "...\": " + std::to_string(steps) + " steps, the song has " +
+                                    std::to_string(std::lround(steps_)));
+}
+
 void Song::play(std::string_view pattern, const Voice& voice, double gain, double transpose, double legato) {
-    for (const NoteEvent& e : parseNotes(pattern))
-        place(e.step, voice(midiToHz(e.midi + transpose), e.length * stepSeconds_ * legato, e.velocity), gain);
+    const Pattern p = parseNotes(pattern);
+    checkLength(pattern, p.steps);
+    for (const NoteEvent& e : p.events)
+        place(e.step, voice(midiToHz(e.midi + transpose), e.length * stepSeconds_ * legato, e.velocity),
+              gain);
 }
 
 void Song::drum(std::string_view pattern, const Hit& hit, double gain) {
-    for (const NoteEvent& e : parseHits(pattern)) place(e.step, hit(e.velocity), gain);
+    const Pattern p = parseHits(pattern);
+    checkLength(pattern, p.steps);
+    for (const NoteEvent& e : p.events)
+        place(e.step, hit(e.velocity), gain);
 }
 
 Signal chipLead(double hz, double gate, double velocity, double duty) {
     const Adsr env{0.004, 0.09, 0.6, 0.06};
     Signal s(samplesFor(gate + env.release));
     Phasor osc;
+    Svf tame(6000.0, 0.7); // keeps the top harmonics (and what aliasing is left) out of the way
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = timeOf(i);
         const double p = osc.next(hz * vibrato(t, 0.14, 5.5, 0.006));
-        s[i] = velocity * adsr(t, gate, env) * pulseAt(p, osc.dt, duty);
+        s[i] = velocity * adsr(t, gate, env) * tame.process(pulseAt(p, osc.dt, duty)).low;
     }
     return endClean(s);
 }
@@ -147,7 +163,8 @@ Signal strings(double hz, double gate, double velocity, double brightnessHz) {
     Signal s(samplesFor(gate + env.release));
     static constexpr double kDetune[] = {-0.0035, 0.0, 0.0041};
     Phasor osc[3];
-    for (int v = 0; v < 3; ++v) osc[v].phase = v / 3.0;
+    for (int v = 0; v < 3; ++v)
+        osc[v].phase = v / 3.0;
     Svf filter(brightnessHz, 0.7);
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = timeOf(i);
@@ -218,7 +235,8 @@ Signal snare(Rng& rng, double velocity) {
     Svf rattle(3200.0, 0.6);
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = timeOf(i);
-        const double tone = (std::sin(kTwoPi * 185.0 * t) + 0.5 * std::sin(kTwoPi * 330.0 * t)) * strike(t, 0.001, 0.045);
+        const double tone =
+            (std::sin(kTwoPi * 185.0 * t) + 0.5 * std::sin(kTwoPi * 330.0 * t)) * strike(t, 0.001, 0.045);
         const Svf::Out n = rattle.process(rng.bipolar());
         const double noise = (n.bandNorm + 0.5 * n.high) * strike(t, 0.001, 0.075);
         s[i] = velocity * (0.45 * tone + 0.8 * noise);

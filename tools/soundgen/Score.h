@@ -16,22 +16,28 @@ struct NoteEvent {
     double velocity = 1.0;
 };
 
+struct Pattern {
+    std::vector<NoteEvent> events;
+    int steps = 0; // total length, rests included
+};
+
 // One token per step, separated by spaces: a note name ("C4", "F#3", "Bb5") starts a note, "-" holds
 // the previous one, "." is a rest and "|" is a bar line that takes no time. Throws
 // std::invalid_argument naming the token and its position on anything else.
-std::vector<NoteEvent> parseNotes(std::string_view pattern);
+Pattern parseNotes(std::string_view pattern);
 // One character per step: 'X' accent, 'x' normal, 'o' soft, '.' nothing; spaces and '|' are ignored.
-std::vector<NoteEvent> parseHits(std::string_view pattern);
+Pattern parseHits(std::string_view pattern);
 
 using Voice = std::function<Signal(double hz, double gateSeconds, double velocity)>;
 using Hit = std::function<Signal(double velocity)>;
 
 class Song {
-public:
+  public:
     // A loop is exactly `steps` long and note tails wrap to its start; otherwise the song gets
     // `tailSeconds` extra to ring out.
     Song(double stepSeconds, double steps, bool loop, double tailSeconds = 0.0);
 
+    // Every pattern must span the whole song, so a miscounted bar cannot slip a part out of time.
     // `legato` is the part of each note's length that the key is held.
     void play(std::string_view pattern, const Voice& voice, double gain, double transpose = 0.0,
               double legato = 0.9);
@@ -40,8 +46,11 @@ public:
     double stepSeconds() const { return stepSeconds_; }
     const Signal& output() const { return out_; }
 
-private:
+  private:
+    void checkLength(std::string_view pattern, int steps) const;
+
     double stepSeconds_;
+    double steps_;
     bool loop_;
     Signal out_;
 };

@@ -16,11 +16,13 @@ void put16(std::vector<unsigned char>& out, std::uint16_t v) {
 }
 
 void put32(std::vector<unsigned char>& out, std::uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>((v >> shift) & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<unsigned char>((v >> shift) & 0xFF));
 }
 
 void putTag(std::vector<unsigned char>& out, const char* tag) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(tag[i]));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(tag[i]));
 }
 
 std::uint16_t get16(const std::vector<unsigned char>& b, std::size_t at) {
@@ -33,8 +35,8 @@ std::uint32_t get32(const std::vector<unsigned char>& b, std::size_t at) {
 }
 
 bool tagIs(const std::vector<unsigned char>& b, std::size_t at, const char* tag) {
-    return std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 4)) ==
-           tag;
+    return std::string(b.begin() + static_cast<std::ptrdiff_t>(at),
+                       b.begin() + static_cast<std::ptrdiff_t>(at + 4)) == tag;
 }
 
 [[noreturn]] void fail(const std::filesystem::path& path, std::size_t offset, const std::string& what) {
@@ -70,7 +72,8 @@ void writeWav(const std::filesystem::path& path, const std::vector<std::int16_t>
     put16(bytes, kWavBits);
     putTag(bytes, "data");
     put32(bytes, dataBytes);
-    for (std::int16_t s : samples) put16(bytes, static_cast<std::uint16_t>(s));
+    for (std::int16_t s : samples)
+        put16(bytes, static_cast<std::uint16_t>(s));
 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error(path.string() + ": cannot open for writing");
@@ -82,15 +85,17 @@ void writeWav(const std::filesystem::path& path, const std::vector<std::int16_t>
 WavFile readWav(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(path.string() + ": cannot open for reading");
-    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
 
     WavFile wav;
     wav.fileBytes = b.size();
     if (b.size() < 12) fail(path, 0, "too short for a RIFF header");
     if (!tagIs(b, 0, "RIFF")) fail(path, 0, "missing RIFF tag");
     if (get32(b, 4) + 8ull != b.size())
-        fail(path, 4, "RIFF size " + std::to_string(get32(b, 4)) + " does not match file size " +
-                          std::to_string(b.size()));
+        fail(path, 4,
+             "RIFF size " + std::to_string(get32(b, 4)) + " does not match file size " +
+                 std::to_string(b.size()));
     if (!tagIs(b, 8, "WAVE")) fail(path, 8, "missing WAVE tag");
 
     bool haveFormat = false;

@@ -1,0 +1,11 @@
+#pragma once
+#include "app/Options.h"
+
+namespace hr {
+
+// `horserace race`: one headless race of the gameplay scene. Returns the process exit code.
+int runRaceCommand(const Options& options);
+// `horserace components`: the component reference.
+int runComponentsCommand(const Options& options);
+
+} // namespace hr

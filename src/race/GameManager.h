@@ -1,0 +1,88 @@
+#pragma once
+// The race director: time limit, health bar, the four ends of a race, the race's buttons, and the
+// loading routine that leaves the gameplay scene.
+#include <memory>
+
+#include "platform/Image.h"
+#include "platform/ParticleEffect.h"
+#include "platform/Registry.h"
+#include "platform/SceneManager.h"
+#include "platform/Text.h"
+
+namespace hr {
+
+class MyBaseController;
+class Animator;
+
+class GameManager : public Component {
+public:
+    static inline Ref<GameManager> inst;
+
+    int totalLevel = 0;
+    Ref<SceneObject> fadeInOut;
+    Ref<SceneObject> countDown;
+    Ref<SceneObject> controls;
+    Ref<SceneObject> levelCompletePanel;
+    Ref<SceneObject> levelFailedPanel;
+    Ref<SceneObject> pausePanel;
+    std::shared_ptr<AsyncLoad> asyncLoad;
+    Ref<SceneObject> loadingPanel;
+    Ref<Image> loadingFill;
+    bool is_loading = false;
+    Ref<MyBaseController> horseController;
+    std::vector<Ref<Animator>> doorAnimators;
+    Prefab waterPartical;
+    Ref<ParticleEffect> watersplash;
+    std::vector<int> level_coins;
+    Ref<SceneObject> doublereward;
+    float CurrentHealth = 0.0f;
+    float MaxHealth = 0.0f;
+    Ref<Image> Healthbar;
+    Ref<Text> fullfill;
+    Ref<Text> timerText;
+    float timeleft = 0.0f;
+    bool IsCountStarted = true;
+    bool isGameOver = false;
+    bool time = false;
+    std::vector<float> leveltime;
+    bool onetime = false;
+    bool timeronce = false;
+    Ref<SceneObject> finishLine;
+
+    void onCreate() override { inst.reset(this); }
+    void onStart() override;
+    void onFrame() override;
+
+    void RaceStart();
+    void UpdateTimer(float totalSeconds);
+    void SendDemage(float demagevalue);
+    void Savelife(float savehealth);
+    void Gameover();
+    void PlayWaterSplash(glm::vec3 pos);
+    void Right();
+    void Left();
+    void pause();
+    void Resume();
+    void ObjectOn(SceneObject* obj);
+    void ObjectOff(SceneObject* obj);
+    void SetTimeScale(float t);
+
+    void LevelComplete();
+    void LevelFailed();
+    void lvl();
+    void Next();
+    void Replay();
+    void ReaplyTwo();
+    void Home();
+    void ContinueLoadScene();
+
+    static void reflect(TypeBuilder<GameManager>& t);
+
+private:
+    void timeOutFailure();
+    void hideFinishLine();
+    Routine wait();
+    Routine LoadAsyncScene(int index);
+};
+
+} // namespace hr
