@@ -1,24 +1,36 @@
 #include "app/GameComponents.h"
 
+#include "locomotion/CameraFollow.h"
+#include "locomotion/GroundDetection.h"
+#include "locomotion/MyBaseController.h"
+#include "locomotion/PlayerCamera.h"
 #include "platform/PlatformComponents.h"
 #include "platform/Registry.h"
 #include "race/CoinManager.h"
 #include "race/EnemySpwaner.h"
 #include "race/GameManager.h"
+#include "race/GamePlaySounds.h"
 #include "race/HealthManager.h"
 #include "race/LevelController.h"
 #include "race/timer.h"
+#include "rivals/MyEnemy.h"
 
 namespace hr {
 
 void registerGameComponents(Registry& r) {
     registerPlatformComponents(r);
-    // WIP r.add<GameManager>("GameManager");
+    r.add<GroundDetection>("GroundDetection");
+    r.add<MyBaseController>("MyBaseController");
+    r.add<PlayerCamera>("PlayerCamera");
+    r.add<CameraFollow>("CameraFollow");
+    r.add<GameManager>("GameManager");
     r.add<LevelController>("LevelController");
-    // WIP r.add<HealthManager>("HealthManager");
+    r.add<HealthManager>("HealthManager");
     r.add<CoinManager>("CoinManager");
+    r.add<GamePlaySounds>("GamePlaySounds");
     r.add<timer>("timer");
-    // WIP r.add<EnemySpwaner>("EnemySpwaner");
+    r.add<EnemySpwaner>("EnemySpwaner");
+    r.add<MyEnemy>("MyEnemy");
 }
 
 } // namespace hr

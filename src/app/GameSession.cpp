@@ -51,6 +51,7 @@ GameSession::GameSession(const Options& o, bool usePersistentDefault) : ads_(adO
     contentRoot_ = findContentRoot(o.content);
     engine_ = std::make_unique<Engine>(EngineServices{&registry_, prefs_.get(), &ads_, contentRoot_, o.seed});
     for (auto& c : o.logCategories) engine_->log().echo(c);
+    engine_->setDevKeys(o.devKeys);
 }
 
 GameSession::~GameSession() { engine_.reset(); }

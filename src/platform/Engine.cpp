@@ -2,13 +2,23 @@
 
 #include <cstdio>
 
+#include "platform/Registry.h"
+#include "platform/Material.h"
 #include "platform/Scene.h"
 
 namespace hr {
 
 Engine::Engine(const EngineServices& s)
     : registry_(s.registry), prefs_(s.prefs), ads_(s.ads), random_(s.seed), resources_(s.contentRoot), app_(log_),
-      scenes_(*this) {}
+      scenes_(*this), audio_(std::make_unique<RecordingAudioOutput>()) {
+    Material::registerKind(resources_);
+    if (registry_)
+        for (auto& [key, loader] : registry_->assetKinds()) resources_.registerAssetKind(key, loader);
+}
+
+void Engine::setAudioOutput(std::unique_ptr<AudioOutput> output) {
+    audio_ = output ? std::move(output) : std::make_unique<RecordingAudioOutput>();
+}
 
 Engine::~Engine() {
     if (scene_) scene_->shutdown();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/AppServices.h"
+#include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/ImmediateGui.h"
 #include "platform/Input.h"
@@ -55,7 +56,16 @@ public:
     AdService& ads() { return *ads_; }
     AppServices& app() { return app_; }
     ImmediateGui& gui() { return gui_; }
+    // Sound goes here; a RecordingAudioOutput unless the desktop installs its own. Replace it
+    // before anything plays: voices started on the old output are not carried over.
+    AudioOutput& audio() { return *audio_; }
+    void setAudioOutput(std::unique_ptr<AudioOutput> output);
     const Registry& registry() const { return *registry_; }
+
+    // Developer keys (Space lifts the rivals, P grants coins, Q erases the store): off unless a
+    // run asks for them, so a stray key press cannot touch a player's race or progress.
+    bool devKeys() const { return devKeys_; }
+    void setDevKeys(bool on) { devKeys_ = on; }
 
     // Content mistakes found while running: one line each in the log and on stderr; the run
     // goes on, and the headless runner exits with status 1 at the end.
@@ -81,9 +91,11 @@ private:
     AppServices app_;
     ImmediateGui gui_;
     SceneManager scenes_;
+    std::unique_ptr<AudioOutput> audio_; // declared before scene_: outlives the sources that use it
     std::unique_ptr<Scene> scene_;
     int64_t physicsAccumulator_ = 0;
     int contentErrors_ = 0;
+    bool devKeys_ = false;
     std::string lastContentError_;
 };
 

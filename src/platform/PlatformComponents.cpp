@@ -1,7 +1,11 @@
 #include "platform/PlatformComponents.h"
 
+#include "platform/Animator.h"
+#include "platform/AudioSource.h"
+#include "platform/Camera.h"
 #include "platform/Image.h"
 #include "platform/ParticleEffect.h"
+#include "platform/Renderer.h"
 #include "platform/RectTransform.h"
 #include "platform/Slider.h"
 #include "platform/Text.h"
@@ -11,6 +15,11 @@ namespace hr {
 
 void registerPlatformComponents(Registry& r) {
     r.add<RectTransform>("RectTransform");
+    r.add<Animator>("Animator");
+    r.addAssetKind<AnimatorGraph>();
+    r.add<Camera>("Camera");
+    r.add<OrbitCamera>("OrbitCamera");
+    r.add<CameraRigBrain>("CameraRigBrain");
     r.add<Canvas>("Canvas");
     r.add<Text>("Text");
     r.add<Image>("Image");
@@ -18,7 +27,10 @@ void registerPlatformComponents(Registry& r) {
     r.add<Button>("Button");
     r.add<VirtualButton>("VirtualButton");
     r.add<TimeScaleControl>("TimeScaleControl");
+    r.add<AudioSource>("AudioSource");
+    r.addAssetKind<AudioClip>();
     r.add<ParticleEffect>("ParticleEffect");
+    r.add<Renderer>("Renderer");
 }
 
 } // namespace hr

@@ -1,0 +1,43 @@
+// The progress keys and the director's clock text.
+#include <gtest/gtest.h>
+
+#include "platform/Prefs.h"
+#include "race/PlayerPrefsManager.h"
+#include "race/TimeDisplay.h"
+
+namespace hr {
+namespace {
+
+TEST(ProgressStore, AbsentKeysReadAsTheirDefaults) {
+    MemoryPrefs p;
+    EXPECT_EQ(PlayerPrefsManager::CoinPrefGet(p), 0);
+    EXPECT_EQ(PlayerPrefsManager::UnlockedLevel(p), 0);
+    EXPECT_EQ(p.getInt(PrefKeys::kCurrentPlayerSelect, 0), 0);
+    EXPECT_EQ(p.getFloat(PrefKeys::kVolume, 0.0f), 0.0f);
+    EXPECT_EQ(PlayerPrefsManager::timePrefGet(p), 0.0f);
+}
+
+TEST(ProgressStore, CoinsAddAndUnlockOverwrites) {
+    MemoryPrefs p;
+    PlayerPrefsManager::CoinPrefSet(p, 30);
+    PlayerPrefsManager::CoinPrefSet(p, -50);
+    EXPECT_EQ(PlayerPrefsManager::CoinPrefGet(p), -20); // no floor at zero
+    PlayerPrefsManager::setUnlockedLevel(p, 5);
+    PlayerPrefsManager::setUnlockedLevel(p, 2);
+    EXPECT_EQ(PlayerPrefsManager::UnlockedLevel(p), 2);
+    PlayerPrefsManager::timeprefset(p, 1.5f);
+    PlayerPrefsManager::timeprefset(p, 1.5f);
+    EXPECT_FLOAT_EQ(PlayerPrefsManager::timePrefGet(p), 3.0f);
+}
+
+TEST(TimeDisplay, RoundsHalvesToEvenAndCarriesSixty) {
+    struct Case {
+        float seconds;
+        const char* text;
+    } cases[] = {{65.4f, "01:05"}, {59.6f, "01:00"}, {0.0f, "00:00"},   {0.5f, "00:00"},
+                 {1.5f, "00:02"},  {2.5f, "00:02"}, {119.5f, "02:00"}, {600.0f, "10:00"}};
+    for (auto& c : cases) EXPECT_EQ(formatRaceTime(c.seconds), c.text) << c.seconds;
+}
+
+} // namespace
+} // namespace hr
