@@ -4,6 +4,14 @@
 #include "locomotion/GroundDetection.h"
 #include "locomotion/MyBaseController.h"
 #include "locomotion/PlayerCamera.h"
+#include "locomotion/PlayerHealth.h"
+#include "race/CountDown.h"
+#include "race/PlayerSpecification.h"
+#include "race/PlayerSpwaner.h"
+#include "rivals/EnemyInteractions.h"
+#include "rivals/HorseActions.h"
+#include "rivals/HorseInteractions.h"
+#include "rivals/NpcController.h"
 #include "platform/PlatformComponents.h"
 #include "platform/Registry.h"
 #include "race/CoinManager.h"
@@ -31,6 +39,14 @@ void registerGameComponents(Registry& r) {
     r.add<timer>("timer");
     r.add<EnemySpwaner>("EnemySpwaner");
     r.add<MyEnemy>("MyEnemy");
+    r.add<PlayerSpwaner>("PlayerSpwaner");
+    r.add<CountDown>("CountDown");
+    r.add<PlayerSpecification>("PlayerSpecification");
+    r.add<PlayerHealth>("PlayerHealth");
+    r.add<EnemyInteractions>("EnemyInteractions");
+    r.add<NpcController>("NpcController");
+    r.add<HorseInteractions>("HorseInteractions");
+    r.add<HorseActions>("HorseActions");
 }
 
 } // namespace hr

@@ -20,6 +20,8 @@ struct Director : ::testing::Test {
     void load(int level) {
         PlayerPrefsManager::setCurrentLevel(level);
         w.engine->scenes().loadNow("GamePlay");
+        // The director alone: no horse is spawned by the scene's opening.
+        w.scene().find("Opening")->setActive(false);
         w.frames(1); // first-frame hooks
         gm = GameManager::inst.get();
         ASSERT_NE(gm, nullptr);
@@ -88,18 +90,25 @@ TEST_F(Director, HealthBarEndsAtOrBelowTheDoublePrecisionTenth) {
 
 TEST_F(Director, BothFailuresHideTheFinishLineAndAskForAtMostOneAdEach) {
     load(0);
-    ASSERT_TRUE(active("LevelSpawn/Level1/FinishLine (1)"));
+    ASSERT_TRUE(active("FinishLine (1)"));
     gm->Gameover();
-    gm->Gameover();
-    EXPECT_FALSE(active("LevelSpawn/Level1/FinishLine (1)"));
+    EXPECT_FALSE(active("FinishLine (1)"));
     EXPECT_EQ(w.ads.interstitialsRequested(), 1);
     gm->SetTimeScale(1.0f); // re-shows the hidden finish line, leaves the time scale alone
-    EXPECT_TRUE(active("LevelSpawn/Level1/FinishLine (1)"));
+    EXPECT_TRUE(active("FinishLine (1)"));
     EXPECT_EQ(w.clock().timeScale(), 0.0f);
+    gm->Gameover();
+    EXPECT_EQ(w.ads.interstitialsRequested(), 1);
+    // The time-out failure keeps its own flag: one more request through it.
+    gm->time = true;
+    gm->timeleft = 0.01f;
+    w.clock().setTimeScale(1.0f);
+    w.frames(1);
+    EXPECT_EQ(w.ads.interstitialsRequested(), 2);
     w.ads.setOutcome(ScriptedAdService::Outcome::Absent);
     load(0);
     gm->Gameover();
-    EXPECT_EQ(w.ads.interstitialsRequested(), 1);
+    EXPECT_EQ(w.ads.interstitialsRequested(), 2); // an absent service is not asked
 }
 
 TEST_F(Director, RefillShowsTheFullLabelForTwoSecondsFromTheFirstRefill) {
