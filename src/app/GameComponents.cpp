@@ -1,5 +1,15 @@
 #include "app/GameComponents.h"
 
+#include "frontend/HorseScript.h"
+#include "frontend/HorseSelection.h"
+#include "frontend/IdSetter.h"
+#include "frontend/LevelSelection.h"
+#include "frontend/MainMenu.h"
+#include "frontend/MainScene.h"
+#include "frontend/RewardManager.h"
+#include "frontend/SounManager.h"
+#include "frontend/Splash.h"
+#include "frontend/TotalCurrency.h"
 #include "locomotion/CameraFollow.h"
 #include "locomotion/GroundDetection.h"
 #include "locomotion/MyBaseController.h"
@@ -20,6 +30,7 @@
 #include "race/GamePlaySounds.h"
 #include "race/HealthManager.h"
 #include "race/LevelController.h"
+#include "race/TrackPath.h"
 #include "race/timer.h"
 #include "rivals/MyEnemy.h"
 
@@ -33,6 +44,7 @@ void registerGameComponents(Registry& r) {
     r.add<CameraFollow>("CameraFollow");
     r.add<GameManager>("GameManager");
     r.add<LevelController>("LevelController");
+    r.add<TrackPath>("TrackPath");
     r.add<HealthManager>("HealthManager");
     r.add<CoinManager>("CoinManager");
     r.add<GamePlaySounds>("GamePlaySounds");
@@ -47,6 +59,16 @@ void registerGameComponents(Registry& r) {
     r.add<NpcController>("NpcController");
     r.add<HorseInteractions>("HorseInteractions");
     r.add<HorseActions>("HorseActions");
+    r.add<Splash>("Splash");
+    r.add<MainMenu>("MainMenu");
+    r.add<MainScene>("MainScene");
+    r.add<LevelSelection>("LevelSelection");
+    r.add<HorseScript>("HorseScript");
+    r.add<HorseSelection>("HorseSelection");
+    r.add<SounManager>("SounManager");
+    r.add<TotalCurrency>("TotalCurrency");
+    r.add<RewardManager>("RewardManager");
+    r.add<IdSetter>("IdSetter");
 }
 
 } // namespace hr

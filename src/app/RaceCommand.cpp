@@ -2,16 +2,39 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/Autopilot.h"
 #include "app/GameSession.h"
+#include "app/InputScript.h"
 #include "app/RaceObserver.h"
 #include "platform/LoadError.h"
 #include "race/PlayerPrefsManager.h"
 
 namespace hr {
 
+ScriptPlayer::Hooks scriptHooks(GameSession& session, bool& autopilotOn) {
+    ScriptPlayer::Hooks h;
+    h.setAutopilot = [&autopilotOn](bool on) { autopilotOn = on; };
+    h.setRewardedOutcome = [&session](const std::string& o) {
+        session.ads().setOutcome(o == "skip"   ? ScriptedAdService::Outcome::Skip
+                                 : o == "fail" ? ScriptedAdService::Outcome::Fail
+                                               : ScriptedAdService::Outcome::Complete);
+    };
+    return h;
+}
+
 int runRaceCommand(const Options& o) {
+    std::unique_ptr<InputScript> script;
+    if (!o.script.empty()) {
+        try {
+            script = std::make_unique<InputScript>(InputScript::load(o.script));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "error: %s\n", e.what());
+            return 1;
+        }
+    }
     GameSession session(o, false);
     Engine& engine = session.engine();
     Prefs& prefs = session.prefs();
@@ -24,6 +47,11 @@ int runRaceCommand(const Options& o) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
     }
+    bool autopilotOn = o.autopilot;
+    Autopilot autopilot(engine);
+    std::unique_ptr<ScriptPlayer> player;
+    if (script) player = std::make_unique<ScriptPlayer>(*script, engine, scriptHooks(session, autopilotOn));
+
     const double dt = 1.0 / 60.0;
     const long maxFrames = static_cast<long>(o.maxSeconds / dt);
     auto wallStart = std::chrono::steady_clock::now(); // reporting only; never read by game logic
@@ -31,11 +59,20 @@ int runRaceCommand(const Options& o) {
     double nextProgress = 1.0;
     for (; frame < maxFrames; ++frame) {
         if (o.startClock && frame == 1) observer.startClockWithoutHorse();
+        if (player && !player->step(frame * dt)) {
+            std::fprintf(stderr, "error: %s\n", player->error().c_str());
+            return 1;
+        }
+        if (autopilotOn) autopilot.beforeFrame();
         engine.frameSeconds(dt);
         observer.afterFrame();
-        if (observer.finished()) break;
-        if (!o.json && engine.clock().unscaledTime() >= nextProgress) {
+        if (observer.finished()) {
+            ++frame;
+            break;
+        }
+        if (!o.json && (frame + 1) * dt >= nextProgress) {
             std::printf("%s\n", observer.progressLine().c_str());
+            std::fflush(stdout);
             nextProgress += 1.0;
         }
     }

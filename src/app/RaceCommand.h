@@ -7,5 +7,7 @@ namespace hr {
 int runRaceCommand(const Options& options);
 // `horserace components`: the component reference.
 int runComponentsCommand(const Options& options);
+// `horserace run`: the whole app headless from the splash.
+int runAppCommand(const Options& options);
 
 } // namespace hr

@@ -10,6 +10,8 @@
 #include "race/HealthManager.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/TimeDisplay.h"
+#include "race/TrackPath.h"
+#include "locomotion/MyBaseController.h"
 #include "rivals/MyEnemy.h"
 
 namespace hr {
@@ -62,6 +64,13 @@ void RaceObserver::snapshot() {
     HealthManager* hm = HealthManager::instance.get();
     s["health_counter"] = hm ? hm->currentHealth : 0;
     s["time_scale"] = engine_.clock().timeScale();
+    TrackPath* track = engine_.scene().findComponent<TrackPath>();
+    MyBaseController* horse = gm->horseController.get();
+    if (track && horse) {
+        glm::vec3 p = horse->transform().position();
+        s["distance_to_finish"] = track->finishDistance - track->distanceAlong(p);
+        s["horse_position"] = {p.x, p.y, p.z};
+    }
     nlohmann::ordered_json rivals = nlohmann::ordered_json::array();
     // RIVALS-PENDING: filled in once the rival brain is built.
     s["rivals"] = rivals;
@@ -70,12 +79,18 @@ void RaceObserver::snapshot() {
 
 std::string RaceObserver::progressLine() const {
     if (last_.is_null()) return "waiting for the race director";
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "t=%7.2fs  %-13s clock %s  bar %.2f  counter %d",
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "t=%7.2fs  %-13s clock %s  to finish %7.1f m  bar %.2f  counter %d",
                   engine_.clock().unscaledTime(), last_["state"].get<std::string>().c_str(),
-                  last_["time_display"].get<std::string>().c_str(), last_["health_bar"].get<float>(),
-                  last_["health_counter"].get<int>());
-    return buf;
+                  last_["time_display"].get<std::string>().c_str(), last_.value("distance_to_finish", 0.0f),
+                  last_["health_bar"].get<float>(), last_["health_counter"].get<int>());
+    std::string line = buf;
+    if (last_.contains("horse_position")) {
+        auto& p = last_["horse_position"];
+        std::snprintf(buf, sizeof buf, "  at (%.1f, %.1f, %.1f)", p[0].get<float>(), p[1].get<float>(), p[2].get<float>());
+        line += buf;
+    }
+    return line;
 }
 
 nlohmann::ordered_json RaceObserver::report(double simulatedSeconds, double wallSeconds) const {

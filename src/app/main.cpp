@@ -21,10 +21,7 @@ int main(int argc, char** argv) {
     }
     if (o.command == "race") return hr::runRaceCommand(o);
     if (o.command == "components") return hr::runComponentsCommand(o);
-    if (o.command == "run") {
-        std::fprintf(stderr, "horserace: the whole-app run is not built yet\n");
-        return 1;
-    }
+    if (o.command == "run") return hr::runAppCommand(o);
     // The desktop game. Without a display there is no window: say so and race headless instead.
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

@@ -1,0 +1,37 @@
+#pragma once
+// Rides the race the way a player would: holds Run, presses the on-screen turn buttons to follow
+// the track's centreline, and presses Jump ahead of each hurdle. It reads what a player sees
+// (where the horse is and where it is heading, the track ahead) and touches only the controls.
+#include <cstddef>
+#include <cstdint>
+
+namespace hr {
+
+class Engine;
+class Scene;
+
+class Autopilot {
+public:
+    struct Settings {
+        float lookAhead = 14.0f;       // metres along the centreline to aim at
+        float turnThreshold = 2.5f;    // degrees between aim and heading before a press
+        float jumpLeadSeconds = 0.42f; // take off this long before reaching a hurdle
+        float jumpHoldSeconds = 0.3f;  // how long Jump stays held (extra lift)
+    };
+
+    explicit Autopilot(Engine& engine) : engine_(engine) {}
+    Autopilot(Engine& engine, Settings s) : engine_(engine), settings_(s) {}
+
+    // Call before each frame.
+    void beforeFrame();
+
+private:
+    void reset();
+    Engine& engine_;
+    Settings settings_;
+    const Scene* scene_ = nullptr;
+    size_t nextHurdle_ = 0;
+    float jumpUntil_ = -1.0f;
+};
+
+} // namespace hr

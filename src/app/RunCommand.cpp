@@ -1,0 +1,91 @@
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "app/Autopilot.h"
+#include "app/GameSession.h"
+#include "app/InputScript.h"
+#include "app/RaceCommand.h"
+#include "platform/LoadError.h"
+#include "platform/RectTransform.h"
+#include "platform/Scene.h"
+
+namespace hr {
+
+ScriptPlayer::Hooks scriptHooks(GameSession& session, bool& autopilotOn);
+
+namespace {
+
+// The panels a player sees: active children of every canvas.
+std::vector<std::string> visiblePanels(const Scene& scene) {
+    std::vector<std::string> out;
+    for (auto& o : scene.objects()) {
+        if (!o->activeInHierarchy() || !o->getComponent<Canvas>()) continue;
+        for (Transform* c : o->transform().children())
+            if (c->sceneObject().activeSelf()) out.push_back(o->name() + "/" + c->sceneObject().name());
+    }
+    return out;
+}
+
+} // namespace
+
+int runAppCommand(const Options& o) {
+    std::unique_ptr<InputScript> script;
+    if (!o.script.empty()) {
+        try {
+            script = std::make_unique<InputScript>(InputScript::load(o.script));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "error: %s\n", e.what());
+            return 1;
+        }
+    }
+    GameSession session(o, true);
+    Engine& engine = session.engine();
+    try {
+        engine.scenes().loadNow(0);
+    } catch (const LoadError& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    bool autopilotOn = o.autopilot;
+    Autopilot autopilot(engine);
+    std::unique_ptr<ScriptPlayer> player;
+    if (script) player = std::make_unique<ScriptPlayer>(*script, engine, scriptHooks(session, autopilotOn));
+    const double dt = 1.0 / 60.0;
+    // Without a script or a limit, run long enough to reach the main menu and settle.
+    double until = o.until ? *o.until : (script ? 3600.0 : 10.0);
+    long frames = static_cast<long>(until / dt + 0.5);
+    for (long f = 0; f < frames; ++f) {
+        if (player) {
+            if (!player->step(f * dt)) {
+                std::fprintf(stderr, "error: %s\n", player->error().c_str());
+                return 1;
+            }
+            if (player->finished() && !o.until) break;
+        }
+        if (autopilotOn) autopilot.beforeFrame();
+        engine.frameSeconds(dt);
+        if (engine.app().quitRequested()) break;
+    }
+    nlohmann::ordered_json r;
+    r["scene"] = engine.scene().name();
+    r["visible"] = visiblePanels(engine.scene());
+    nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
+    for (auto& [k, v] : session.prefs().all()) {
+        if (std::holds_alternative<int>(v))
+            prefs[k] = std::get<int>(v);
+        else
+            prefs[k] = std::get<float>(v);
+    }
+    r["prefs"] = prefs;
+    if (o.json) {
+        std::printf("%s\n", r.dump().c_str());
+    } else {
+        std::printf("scene    %s\n", r["scene"].get<std::string>().c_str());
+        for (auto& v : r["visible"]) std::printf("visible  %s\n", v.get<std::string>().c_str());
+        for (auto& [k, v] : prefs.items()) std::printf("pref     %s = %s\n", k.c_str(), v.dump().c_str());
+    }
+    return engine.contentErrors() > 0 ? 1 : 0;
+}
+
+} // namespace hr

@@ -1,0 +1,108 @@
+// The command line and input scripts: what is accepted, and the one clear error for what is not.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "app/InputScript.h"
+#include "app/Options.h"
+
+namespace hr {
+namespace {
+
+TEST(Options, AcceptsTheDocumentedForms) {
+    auto r = parseOptions({"race", "--level", "3", "--seed", "7", "--autopilot", "--json", "--prefs", "p.sqlite",
+                           "--ads", "absent", "--log", "audio", "--max-seconds", "60"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.command, "race");
+    EXPECT_EQ(*r.options.level, 3);
+    EXPECT_EQ(r.options.seed, 7u);
+    EXPECT_TRUE(r.options.autopilot);
+    EXPECT_EQ(*r.options.prefs, "p.sqlite");
+    EXPECT_EQ(r.options.ads, "absent");
+    EXPECT_EQ(r.options.logCategories, std::vector<std::string>{"audio"});
+    auto bare = parseOptions({"run", "--log", "--json"});
+    ASSERT_EQ(bare.error, "");
+    EXPECT_EQ(bare.options.logCategories, std::vector<std::string>{"debug"});
+}
+
+TEST(Options, RejectsBadArgumentsWithOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"fly"}, "unknown command 'fly'"},
+        {{"race", "--level"}, "--level needs a value"},
+        {{"race", "--level", "x"}, "--level takes a whole number, not 'x'"},
+        {{"race", "--level", "-1"}, "--level takes a whole number, not '-1'"},
+        {{"race", "--ads", "maybe"}, "--ads takes complete, skip, fail or absent, not 'maybe'"},
+        {{"race", "--autopilot", "--script", "s.json"}, "--autopilot and --script exclude each other"},
+        {{"race", "--colour"}, "unknown option '--colour'"},
+    };
+    for (auto& c : cases) EXPECT_EQ(parseOptions(c.args).error, c.error);
+}
+
+TEST(InputScriptParse, ReadsEveryKindOfAction) {
+    auto s = InputScript::parse(R"({"actions": [
+        {"at": 1.5, "click": "Canvas/Play"}, {"after": 0.5, "hold": "Run"}, {"release": "Run"},
+        {"at": 3, "tilt": [0.1, 0, 0]}, {"at": 4, "key": "Space"}, {"wait_for": "Canvas/Done", "rewarded": "skip"},
+        {"after": 1, "autopilot": true}, {"at": 9, "gui": "Left"}, {"at": 10, "screenshot": "a.png"}]})",
+                                "s.json");
+    ASSERT_EQ(s.actions().size(), 9u);
+    EXPECT_EQ(s.actions()[0].kind, ScriptAction::Kind::Click);
+    EXPECT_DOUBLE_EQ(*s.actions()[0].at, 1.5);
+    EXPECT_EQ(s.actions()[3].tilt.x, 0.1f);
+    EXPECT_EQ(s.actions()[5].waitFor, "Canvas/Done");
+    EXPECT_TRUE(s.actions()[6].flag);
+}
+
+TEST(InputScriptParse, MistakesNameTheFileAndThePlace) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {R"({"actions": [{"at": 1, "clik": "A"}]})", "s.json: /actions/0/clik: unknown key 'clik'"},
+        {R"({"actions": [{"at": -1, "click": "A"}]})", "s.json: /actions/0/at: expected a number of seconds"},
+        {R"({"actions": [{"at": 1, "key": "Tab"}]})", "s.json: /actions/0/key: unknown key 'Tab'"},
+        {R"({"actions": [{"at": 1, "click": "A", "hold": "Run"}]})", "s.json: /actions/0: an action does one thing"},
+        {R"({"actions": [{"at": 1, "tilt": [1, 2]}]})", "s.json: /actions/0/tilt: expected [x, y, z]"},
+        {R"([{"at": 1, "rewarded": "maybe"}])", "s.json: /0/rewarded: expected complete, skip or fail"},
+        {R"({"actions": [ {"at": 1 ]})", "s.json: malformed JSON at byte"},
+        {R"({"steps": []})", "s.json: /steps: unknown key 'steps'"},
+    };
+    for (auto& c : cases) {
+        try {
+            InputScript::parse(c.text, "s.json");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Runs the real executable and returns its exit status; output goes to `out`.
+int run(const std::string& args, std::string& out) {
+    std::string cmd = std::string(HR_HORSERACE_EXE) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    out.clear();
+    std::array<char, 4096> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Executable, ExitCodesFollowTheContract) {
+    std::string out;
+    EXPECT_EQ(run("race --help", out), 0);
+    EXPECT_NE(out.find("usage: horserace race"), std::string::npos);
+    EXPECT_EQ(run("race --level banana", out), 2);
+    EXPECT_EQ(run("race --script /nonexistent/script.json", out), 1);
+    EXPECT_NE(out.find("/nonexistent/script.json: cannot read the script"), std::string::npos);
+    EXPECT_EQ(run("race --content /nonexistent-content", out), 1);
+    EXPECT_EQ(run("components --json", out), 0);
+    EXPECT_NE(out.find("\"GameManager\""), std::string::npos);
+}
+
+} // namespace
+} // namespace hr
