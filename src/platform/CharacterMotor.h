@@ -40,7 +40,6 @@ public:
     float slopeLimit = 45.0f;    // degrees; steeper ground makes the horse slide instead of run
     float maxRiseSpeed = 20.0f;  // above the 10 units/s take-off plus the held-jump lift
     float maxFallSpeed = 30.0f;  // terminal speed: a fall from a ramp stays readable on screen
-    float slideGravityFactor = 1.0f; // share of gravity that pulls the horse down a too-steep slope
 
     CharacterMotor() = default;
     ~CharacterMotor() override = default;
@@ -73,12 +72,10 @@ public:
     static void reflect(TypeBuilder<CharacterMotor>& t);
 
 private:
-    float tickTime() const;
-    glm::vec3 groundVelocity(const GroundProbe& probe) const;
+    void prepareBody(RigidBody& rb) const;
 
-    mutable Ref<RigidBody> body_;
-    mutable GroundProbe* probe_ = nullptr;
-    mutable Ref<Component> probeComponent_; // keeps probe_ honest if the probe is destroyed
+    // The moving platform's velocity added last tick; taken out again before the next move.
+    glm::vec3 platformVelocity_{0.0f};
 };
 
 } // namespace hr

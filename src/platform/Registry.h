@@ -475,6 +475,17 @@ public:
         if constexpr (requires { T::reflect(b); }) T::reflect(b);
         return b;
     }
+    // Asset kinds that scene data may pass as operation arguments ({"animator": "animators/Horse"});
+    // every engine built on this registry hands them to its Resources.
+    using AssetKindLoader = std::function<std::shared_ptr<Asset>(Resources&, const std::string& path)>;
+    template <class A>
+    void addAssetKind() {
+        assetKinds_[A::kKey] = [](Resources& r, const std::string& path) -> std::shared_ptr<Asset> {
+            return A::load(r, path);
+        };
+    }
+    const std::map<std::string, AssetKindLoader, std::less<>>& assetKinds() const { return assetKinds_; }
+
     const TypeInfo* find(std::string_view name) const;
     const TypeInfo* find(std::type_index type) const;
     std::vector<const TypeInfo*> all() const;
@@ -484,6 +495,7 @@ public:
 private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
     std::unordered_map<std::type_index, const TypeInfo*> byType_;
+    std::map<std::string, AssetKindLoader, std::less<>> assetKinds_;
 };
 
 } // namespace hr

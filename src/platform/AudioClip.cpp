@@ -1,0 +1,168 @@
+#include "platform/AudioClip.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "platform/LoadError.h"
+#include "platform/Resources.h"
+
+namespace hr {
+
+namespace {
+
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
+uint16_t read16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t read32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool isId(const uint8_t* p, const char* id) {
+    return p[0] == id[0] && p[1] == id[1] && p[2] == id[2] && p[3] == id[3];
+}
+
+// A four-character code as it can be shown in a message, unprintable bytes escaped.
+std::string showId(const uint8_t* p, size_t n = 4) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] >= 0x20 && p[i] < 0x7F && p[i] != '\'') {
+            s += char(p[i]);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", p[i]);
+            s += buf;
+        }
+    }
+    return s;
+}
+
+struct Fmt {
+    uint16_t format = 0;
+    uint16_t channels = 0;
+    uint32_t sampleRate = 0;
+    uint16_t bits = 0;
+    uint16_t subFormat = 0; // extensible files: the first two bytes of the sub-format GUID
+};
+
+} // namespace
+
+std::shared_ptr<AudioClip> AudioClip::parseWav(std::span<const uint8_t> bytes, const std::string& fileName) {
+    auto fail = [&](const std::string& what) -> LoadError { return LoadError(fileName + ": " + what); };
+    const uint8_t* b = bytes.data();
+    const size_t size = bytes.size();
+
+    if (size < 12) throw fail("too short to be a WAV file (" + std::to_string(size) + " bytes)");
+    if (!isId(b, "RIFF")) {
+        if (isId(b, "RIFX")) throw fail("big-endian RIFX files are not supported");
+        throw fail("not a RIFF/WAVE file (it starts with '" + showId(b) + "')");
+    }
+    if (!isId(b + 8, "WAVE")) throw fail("a RIFF file but not WAVE (form type '" + showId(b + 8) + "')");
+
+    // Writers that stream often leave the RIFF size wrong, so the chunks are walked to the end of
+    // the file; bytes past the declared size are only read while "fmt " or "data" is still missing.
+    const uint64_t end = size;
+    const uint64_t riffEnd = uint64_t(read32(b + 4)) + 8;
+
+    bool haveFmt = false, haveData = false;
+    Fmt fmt;
+    uint64_t dataPos = 0, dataSize = 0;
+    uint64_t pos = 12;
+    while (pos + 8 <= end) {
+        if (pos >= riffEnd && haveFmt && haveData) break; // appended junk, such as a tag block
+        const uint8_t* id = b + pos;
+        uint64_t chunkSize = read32(b + pos + 4);
+        uint64_t body = pos + 8;
+        bool isFmt = isId(id, "fmt "), isData = isId(id, "data");
+        if (body + chunkSize > end) {
+            if (isData)
+                throw fail("truncated data chunk at byte " + std::to_string(pos) + ": it declares " +
+                           std::to_string(chunkSize) + " bytes but only " + std::to_string(end - body) +
+                           " follow");
+            // A damaged trailer after everything we need is harmless.
+            if (haveFmt && haveData && !isFmt) break;
+            throw fail("chunk '" + showId(id) + "' at byte " + std::to_string(pos) + " declares " +
+                       std::to_string(chunkSize) + " bytes but only " + std::to_string(end - body) +
+                       " follow");
+        }
+        if (isFmt && !haveFmt) {
+            if (chunkSize < 16)
+                throw fail("fmt chunk at byte " + std::to_string(pos) + " is " + std::to_string(chunkSize) +
+                           " bytes, at least 16 are needed");
+            const uint8_t* f = b + body;
+            fmt.format = read16(f);
+            fmt.channels = read16(f + 2);
+            fmt.sampleRate = read32(f + 4);
+            fmt.bits = read16(f + 14);
+            if (fmt.format == kFormatExtensible) {
+                if (chunkSize < 40 || read16(f + 16) < 22)
+                    throw fail("extensible fmt chunk at byte " + std::to_string(pos) + " is too short (" +
+                               std::to_string(chunkSize) + " bytes)");
+                fmt.subFormat = read16(f + 24);
+            }
+            haveFmt = true;
+        } else if (isData && !haveData) {
+            dataPos = body;
+            dataSize = chunkSize;
+            haveData = true;
+        }
+        pos = body + chunkSize + (chunkSize & 1); // chunks are padded to an even size
+    }
+
+    if (!haveFmt) throw fail("no 'fmt ' chunk");
+    if (!haveData) throw fail("no 'data' chunk");
+    bool pcm = fmt.format == kFormatPcm || (fmt.format == kFormatExtensible && fmt.subFormat == kFormatPcm);
+    if (!pcm)
+        throw fail("sample format " +
+                   std::to_string(fmt.format == kFormatExtensible ? fmt.subFormat : fmt.format) +
+                   " is not integer PCM");
+    if (fmt.bits != 8 && fmt.bits != 16)
+        throw fail(std::to_string(fmt.bits) + "-bit samples are not supported (8 or 16 bits)");
+    if (fmt.channels != 1 && fmt.channels != 2)
+        throw fail(std::to_string(fmt.channels) + " channels are not supported (mono or stereo)");
+    if (fmt.sampleRate == 0) throw fail("sample rate is 0");
+
+    auto clip = std::make_shared<AudioClip>();
+    clip->channels_ = fmt.channels;
+    clip->sampleRate_ = static_cast<int>(fmt.sampleRate);
+    clip->sourceBits_ = fmt.bits;
+    const size_t bytesPerSample = fmt.bits / 8;
+    const size_t frameBytes = bytesPerSample * fmt.channels;
+    const size_t frames = size_t(dataSize) / frameBytes; // a partial last frame is dropped
+    const size_t count = frames * fmt.channels;
+    clip->samples_.resize(count);
+    const uint8_t* d = b + dataPos;
+    if (fmt.bits == 8) {
+        for (size_t i = 0; i < count; ++i)
+            clip->samples_[i] = int16_t((int(d[i]) - 128) * 256); // 8-bit is unsigned
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            clip->samples_[i] = int16_t(read16(d + 2 * i));
+    }
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::string& path) {
+    return resources.cachedAsset<AudioClip>(kKey, path, [&]() {
+        std::filesystem::path file = resources.resolve(path, ".wav");
+        const std::string name = path + ".wav";
+        std::ifstream in(file, std::ios::binary);
+        if (!in || std::filesystem::is_directory(file)) {
+            std::string hint;
+            if (path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0)
+                hint = " (clip paths leave out the .wav extension)";
+            throw LoadError(name + ": file not found in the content folder" + hint);
+        }
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) throw LoadError(name + ": cannot be read");
+        return parseWav(bytes, name);
+    });
+}
+
+void AudioClip::registerKind(Resources& resources) {
+    resources.registerAssetKind(
+        kKey, [](Resources& r, const std::string& path) -> std::shared_ptr<Asset> { return load(r, path); });
+}
+
+} // namespace hr

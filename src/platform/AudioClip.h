@@ -1,0 +1,51 @@
+#pragma once
+// A sound clip loaded from a WAV file under the content root: {"clip": "sounds/jump"} names
+// content/sounds/jump.wav. The samples stay in memory as 16-bit PCM so an output that really
+// mixes (the desktop) can use them; the headless output only needs the length.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/Asset.h"
+
+namespace hr {
+
+class Resources;
+
+class AudioClip : public Asset {
+public:
+    static constexpr const char* kKey = "clip";
+
+    // Loads (once; cached by resource path) the clip at `path` + ".wav". A missing or malformed
+    // file throws a LoadError naming the file and what is wrong with it.
+    static std::shared_ptr<AudioClip> load(Resources& resources, const std::string& path);
+    // Lets scene data pass clips as operation arguments ({"clip": "sounds/jump"}).
+    static void registerKind(Resources& resources);
+
+    // Parses a whole WAV file held in memory. `fileName` only goes into error messages.
+    // Accepts RIFF/WAVE with "fmt " and "data" in any order among other chunks, integer PCM
+    // (plain or extensible), 8 or 16 bits, mono or stereo.
+    static std::shared_ptr<AudioClip> parseWav(std::span<const uint8_t> bytes, const std::string& fileName);
+
+    int channels() const { return channels_; }
+    int sampleRate() const { return sampleRate_; }
+    // Bits per sample in the file (8 or 16); samples() is 16-bit either way.
+    int sourceBits() const { return sourceBits_; }
+    // Samples per channel.
+    size_t frameCount() const { return channels_ > 0 ? samples_.size() / size_t(channels_) : 0; }
+    // Interleaved signed 16-bit samples (left, right, left, ... for stereo).
+    const std::vector<int16_t>& samples() const { return samples_; }
+    // Playing time at pitch 1, in seconds.
+    double lengthSeconds() const { return sampleRate_ > 0 ? double(frameCount()) / sampleRate_ : 0.0; }
+    float length() const { return static_cast<float>(lengthSeconds()); }
+
+private:
+    int channels_ = 0;
+    int sampleRate_ = 0;
+    int sourceBits_ = 0;
+    std::vector<int16_t> samples_;
+};
+
+} // namespace hr

@@ -1,0 +1,167 @@
+#include "platform/NavAgent.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMeshQuery.h>
+
+#include "platform/NavMesh.h"
+#include "platform/Scene.h"
+
+namespace hr {
+
+namespace {
+
+bool requestAlive(const dtCrowdAgent* ag) {
+    switch (ag->targetState) {
+    case DT_CROWDAGENT_TARGET_VALID:
+    case DT_CROWDAGENT_TARGET_REQUESTING:
+    case DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE:
+    case DT_CROWDAGENT_TARGET_WAITING_FOR_PATH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+NavigationSystem* NavAgent::system() const { return scene().findSystem<NavigationSystem>(); }
+
+void NavAgent::onEnable() { scene().system<NavigationSystem>().addAgent(*this); }
+
+void NavAgent::onDisable() {
+    if (NavigationSystem* s = system()) s->removeAgent(*this);
+}
+
+void NavAgent::requestMove() {
+    NavigationSystem* sys = system();
+    if (stopped_ || !hasDestination_ || crowdIndex_ < 0 || !sys || !sys->detourCrowd()) return;
+    sys->planRoute(*this);
+}
+
+void NavAgent::dropRoute() {
+    route_.clear();
+    waypoint_ = -1;
+    planning_ = false;
+}
+
+bool NavAgent::applyRequest(bool force) {
+    NavigationSystem* sys = system();
+    if (!sys || !sys->isBaked() || !hasRequest_) return false;
+    glm::vec3 p;
+    unsigned int ref = 0;
+    if (!sys->projectPoint(requested_, p, ref)) return false;
+    bool same = hasDestination_ && p == destination_ && ref == destinationRef_;
+    destination_ = p;
+    destinationRef_ = ref;
+    hasDestination_ = true;
+    if (same && !force) {
+        // A rival gives its target again every frame: keep the path already planned.
+        dtCrowd* crowd = sys->detourCrowd();
+        if (arrived_ || stopped_ || (crowd && crowdIndex_ >= 0 && requestAlive(crowd->getAgent(crowdIndex_))))
+            return true;
+    }
+    arrived_ = false;
+    requestMove();
+    return true;
+}
+
+bool NavAgent::setDestination(glm::vec3 target) {
+    NavigationSystem& sys = scene().system<NavigationSystem>();
+    if (!isActiveAndEnabled() || !sys.ensureBaked()) {
+        // Kept: enabling the agent, or the bake, projects it then.
+        requested_ = target;
+        hasRequest_ = true;
+        return false;
+    }
+    glm::vec3 p;
+    unsigned int ref = 0;
+    if (!sys.projectPoint(target, p, ref)) return false;
+    requested_ = target;
+    hasRequest_ = true;
+    return applyRequest(false);
+}
+
+glm::vec3 NavAgent::destination() const { return hasDestination_ ? destination_ : transform().position(); }
+
+void NavAgent::resetPath() {
+    hasRequest_ = false;
+    hasDestination_ = false;
+    arrived_ = false;
+    dropRoute();
+    NavigationSystem* sys = system();
+    if (sys && sys->detourCrowd() && crowdIndex_ >= 0) sys->detourCrowd()->resetMoveTarget(crowdIndex_);
+}
+
+void NavAgent::setStopped(bool stopped) {
+    if (stopped_ == stopped) return;
+    stopped_ = stopped;
+    NavigationSystem* sys = system();
+    if (!sys || !sys->detourCrowd() || crowdIndex_ < 0) return;
+    if (stopped) {
+        dropRoute();
+        sys->detourCrowd()->resetMoveTarget(crowdIndex_); // slows down at its acceleration
+    } else if (!arrived_)
+        requestMove();
+}
+
+// The navigation step hands the new speed to the crowd before it moves the agent.
+void NavAgent::setSpeed(float s) { speed = s; }
+
+float NavAgent::remainingDistance() const {
+    if (!hasDestination_) return 0.0f;
+    NavigationSystem* sys = system();
+    dtCrowd* crowd = sys ? sys->detourCrowd() : nullptr;
+    if (!crowd || crowdIndex_ < 0) return glm::distance(transform().position(), destination_);
+    const dtCrowdAgent* ag = crowd->getAgent(crowdIndex_);
+    glm::vec3 from(ag->npos[0], ag->npos[1], ag->npos[2]);
+    if (stopped_ || arrived_ || ag->state != DT_CROWDAGENT_STATE_WALKING ||
+        ag->targetState != DT_CROWDAGENT_TARGET_VALID)
+        return glm::distance(from, destination_);
+    // Near the end the next corners hold it; otherwise follow the corridor and the route.
+    if (waypoint_ < 0 && ag->ncorners > 0 && (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
+        float d = 0.0f;
+        const float* prev = ag->npos;
+        for (int i = 0; i < ag->ncorners; ++i) {
+            d += dtVdist(prev, &ag->cornerVerts[i * 3]);
+            prev = &ag->cornerVerts[i * 3];
+        }
+        return d;
+    }
+    return sys->routeLength(*this);
+}
+
+bool NavAgent::pathPending() const {
+    NavigationSystem* sys = system();
+    if (!sys || !sys->detourCrowd() || crowdIndex_ < 0) return false;
+    // Moving a long route's target on is not a new search: only a fresh request counts.
+    unsigned char s = sys->detourCrowd()->getAgent(crowdIndex_)->targetState;
+    return planning_ && (s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+                         s == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH);
+}
+
+glm::vec3 NavAgent::velocity() const {
+    NavigationSystem* sys = system();
+    if (!sys || !sys->detourCrowd() || crowdIndex_ < 0) return glm::vec3(0.0f);
+    const dtCrowdAgent* ag = sys->detourCrowd()->getAgent(crowdIndex_);
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) return glm::vec3(0.0f);
+    return {ag->vel[0], ag->vel[1], ag->vel[2]};
+}
+
+bool NavAgent::warp(glm::vec3 pos) {
+    if (!isActiveAndEnabled()) return false;
+    NavigationSystem& sys = scene().system<NavigationSystem>();
+    if (!sys.ensureBaked() || !sys.placeAgent(*this, pos)) return false;
+    const dtCrowdAgent* ag = sys.detourCrowd()->getAgent(crowdIndex_);
+    transform().setPosition(glm::vec3(ag->npos[0], ag->npos[1], ag->npos[2]));
+    lastWritten_ = transform().position();
+    return true;
+}
+
+bool NavAgent::isOnNavMesh() const {
+    NavigationSystem* sys = system();
+    if (!sys || !sys->detourCrowd() || crowdIndex_ < 0 || lost_) return false;
+    return sys->detourCrowd()->getAgent(crowdIndex_)->state == DT_CROWDAGENT_STATE_WALKING;
+}
+
+} // namespace hr

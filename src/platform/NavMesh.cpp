@@ -1,0 +1,1155 @@
+#include "platform/NavMesh.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/NavAgent.h"
+#include "platform/NavObstacle.h"
+#include "platform/NavSurface.h"
+#include "platform/Scene.h"
+
+namespace hr {
+
+static_assert(sizeof(dtPolyRef) == sizeof(unsigned int), "NavAgent stores polygon refs as unsigned int");
+
+namespace {
+
+constexpr uint32_t kMagic = 0x4d4e5248; // "HRNM"
+constexpr uint32_t kFormat = 1;
+constexpr unsigned char kFirstObstacleArea = 1;
+constexpr int kObstacleAreaCount = 62; // 1..62; 63 is Recast's plain walkable area
+// 16 M cells is about 2 km x 2 km at half-metre cells: past that a single-piece bake needs
+// hundreds of megabytes, so it is refused with a message instead.
+constexpr double kMaxGridCells = 16.0 * 1024 * 1024;
+constexpr int kInitialCrowdCapacity = 64;
+// A per-step move longer than this is a teleport: the agent is placed afresh, not slid.
+constexpr float kSlideLimit = 1.0f;
+constexpr float kSlideTolerance = 0.05f;
+constexpr float kArriveEpsilon = 0.05f;
+constexpr float kTurnMinSpeed = 0.1f;
+// Search nodes for whole routes (a 1 km track has a few hundred polygons).
+constexpr int kQueryNodes = 4096;
+constexpr int kMaxRoute = 4096;
+constexpr int kMaxStraight = 256;
+
+// Length of a polyline starting at `from`.
+float polylineLength(const float* from, const float* pts, int n) {
+    float d = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        d += dtVdist(from, &pts[i * 3]);
+        from = &pts[i * 3];
+    }
+    return d;
+}
+
+// The agent's corners reach the end of its corridor; their length then.
+bool cornersReachEnd(const dtCrowdAgent* ag, float& length) {
+    if (ag->ncorners == 0 || !(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) return false;
+    length = polylineLength(ag->npos, ag->cornerVerts, ag->ncorners);
+    return true;
+}
+
+struct Hasher {
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    void bytes(const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+    template <class T>
+    void pod(const T& v) {
+        bytes(&v, sizeof v);
+    }
+};
+
+// Collects Recast's error lines so a failed bake can say why.
+class CaptureContext : public rcContext {
+public:
+    CaptureContext() : rcContext(true) { enableTimer(false); }
+    std::string errors;
+
+protected:
+    void doLog(const rcLogCategory category, const char* msg, const int len) override {
+        if (category != RC_LOG_ERROR) return;
+        if (!errors.empty()) errors += "; ";
+        errors.append(msg, static_cast<size_t>(len));
+    }
+};
+
+struct HeightfieldDeleter {
+    void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactDeleter {
+    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContourDeleter {
+    void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshDeleter {
+    void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+struct DetailDeleter {
+    void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+
+float cross2(glm::vec2 o, glm::vec2 a, glm::vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// Convex hull (counter-clockwise in x/z), monotone chain; exact comparisons keep it deterministic.
+std::vector<glm::vec2> convexHull(std::vector<glm::vec2> pts) {
+    std::sort(pts.begin(), pts.end(), [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    if (pts.size() < 3) return pts;
+    std::vector<glm::vec2> h(2 * pts.size());
+    size_t k = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross2(h[k - 2], h[k - 1], pts[i]) <= 0.0f) --k;
+        h[k++] = pts[i];
+    }
+    for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross2(h[k - 2], h[k - 1], pts[i - 1]) <= 0.0f) --k;
+        h[k++] = pts[i - 1];
+    }
+    h.resize(k - 1);
+    return h;
+}
+
+bool insideConvex(const std::vector<glm::vec2>& hull, glm::vec2 p, float tolerance) {
+    if (hull.size() < 3) return false;
+    for (size_t i = 0; i < hull.size(); ++i) {
+        glm::vec2 a = hull[i], b = hull[(i + 1) % hull.size()];
+        glm::vec2 e = b - a;
+        float len = std::sqrt(e.x * e.x + e.y * e.y);
+        if (len <= 0.0f) continue;
+        // Counter-clockwise hull: inside is to the left of every edge.
+        if (cross2(a, b, p) / len < -tolerance) return false;
+    }
+    return true;
+}
+
+bool finite(float v) { return std::isfinite(v); }
+
+std::string fmt(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+// Out-of-range settings fall back to their defaults, each with a line saying so.
+NavBakeSettings validated(NavBakeSettings s, std::vector<std::string>& problems) {
+    const NavBakeSettings d;
+    auto checkF = [&](float& v, float dv, const char* name, bool ok, const char* rule) {
+        if (ok && finite(v)) return;
+        problems.push_back(std::string(name) + " " + rule + " (got " + fmt(v) + "); " + fmt(dv) + " is used");
+        v = dv;
+    };
+    auto checkI = [&](int& v, int dv, const char* name, bool ok, const char* rule) {
+        if (ok) return;
+        problems.push_back(std::string(name) + " " + rule + " (got " + std::to_string(v) + "); " +
+                           std::to_string(dv) + " is used");
+        v = dv;
+    };
+    checkF(s.cellSize, d.cellSize, "cellSize", s.cellSize >= 0.01f, "must be at least 0.01");
+    checkF(s.cellHeight, d.cellHeight, "cellHeight", s.cellHeight >= 0.01f, "must be at least 0.01");
+    checkF(s.agentRadius, d.agentRadius, "agentRadius", s.agentRadius >= 0.0f, "must not be negative");
+    checkF(s.agentHeight, d.agentHeight, "agentHeight", s.agentHeight > 0.0f, "must be above 0");
+    checkF(s.maxClimb, d.maxClimb, "maxClimb", s.maxClimb >= 0.0f, "must not be negative");
+    checkF(s.maxSlope, d.maxSlope, "maxSlope", s.maxSlope >= 0.0f && s.maxSlope < 90.0f, "must be in [0, 90)");
+    checkI(s.regionMinArea, d.regionMinArea, "regionMinArea", s.regionMinArea >= 0, "must not be negative");
+    checkI(s.regionMergeArea, d.regionMergeArea, "regionMergeArea", s.regionMergeArea >= 0, "must not be negative");
+    checkI(s.vertsPerPoly, d.vertsPerPoly, "vertsPerPoly", s.vertsPerPoly >= 3 && s.vertsPerPoly <= DT_VERTS_PER_POLYGON,
+           "must be in [3, 6]");
+    checkF(s.detailSampleDist, d.detailSampleDist, "detailSampleDist", s.detailSampleDist >= 0.0f, "must not be negative");
+    checkF(s.detailSampleMaxError, d.detailSampleMaxError, "detailSampleMaxError", s.detailSampleMaxError >= 0.0f,
+           "must not be negative");
+    checkF(s.edgeMaxLength, d.edgeMaxLength, "edgeMaxLength", s.edgeMaxLength >= 0.0f, "must not be negative");
+    checkF(s.edgeMaxError, d.edgeMaxError, "edgeMaxError", s.edgeMaxError > 0.0f, "must be above 0");
+    checkF(s.queryExtent, d.queryExtent, "queryExtent", s.queryExtent > 0.0f, "must be above 0");
+    return s;
+}
+
+// ---- serialised bake ----
+void putU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void putU64(std::vector<uint8_t>& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+struct Reader {
+    const std::vector<uint8_t>& b;
+    size_t pos = 0;
+    bool ok = true;
+    uint32_t u32() {
+        if (pos + 4 > b.size()) return ok = false, 0;
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(b[pos + i]) << (8 * i);
+        pos += 4;
+        return v;
+    }
+    uint64_t u64() {
+        uint64_t lo = u32(), hi = u32();
+        return lo | (hi << 32);
+    }
+};
+
+const dtMeshTile* singleTile(const dtNavMesh* mesh) {
+    if (!mesh) return nullptr;
+    const dtMeshTile* t = static_cast<const dtNavMesh*>(mesh)->getTile(0);
+    return t && t->header ? t : nullptr;
+}
+
+} // namespace
+
+// ---- NavMeshCache ------------------------------------------------------------------------------
+
+NavMeshCache::Bytes NavMeshCache::find(uint64_t key) const {
+    for (auto& e : entries_)
+        if (e.first == key) return e.second;
+    return nullptr;
+}
+
+void NavMeshCache::store(uint64_t key, Bytes bytes) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (it->first == key) {
+            entries_.erase(it);
+            break;
+        }
+    entries_.emplace_back(key, std::move(bytes));
+    while (capacity_ > 0 && entries_.size() > capacity_) entries_.pop_front();
+}
+
+// ---- NavigationSystem ---------------------------------------------------------------------------
+
+struct NavigationSystem::ObstacleShape {
+    std::vector<glm::vec2> hull; // x/z, counter-clockwise, widened by the agent radius
+    float ymin = 0.0f, ymax = 0.0f;
+};
+
+struct NavigationSystem::BakeInput {
+    NavBakeSettings settings;
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<ObstacleShape> shapes;
+    std::vector<Ref<NavObstacle>> obstacles;
+    uint64_t key = 0;
+};
+
+NavigationSystem::NavigationSystem(Scene& scene) : scene_(scene) {}
+
+NavigationSystem::~NavigationSystem() { freeMesh(); }
+
+void NavigationSystem::reportError(const std::string& message) const { scene_.engine().reportContentError(message); }
+
+void NavigationSystem::setSettings(const NavBakeSettings& s) {
+    codeSettings_ = s;
+    hasCodeSettings_ = true;
+    dirty_ = true;
+}
+
+NavBakeSettings NavigationSystem::settings() const {
+    if (hasCodeSettings_) return codeSettings_;
+    for (auto& r : settingsComponents_)
+        if (r && r->isActiveAndEnabled()) return r->bakeSettings();
+    return NavBakeSettings{};
+}
+
+const dtQueryFilter* NavigationSystem::crowdFilter() const { return crowd_ ? crowd_->getFilter(0) : nullptr; }
+
+// ---- registration ----
+
+void NavigationSystem::registerSurface(NavSurface& s) {
+    surfaces_.emplace_back(&s);
+    dirty_ = true;
+}
+
+void NavigationSystem::unregisterSurface(NavSurface& s) {
+    surfaces_.erase(std::remove_if(surfaces_.begin(), surfaces_.end(), [&](auto& r) { return !r || r == &s; }),
+                    surfaces_.end());
+    dirty_ = true;
+}
+
+void NavigationSystem::registerSettings(NavMeshSettings& s) {
+    settingsComponents_.emplace_back(&s);
+    dirty_ = true;
+}
+
+void NavigationSystem::unregisterSettings(NavMeshSettings& s) {
+    settingsComponents_.erase(std::remove_if(settingsComponents_.begin(), settingsComponents_.end(),
+                                             [&](auto& r) { return !r || r == &s; }),
+                              settingsComponents_.end());
+    dirty_ = true;
+}
+
+void NavigationSystem::registerObstacle(NavObstacle& o) {
+    obstacles_.emplace_back(&o);
+    // An obstacle the mesh does not know needs a bake of its own area.
+    dirty_ = true;
+}
+
+void NavigationSystem::unregisterObstacle(NavObstacle& o) {
+    // Its polygons stay in the mesh, open (the disable hook ran first); no bake needed.
+    obstacles_.erase(std::remove_if(obstacles_.begin(), obstacles_.end(), [&](auto& r) { return !r || r == &o; }),
+                     obstacles_.end());
+}
+
+void NavigationSystem::obstacleToggled(NavObstacle& o) {
+    if (!mesh_) return;
+    bool known = false;
+    for (auto& b : bakedObstacles_)
+        if (b.obstacle == &o) known = true;
+    if (!known) return; // not baked yet: the pending bake picks up its state
+    refreshObstacleFlags();
+    // Detour keeps following paths that are still valid, so a path that went round (or stopped
+    // short of) the obstacle is not planned again by itself.
+    retargetAll();
+}
+
+void NavigationSystem::addAgent(NavAgent& a) {
+    for (auto& r : agents_)
+        if (r == &a) return;
+    agents_.emplace_back(&a);
+    if (crowd_) addToCrowd(a);
+}
+
+void NavigationSystem::removeAgent(NavAgent& a) {
+    if (crowd_ && a.crowdIndex_ >= 0) crowd_->removeAgent(a.crowdIndex_);
+    a.crowdIndex_ = -1;
+    agents_.erase(std::remove_if(agents_.begin(), agents_.end(), [&](auto& r) { return !r || r == &a; }),
+                  agents_.end());
+}
+
+// ---- gathering and hashing ----
+
+NavigationSystem::BakeInput NavigationSystem::gather(bool report) {
+    BakeInput in;
+    std::vector<std::string> problems;
+    in.settings = validated(settings(), problems);
+    if (report && !problems.empty()) {
+        std::string where = "navigation settings given in code";
+        if (!hasCodeSettings_)
+            for (auto& r : settingsComponents_)
+                if (r && r->isActiveAndEnabled()) {
+                    where = "NavMeshSettings on '" + navObjectPath(r->sceneObject()) + "'";
+                    break;
+                }
+        for (auto& p : problems) reportError(where + ": " + p);
+    }
+
+    for (auto& r : surfaces_) {
+        if (!r || !r->isActiveAndEnabled()) continue;
+        size_t v0 = in.verts.size(), t0 = in.tris.size();
+        std::string error;
+        if (!r->collect(in.verts, in.tris, error)) {
+            in.verts.resize(v0);
+            in.tris.resize(t0);
+            if (report)
+                reportError("NavSurface on '" + navObjectPath(r->sceneObject()) + "': " + error +
+                            "; its geometry is left out of the navigation mesh");
+        }
+    }
+
+    for (auto& r : obstacles_) {
+        if (!r) continue;
+        glm::vec3 c[8];
+        r->worldCorners(c);
+        ObstacleShape shape;
+        shape.ymin = c[0].y;
+        shape.ymax = c[0].y;
+        std::vector<glm::vec2> pts;
+        bool ok = true;
+        for (auto& p : c) {
+            ok = ok && finite(p.x) && finite(p.y) && finite(p.z);
+            shape.ymin = std::min(shape.ymin, p.y);
+            shape.ymax = std::max(shape.ymax, p.y);
+            pts.emplace_back(p.x, p.z);
+        }
+        std::vector<glm::vec2> hull = ok ? convexHull(pts) : std::vector<glm::vec2>{};
+        // Widen by the agent radius so an agent's body, not only its centre, stays clear: offset
+        // every corner along both of its edge normals and take the hull again (a bevelled outline).
+        float r0 = in.settings.agentRadius;
+        if (hull.size() >= 3 && r0 > 0.0f) {
+            std::vector<glm::vec2> grown;
+            for (size_t i = 0; i < hull.size(); ++i) {
+                glm::vec2 a = hull[i], b = hull[(i + 1) % hull.size()];
+                glm::vec2 e = b - a;
+                float len = std::sqrt(e.x * e.x + e.y * e.y);
+                if (len <= 0.0f) continue;
+                glm::vec2 n(e.y / len, -e.x / len); // outward for a counter-clockwise hull
+                grown.push_back(a + n * r0);
+                grown.push_back(b + n * r0);
+            }
+            hull = convexHull(grown);
+        }
+        if (hull.size() < 3 && ok) {
+            // A box flat in x/z (size 0 across) still blocks a line: give it the radius as width.
+            glm::vec2 lo = pts[0], hi = pts[0];
+            for (auto& p : pts) lo = glm::min(lo, p), hi = glm::max(hi, p);
+            float w = std::max(r0, in.settings.cellSize * 0.5f);
+            hull = {{lo.x - w, lo.y - w}, {hi.x + w, lo.y - w}, {hi.x + w, hi.y + w}, {lo.x - w, hi.y + w}};
+        }
+        if (!ok && report)
+            reportError("NavObstacle on '" + navObjectPath(r->sceneObject()) + "': its box is not finite; it blocks nothing");
+        // A hurdle standing on the track must mark the ground under it: reach down one step.
+        shape.ymin -= in.settings.maxClimb + in.settings.cellHeight;
+        shape.hull = std::move(hull);
+        in.shapes.push_back(std::move(shape));
+        in.obstacles.push_back(r);
+    }
+
+    Hasher h;
+    h.pod(kFormat);
+    const NavBakeSettings& s = in.settings;
+    for (float f : {s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight, s.maxClimb, s.maxSlope, s.detailSampleDist,
+                    s.detailSampleMaxError, s.edgeMaxLength, s.edgeMaxError, s.queryExtent})
+        h.pod(f);
+    for (int i : {s.regionMinArea, s.regionMergeArea, s.vertsPerPoly}) h.pod(i);
+    h.pod(uint64_t(in.verts.size()));
+    if (!in.verts.empty()) h.bytes(in.verts.data(), in.verts.size() * sizeof(float));
+    h.pod(uint64_t(in.tris.size()));
+    if (!in.tris.empty()) h.bytes(in.tris.data(), in.tris.size() * sizeof(int));
+    h.pod(uint64_t(in.shapes.size()));
+    for (auto& sh : in.shapes) {
+        h.pod(sh.ymin);
+        h.pod(sh.ymax);
+        h.pod(uint64_t(sh.hull.size()));
+        for (auto& p : sh.hull) h.pod(p);
+    }
+    in.key = h.h;
+    return in;
+}
+
+uint64_t NavigationSystem::contentKey() { return gather(false).key; }
+
+// ---- the bake ----
+
+bool NavigationSystem::build(const BakeInput& in, std::vector<uint8_t>& out, std::string& error) {
+    const NavBakeSettings& s = in.settings;
+    const int nverts = static_cast<int>(in.verts.size() / 3);
+    const int ntris = static_cast<int>(in.tris.size() / 3);
+
+    rcConfig cfg;
+    std::memset(&cfg, 0, sizeof cfg);
+    cfg.cs = s.cellSize;
+    cfg.ch = s.cellHeight;
+    cfg.walkableSlopeAngle = s.maxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.maxClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(s.edgeMaxLength / cfg.cs);
+    cfg.maxSimplificationError = s.edgeMaxError;
+    cfg.minRegionArea = s.regionMinArea;
+    cfg.mergeRegionArea = s.regionMergeArea;
+    cfg.maxVertsPerPoly = s.vertsPerPoly;
+    cfg.detailSampleDist = s.detailSampleDist < 0.9f ? 0.0f : cfg.cs * s.detailSampleDist;
+    cfg.detailSampleMaxError = cfg.ch * s.detailSampleMaxError;
+    rcCalcBounds(in.verts.data(), nverts, cfg.bmin, cfg.bmax);
+    // Room above the highest surface for the agent's height, so the top spans are walkable.
+    cfg.bmax[1] += s.agentHeight;
+    double w = std::ceil((double(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs);
+    double hgt = std::ceil((double(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs);
+    if (w * hgt > kMaxGridCells) {
+        error = "the walkable geometry spans " + fmt(cfg.bmax[0] - cfg.bmin[0]) + " x " + fmt(cfg.bmax[2] - cfg.bmin[2]) +
+                " m, too large to bake in one piece at cell size " + fmt(cfg.cs);
+        return false;
+    }
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    // Geometry flat in x or z (a lone wall) still gets a grid, and then bakes to nothing.
+    if (cfg.width < 1) cfg.bmax[0] = cfg.bmin[0] + cfg.cs, cfg.width = 1;
+    if (cfg.height < 1) cfg.bmax[2] = cfg.bmin[2] + cfg.cs, cfg.height = 1;
+
+    // Which triangles are ground. Either winding counts: a surface is declared walkable, so
+    // only its slope decides (Recast's own test would drop triangles wound the other way).
+    std::vector<unsigned char> areas(static_cast<size_t>(ntris), RC_NULL_AREA);
+    const float walkableY = std::cos(s.maxSlope * math::kDeg2Rad);
+    for (int t = 0; t < ntris; ++t) {
+        const float* a = &in.verts[3 * in.tris[3 * t]];
+        const float* b = &in.verts[3 * in.tris[3 * t + 1]];
+        const float* c = &in.verts[3 * in.tris[3 * t + 2]];
+        glm::vec3 e0(b[0] - a[0], b[1] - a[1], b[2] - a[2]), e1(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
+        glm::vec3 n = glm::cross(e0, e1);
+        float len = glm::length(n);
+        if (len > 0.0f && std::fabs(n.y) / len > walkableY) areas[t] = RC_WALKABLE_AREA;
+    }
+
+    CaptureContext ctx;
+    auto fail = [&](const char* step) {
+        error = std::string(step) + " failed" + (ctx.errors.empty() ? "" : " (" + ctx.errors + ")");
+        return false;
+    };
+
+    std::unique_ptr<rcHeightfield, HeightfieldDeleter> hf(rcAllocHeightfield());
+    if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+        return fail("creating the height field");
+    if (!rcRasterizeTriangles(&ctx, in.verts.data(), nverts, in.tris.data(), areas.data(), ntris, *hf,
+                              cfg.walkableClimb))
+        return fail("rasterizing the surfaces");
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
+
+    std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
+    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf))
+        return fail("building the compact height field");
+    hf.reset();
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("eroding by the agent radius");
+
+    // Each obstacle gets an area of its own (the ids repeat past 62 obstacles), so its polygons
+    // stay separate from the track's and from a neighbouring obstacle's.
+    for (size_t k = 0; k < in.shapes.size(); ++k) {
+        const ObstacleShape& sh = in.shapes[k];
+        if (sh.hull.size() < 3) continue;
+        std::vector<float> v;
+        for (auto& p : sh.hull) v.insert(v.end(), {p.x, 0.0f, p.y});
+        auto area = static_cast<unsigned char>(kFirstObstacleArea + k % kObstacleAreaCount);
+        rcMarkConvexPolyArea(&ctx, v.data(), static_cast<int>(sh.hull.size()), sh.ymin, sh.ymax, area, *chf);
+    }
+
+    if (!rcBuildDistanceField(&ctx, *chf)) return fail("building the distance field");
+    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("building regions");
+    std::unique_ptr<rcContourSet, ContourDeleter> cset(rcAllocContourSet());
+    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
+        return fail("tracing contours");
+    if (cset->nconts == 0) {
+        error = "nothing is walkable once the agent's radius, height and the slope limit are applied";
+        return false;
+    }
+    std::unique_ptr<rcPolyMesh, PolyMeshDeleter> pmesh(rcAllocPolyMesh());
+    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return fail("building polygons");
+    std::unique_ptr<rcPolyMeshDetail, DetailDeleter> dmesh(rcAllocPolyMeshDetail());
+    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+        return fail("building the height detail");
+    if (pmesh->npolys == 0) {
+        error = "no walkable polygon came out of the bake";
+        return false;
+    }
+
+    // Every polygon walkable; which obstacle covers which polygon is kept beside the tile, so
+    // the blocked flag follows the obstacles' state at run time, not at bake time.
+    std::vector<std::vector<uint32_t>> owned(in.shapes.size());
+    for (int i = 0; i < pmesh->npolys; ++i) {
+        pmesh->flags[i] = kWalkable;
+        unsigned char area = pmesh->areas[i];
+        if (area == RC_WALKABLE_AREA || area == RC_NULL_AREA) continue;
+        const unsigned short* p = &pmesh->polys[i * 2 * pmesh->nvp];
+        glm::vec3 c(0.0f);
+        int n = 0;
+        for (int j = 0; j < pmesh->nvp && p[j] != RC_MESH_NULL_IDX; ++j, ++n) {
+            const unsigned short* v = &pmesh->verts[p[j] * 3];
+            c += glm::vec3(pmesh->bmin[0] + v[0] * pmesh->cs, pmesh->bmin[1] + v[1] * pmesh->ch,
+                           pmesh->bmin[2] + v[2] * pmesh->cs);
+        }
+        if (n == 0) continue;
+        c /= float(n);
+        bool any = false;
+        for (size_t k = 0; k < in.shapes.size(); ++k) {
+            const ObstacleShape& sh = in.shapes[k];
+            if (c.y < sh.ymin - cfg.ch || c.y > sh.ymax + cfg.ch) continue;
+            if (insideConvex(sh.hull, glm::vec2(c.x, c.z), cfg.cs)) {
+                owned[k].push_back(static_cast<uint32_t>(i));
+                any = true;
+            }
+        }
+        if (!any)
+            for (size_t k = area - kFirstObstacleArea; k < in.shapes.size(); k += kObstacleAreaCount)
+                owned[k].push_back(static_cast<uint32_t>(i));
+    }
+
+    dtNavMeshCreateParams params;
+    std::memset(&params, 0, sizeof params);
+    params.verts = pmesh->verts;
+    params.vertCount = pmesh->nverts;
+    params.polys = pmesh->polys;
+    params.polyAreas = pmesh->areas;
+    params.polyFlags = pmesh->flags;
+    params.polyCount = pmesh->npolys;
+    params.nvp = pmesh->nvp;
+    params.detailMeshes = dmesh->meshes;
+    params.detailVerts = dmesh->verts;
+    params.detailVertsCount = dmesh->nverts;
+    params.detailTris = dmesh->tris;
+    params.detailTriCount = dmesh->ntris;
+    params.walkableHeight = s.agentHeight;
+    params.walkableRadius = s.agentRadius;
+    params.walkableClimb = s.maxClimb;
+    rcVcopy(params.bmin, pmesh->bmin);
+    rcVcopy(params.bmax, pmesh->bmax);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&params, &data, &size)) {
+        error = "Detour refused the mesh (" + std::to_string(pmesh->nverts) + " vertices, " +
+                std::to_string(pmesh->npolys) + " polygons; one piece holds at most 65535 vertices)";
+        return false;
+    }
+
+    out.clear();
+    putU32(out, kMagic);
+    putU32(out, kFormat);
+    putU64(out, in.key);
+    putU32(out, static_cast<uint32_t>(owned.size()));
+    for (auto& list : owned) {
+        putU32(out, static_cast<uint32_t>(list.size()));
+        for (uint32_t i : list) putU32(out, i);
+    }
+    putU32(out, static_cast<uint32_t>(size));
+    out.insert(out.end(), data, data + size);
+    dtFree(data);
+    return true;
+}
+
+void NavigationSystem::freeMesh() {
+    for (auto& r : agents_)
+        if (r) r->crowdIndex_ = -1;
+    if (crowd_) dtFreeCrowd(crowd_);
+    if (query_) dtFreeNavMeshQuery(query_);
+    if (mesh_) dtFreeNavMesh(mesh_);
+    crowd_ = nullptr;
+    query_ = nullptr;
+    mesh_ = nullptr;
+    crowdCapacity_ = 0;
+    bakedObstacles_.clear();
+    polyOwners_.clear();
+    bakedKey_ = 0;
+    bakedBytes_.reset();
+}
+
+bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>& bytes, const BakeInput& in,
+                               std::string& error) {
+    Reader rd{*bytes};
+    if (rd.u32() != kMagic || rd.u32() != kFormat) {
+        error = "not navigation data of this version";
+        return false;
+    }
+    uint64_t key = rd.u64();
+    uint32_t obstacleCount = rd.u32();
+    if (!rd.ok || obstacleCount != in.obstacles.size()) {
+        error = "the data holds " + std::to_string(obstacleCount) + " obstacles, the scene has " +
+                std::to_string(in.obstacles.size());
+        return false;
+    }
+    std::vector<std::vector<uint32_t>> owned(obstacleCount);
+    for (auto& list : owned) {
+        uint32_t n = rd.u32();
+        if (!rd.ok || n > bytes->size()) break;
+        list.resize(n);
+        for (auto& i : list) i = rd.u32();
+    }
+    uint32_t tileSize = rd.u32();
+    if (!rd.ok || rd.pos + tileSize != bytes->size() || tileSize == 0) {
+        error = "the data is damaged";
+        return false;
+    }
+
+    freeMesh();
+    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tileSize), DT_ALLOC_PERM));
+    std::memcpy(data, bytes->data() + rd.pos, tileSize);
+    mesh_ = dtAllocNavMesh();
+    if (!mesh_ || dtStatusFailed(mesh_->init(data, static_cast<int>(tileSize), DT_TILE_FREE_DATA))) {
+        dtFree(data);
+        freeMesh();
+        error = "Detour could not load the mesh data";
+        return false;
+    }
+    query_ = dtAllocNavMeshQuery();
+    if (!query_ || dtStatusFailed(query_->init(mesh_, kQueryNodes))) {
+        freeMesh();
+        error = "out of memory for the mesh query";
+        return false;
+    }
+    const dtMeshTile* tile = singleTile(mesh_);
+    const int polyCount = tile ? tile->header->polyCount : 0;
+    polyOwners_.assign(static_cast<size_t>(polyCount), {});
+    for (size_t k = 0; k < owned.size(); ++k) {
+        BakedObstacle b;
+        b.obstacle = in.obstacles[k];
+        for (uint32_t i : owned[k])
+            if (i < static_cast<uint32_t>(polyCount)) {
+                b.polys.push_back(i);
+                polyOwners_[i].push_back(static_cast<uint16_t>(k));
+            }
+        bakedObstacles_.push_back(std::move(b));
+    }
+    bakedKey_ = key;
+    bakedSettings_ = in.settings;
+    bakedBytes_ = bytes;
+    refreshObstacleFlags();
+    int capacity = kInitialCrowdCapacity;
+    while (capacity < static_cast<int>(agents_.size())) capacity *= 2;
+    rebuildCrowd(capacity);
+    if (!crowd_) {
+        freeMesh();
+        error = "out of memory for the crowd";
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> NavigationSystem::findBake(uint64_t key) const {
+    for (auto& e : recentBakes_)
+        if (e.first == key) return e.second;
+    if (cache_) return cache_->find(key);
+    return nullptr;
+}
+
+void NavigationSystem::rememberBake(uint64_t key, std::shared_ptr<const std::vector<uint8_t>> bytes) {
+    if (cache_) cache_->store(key, bytes);
+    for (auto it = recentBakes_.begin(); it != recentBakes_.end(); ++it)
+        if (it->first == key) {
+            recentBakes_.erase(it);
+            break;
+        }
+    recentBakes_.emplace_back(key, std::move(bytes));
+    while (recentBakes_.size() > 4) recentBakes_.pop_front();
+}
+
+bool NavigationSystem::bake() {
+    if (baking_) return isBaked();
+    baking_ = true;
+    dirty_ = false;
+    BakeInput in = gather(true);
+    bool ok = false;
+    if (in.tris.empty()) {
+        freeMesh();
+        if (!surfaces_.empty()) scene_.engine().log().write("navigation", "no walkable surface to bake");
+    } else if (mesh_ && in.key == bakedKey_) {
+        // Same content as the mesh in place (a surface went off and on again): keep it and the
+        // crowd as they are; only the obstacle components may be new objects.
+        for (size_t k = 0; k < bakedObstacles_.size() && k < in.obstacles.size(); ++k)
+            bakedObstacles_[k].obstacle = in.obstacles[k];
+        refreshObstacleFlags();
+        ok = true;
+    } else {
+        auto bytes = findBake(in.key);
+        std::string error;
+        if (!bytes) {
+            auto built = std::make_shared<std::vector<uint8_t>>();
+            ++recastRuns_;
+            if (build(in, *built, error)) bytes = std::move(built);
+        }
+        if (bytes) {
+            rememberBake(in.key, bytes);
+            ok = install(bytes, in, error);
+        }
+        if (!ok) {
+            freeMesh();
+            reportError("navigation mesh of scene '" + scene_.name() + "' not baked: " + error);
+        }
+    }
+    baking_ = false;
+    return ok;
+}
+
+bool NavigationSystem::ensureBaked() {
+    if (dirty_ && !baking_) bake();
+    return isBaked();
+}
+
+std::vector<uint8_t> NavigationSystem::bakeData() const { return bakedBytes_ ? *bakedBytes_ : std::vector<uint8_t>{}; }
+
+bool NavigationSystem::loadData(const std::vector<uint8_t>& bytes) {
+    BakeInput in = gather(false);
+    Reader rd{bytes};
+    bool header = rd.u32() == kMagic && rd.u32() == kFormat;
+    uint64_t key = rd.u64();
+    if (!rd.ok || !header || key != in.key) {
+        scene_.engine().log().write("navigation", rd.ok && header ? "baked data is for other content; ignored"
+                                                                  : "baked data is damaged; ignored");
+        return false;
+    }
+    auto shared = std::make_shared<const std::vector<uint8_t>>(bytes);
+    std::string error;
+    if (!install(shared, in, error)) {
+        scene_.engine().log().write("navigation", "baked data not loaded: " + error);
+        return false;
+    }
+    rememberBake(key, shared);
+    dirty_ = false;
+    return true;
+}
+
+// ---- obstacles ----
+
+void NavigationSystem::refreshObstacleFlags() {
+    const dtMeshTile* tile = singleTile(mesh_);
+    if (!tile) return;
+    dtPolyRef base = mesh_->getPolyRefBase(tile);
+    for (size_t i = 0; i < polyOwners_.size(); ++i) {
+        if (polyOwners_[i].empty()) continue;
+        bool blocked = false;
+        for (uint16_t k : polyOwners_[i]) {
+            NavObstacle* o = bakedObstacles_[k].obstacle.get();
+            if (o && o->blocking()) blocked = true;
+        }
+        mesh_->setPolyFlags(base | static_cast<dtPolyRef>(i), blocked ? (kWalkable | kBlocked) : kWalkable);
+    }
+}
+
+void NavigationSystem::retargetAll() {
+    for (auto& r : agents_)
+        if (r && r->crowdIndex_ >= 0) r->applyRequest(true);
+}
+
+int NavigationSystem::polygonCount() const {
+    const dtMeshTile* t = singleTile(mesh_);
+    return t ? t->header->polyCount : 0;
+}
+
+int NavigationSystem::blockedPolygonCount() const {
+    const dtMeshTile* t = singleTile(mesh_);
+    if (!t) return 0;
+    int n = 0;
+    for (int i = 0; i < t->header->polyCount; ++i)
+        if (t->polys[i].flags & kBlocked) ++n;
+    return n;
+}
+
+// ---- queries ----
+
+glm::vec3 NavigationSystem::queryHalfExtents() const {
+    if (crowd_) {
+        const float* e = crowd_->getQueryHalfExtents();
+        return {e[0], e[1], e[2]};
+    }
+    float r = crowdMaxAgentRadius(bakedSettings_);
+    return {r * 2.0f, r * 1.5f, r * 2.0f}; // what dtCrowd::init derives from its agent radius
+}
+
+bool NavigationSystem::projectPoint(glm::vec3 p, glm::vec3& onMesh, unsigned int& polyRef) const {
+    if (!query_ || !crowd_) return false;
+    dtPolyRef ref = 0;
+    float nearest[3];
+    if (dtStatusFailed(query_->findNearestPoly(&p.x, crowd_->getQueryHalfExtents(), crowd_->getFilter(0), &ref, nearest)) ||
+        !ref)
+        return false;
+    onMesh = glm::vec3(nearest[0], nearest[1], nearest[2]);
+    polyRef = ref;
+    return true;
+}
+
+bool NavigationSystem::samplePosition(glm::vec3 p, glm::vec3& onMesh) const {
+    unsigned int ref = 0;
+    return projectPoint(p, onMesh, ref);
+}
+
+// ---- crowd ----
+
+unsigned char NavigationSystem::crowdUpdateFlags() {
+    // Cost per agent and step, measured in bench_navigation on a 1 km x 20 m track:
+    //  - obstacle avoidance is the one expensive part; it runs at low sampling quality (one
+    //    adaptive pass of 5 directions x 2 rings, 11 samples instead of the default 75): horses
+    //    on a 20 m wide track pass each other wide and need no finer choice of velocity;
+    //  - turn anticipation and visibility shortcuts are cheap (a few segment tests and one short
+    //    raycast) and keep the horses off the polygon edges;
+    //  - topology optimisation is left out: it runs sliced path searches every half second per
+    //    agent and only helps on cluttered meshes, not on a track;
+    //  - separation is left out: avoidance already keeps agents apart, and the crowd resolves any
+    //    overlap that remains.
+    // Every part works per agent over at most six neighbours, so the cost grows linearly.
+    return DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS;
+}
+
+void NavigationSystem::configureCrowd(dtCrowd& crowd) {
+    dtQueryFilter* f = crowd.getEditableFilter(0);
+    f->setIncludeFlags(kWalkable);
+    f->setExcludeFlags(kBlocked);
+    dtObstacleAvoidanceParams p = *crowd.getObstacleAvoidanceParams(0);
+    p.velBias = 0.5f;
+    p.adaptiveDivs = 5;
+    p.adaptiveRings = 2;
+    p.adaptiveDepth = 1;
+    crowd.setObstacleAvoidanceParams(0, &p);
+}
+
+void NavigationSystem::fillAgentParams(dtCrowdAgentParams& p, float radius, float height, float speed,
+                                       float acceleration) {
+    std::memset(&p, 0, sizeof p);
+    p.radius = std::max(radius, 0.01f);
+    p.height = std::max(height, 0.01f);
+    p.maxAcceleration = std::max(acceleration, 0.0f);
+    p.maxSpeed = std::max(speed, 0.0f);
+    // Neighbours and walls within 8 radii (about 5 m for a horse) steer the avoidance; a wider
+    // range only adds wall segments and neighbours that the short horizon never reaches.
+    p.collisionQueryRange = p.radius * 8.0f;
+    p.pathOptimizationRange = p.radius * 30.0f;
+    p.separationWeight = 0.0f;
+    p.updateFlags = crowdUpdateFlags();
+    p.obstacleAvoidanceType = 0;
+    p.queryFilterType = 0;
+}
+
+void NavigationSystem::rebuildCrowd(int capacity) {
+    for (auto& r : agents_)
+        if (r) r->crowdIndex_ = -1;
+    if (crowd_) dtFreeCrowd(crowd_);
+    crowd_ = dtAllocCrowd();
+    if (!crowd_ || !crowd_->init(capacity, crowdMaxAgentRadius(bakedSettings_), mesh_)) {
+        if (crowd_) dtFreeCrowd(crowd_);
+        crowd_ = nullptr;
+        crowdCapacity_ = 0;
+        return;
+    }
+    crowdCapacity_ = capacity;
+    configureCrowd(*crowd_);
+    // Agents join in the order they were enabled, so a scene always fills the same slots.
+    std::vector<Ref<NavAgent>> order = agents_;
+    for (auto& r : order)
+        if (r && r->crowdIndex_ < 0) addToCrowd(*r);
+}
+
+void NavigationSystem::addToCrowd(NavAgent& a) {
+    if (!crowd_ || a.crowdIndex_ >= 0) return;
+    glm::vec3 p = a.transform().position();
+    dtCrowdAgentParams params;
+    fillAgentParams(params, a.radius, a.height, a.speed, a.acceleration);
+    int idx = crowd_->addAgent(&p.x, &params);
+    if (idx < 0) {
+        // Full: a crowd twice the size takes every agent again (this one included).
+        rebuildCrowd(crowdCapacity_ * 2);
+        return;
+    }
+    a.crowdIndex_ = idx;
+    a.lastWritten_ = p;
+    a.lost_ = false;
+    a.applyRequest(true);
+}
+
+bool NavigationSystem::placeAgent(NavAgent& a, glm::vec3 p) {
+    if (!crowd_ || a.crowdIndex_ < 0) return false;
+    dtPolyRef ref = 0;
+    float nearest[3];
+    const dtQueryFilter* filter = crowd_->getFilter(0);
+    if (dtStatusFailed(query_->findNearestPoly(&p.x, crowd_->getQueryHalfExtents(), filter, &ref, nearest)) || !ref)
+        return false;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
+    ag->corridor.reset(ref, nearest);
+    ag->boundary.reset();
+    ag->partial = false;
+    ag->topologyOptTime = 0.0f;
+    ag->targetReplanTime = 0.0f;
+    ag->nneis = 0;
+    ag->ncorners = 0;
+    dtVset(ag->dvel, 0, 0, 0);
+    dtVset(ag->nvel, 0, 0, 0);
+    dtVset(ag->vel, 0, 0, 0);
+    dtVset(ag->disp, 0, 0, 0);
+    dtVcopy(ag->npos, nearest);
+    ag->desiredSpeed = 0.0f;
+    ag->state = DT_CROWDAGENT_STATE_WALKING;
+    a.lost_ = false;
+    // The old corridor is gone: plan from here.
+    if (a.hasDestination_) {
+        a.arrived_ = false;
+        a.requestMove();
+    }
+    return true;
+}
+
+void NavigationSystem::syncFromTransform(NavAgent& a) {
+    glm::vec3 p = a.transform().position();
+    // With updatePosition the object is where this system put it, unless someone moved it.
+    if (a.updatePosition && p == a.lastWritten_) return;
+    if (a.updatePosition) a.lastWritten_ = p;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
+    if (!ag->active) return;
+    if (ag->state == DT_CROWDAGENT_STATE_INVALID) {
+        a.lost_ = !placeAgent(a, p);
+        return;
+    }
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) return;
+    float dx = p.x - ag->npos[0], dz = p.z - ag->npos[2];
+    if (dx == 0.0f && dz == 0.0f && p.y == ag->npos[1]) return;
+    const glm::vec3 ext = queryHalfExtents();
+    if (dx * dx + dz * dz <= kSlideLimit * kSlideLimit &&
+        ag->corridor.movePosition(&p.x, query_, crowd_->getFilter(0))) {
+        // A short move slides the agent over the mesh and keeps its path.
+        const float* r = ag->corridor.getPos();
+        float ex = r[0] - p.x, ez = r[2] - p.z;
+        dtVcopy(ag->npos, r);
+        if (ex * ex + ez * ez <= kSlideTolerance * kSlideTolerance && std::fabs(r[1] - p.y) <= ext.y) {
+            a.lost_ = false;
+            return;
+        }
+    }
+    // A jump or a teleport: put the agent down where the object is, if that is on the mesh.
+    a.lost_ = !placeAgent(a, p);
+}
+
+void NavigationSystem::pushParams(NavAgent& a) {
+    dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
+    dtCrowdAgentParams p;
+    fillAgentParams(p, a.radius, a.height, a.speed, a.acceleration);
+    // Braking: the highest speed from which the agent can still stop at the stopping distance,
+    // known once the end of the path is among its next corners.
+    float d = 0.0f;
+    if (a.autoBraking && a.waypoint_ < 0 && ag->targetState == DT_CROWDAGENT_TARGET_VALID && cornersReachEnd(ag, d)) {
+        float room = std::max(0.0f, d - std::max(a.stoppingDistance, 0.0f));
+        p.maxSpeed = std::min(p.maxSpeed, std::sqrt(2.0f * p.maxAcceleration * room));
+    }
+    // Avoidance only where there is someone to avoid: the crowd found no neighbour within the
+    // query range last step, so this step steers straight along the path (walls are kept by
+    // the eroded mesh and the corridor). Saves the sampling for a lone horse and keeps its
+    // heading exact instead of rounded to the sampling pattern.
+    if (ag->nneis == 0) p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+    ag->params = p;
+}
+
+void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
+    dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
+    if (!ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING || a.lost_) return;
+    glm::vec3 pos(ag->npos[0], ag->npos[1], ag->npos[2]);
+
+    if (a.hasDestination_ && !a.stopped_) {
+        float arriveAt = std::max(a.stoppingDistance, kArriveEpsilon);
+        float d = 0.0f;
+        if (!a.arrived_ && a.waypoint_ < 0 && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+            ag->corridor.getLastPoly() == ag->targetRef && cornersReachEnd(ag, d)) {
+            if (d <= arriveAt) {
+                a.arrived_ = true;
+                crowd_->resetMoveTarget(a.crowdIndex_);
+            }
+        } else if (a.arrived_ && glm::distance(pos, a.destination_) > arriveAt + a.radius) {
+            // Pushed away from where it stopped: walk back.
+            a.arrived_ = false;
+            a.requestMove();
+        }
+    }
+
+    Transform& t = a.transform();
+    if (a.updatePosition) {
+        t.setPosition(pos);
+        a.lastWritten_ = t.position();
+    }
+    if (a.updateRotation) {
+        float vx = ag->vel[0], vz = ag->vel[2];
+        if (vx * vx + vz * vz > kTurnMinSpeed * kTurnMinSpeed) {
+            glm::vec3 f = t.forward();
+            float current = std::atan2(f.x, f.z) * math::kRad2Deg;
+            float target = std::atan2(vx, vz) * math::kRad2Deg;
+            float delta = math::deltaAngle(current, target);
+            float step = std::max(a.angularSpeed, 0.0f) * dt;
+            delta = std::clamp(delta, -step, step);
+            if (std::fabs(delta) > 1e-4f) t.setRotation(math::angleAxis(current + delta, glm::vec3(0, 1, 0)));
+        }
+    }
+}
+
+void NavigationSystem::navigate(float dt) {
+    if (!ensureBaked() || !crowd_ || dt <= 0.0f) return;
+    for (auto& r : agents_) {
+        NavAgent* a = r.get();
+        if (!a || a->crowdIndex_ < 0) continue;
+        syncFromTransform(*a);
+        advanceRoute(*a);
+        pushParams(*a);
+    }
+    crowd_->update(dt, nullptr);
+    for (auto& r : agents_) {
+        NavAgent* a = r.get();
+        if (!a || a->crowdIndex_ < 0) continue;
+        if (a->planning_) {
+            unsigned char st = crowd_->getAgent(a->crowdIndex_)->targetState;
+            a->planning_ = st == DT_CROWDAGENT_TARGET_REQUESTING || st == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+                           st == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+        }
+        writeToTransform(*a, dt);
+    }
+}
+
+// ---- routes ----
+//
+// The crowd keeps an agent's path in a corridor and runs the funnel over all of it every step to
+// find the next corners; down a straight kilometre of track that is every polygon to the finish,
+// about 12 us per agent and step. So the whole way is planned here once per request, and the
+// crowd is given a target at most kLegPolys polygons along it; when the agent's corridor is down
+// to half of that, the target moves half a leg on. The last leg targets the destination itself,
+// so arrival, partial paths and the crowd's own re-planning work as for a short walk.
+
+void NavigationSystem::planRoute(NavAgent& a) {
+    a.route_.clear();
+    a.waypoint_ = -1;
+    a.planning_ = false;
+    if (!crowd_ || a.crowdIndex_ < 0 || a.stopped_ || !a.hasDestination_) return;
+    a.planning_ = true;
+    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+    dtPolyRef start = ag->state == DT_CROWDAGENT_STATE_WALKING ? ag->corridor.getFirstPoly() : 0;
+    if (start) {
+        routeScratch_.resize(kMaxRoute);
+        int n = 0;
+        query_->findPath(start, a.destinationRef_, ag->npos, &a.destination_.x, crowd_->getFilter(0),
+                         routeScratch_.data(), &n, kMaxRoute);
+        if (n > kLegPolys) {
+            a.route_.assign(routeScratch_.begin(), routeScratch_.begin() + n);
+            issueWaypoint(a, kLegPolys - 1);
+            return;
+        }
+    }
+    crowd_->requestMoveTarget(a.crowdIndex_, a.destinationRef_, &a.destination_.x);
+}
+
+void NavigationSystem::issueWaypoint(NavAgent& a, int index) {
+    dtPolyRef ref = a.route_[static_cast<size_t>(index)];
+    float p[3];
+    // The point of that polygon nearest to the destination: its far side, ahead on the way.
+    if (dtStatusFailed(query_->closestPointOnPoly(ref, &a.destination_.x, p, nullptr))) {
+        a.route_.clear();
+        a.waypoint_ = -1;
+        crowd_->requestMoveTarget(a.crowdIndex_, a.destinationRef_, &a.destination_.x);
+        return;
+    }
+    a.waypoint_ = index;
+    crowd_->requestMoveTarget(a.crowdIndex_, ref, p);
+}
+
+void NavigationSystem::advanceRoute(NavAgent& a) {
+    if (a.waypoint_ < 0) return;
+    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) return;
+    if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
+        planRoute(a);
+        return;
+    }
+    if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->corridor.getPathCount() > kLegPolys / 2) return;
+    int next = a.waypoint_ + kLegPolys / 2;
+    if (next >= static_cast<int>(a.route_.size()) - 1) {
+        a.route_.clear();
+        a.waypoint_ = -1;
+        crowd_->requestMoveTarget(a.crowdIndex_, a.destinationRef_, &a.destination_.x);
+    } else {
+        issueWaypoint(a, next);
+    }
+}
+
+float NavigationSystem::routeLength(const NavAgent& a) const {
+    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+    std::vector<dtPolyRef> polys(ag->corridor.getPath(), ag->corridor.getPath() + ag->corridor.getPathCount());
+    if (a.waypoint_ >= 0 && !polys.empty() && polys.back() == a.route_[static_cast<size_t>(a.waypoint_)])
+        polys.insert(polys.end(), a.route_.begin() + a.waypoint_ + 1, a.route_.end());
+    float end[3];
+    dtVcopy(end, &a.destination_.x);
+    if (polys.empty()) return dtVdist(ag->npos, end);
+    if (polys.back() != a.destinationRef_) query_->closestPointOnPoly(polys.back(), &a.destination_.x, end, nullptr);
+    float pts[kMaxStraight * 3];
+    unsigned char flags[kMaxStraight];
+    dtPolyRef refs[kMaxStraight];
+    int n = 0;
+    query_->findStraightPath(ag->npos, end, polys.data(), static_cast<int>(polys.size()), pts, flags, refs, &n,
+                             kMaxStraight);
+    if (n == 0) return dtVdist(ag->npos, end);
+    // A path with more corners than the buffer holds goes on in a straight line (an estimate).
+    return polylineLength(ag->npos, pts, n) + dtVdist(&pts[(n - 1) * 3], end);
+}
+
+} // namespace hr

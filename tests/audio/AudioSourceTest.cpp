@@ -1,0 +1,246 @@
+// Audio sources through the real engine: what reaches the output and the log, volumes and
+// one-shot factors, and how long a clip plays (real time, scaled by the pitch).
+#include <gtest/gtest.h>
+
+#include "audio/AudioFixture.h"
+#include "platform/AudioSource.h"
+#include "support/TestWorld.h"
+
+namespace hr {
+namespace {
+
+struct AudioSourceTest : ::testing::Test {
+    test::TempContent content;
+    std::unique_ptr<test::TestWorld> w;
+    std::shared_ptr<AudioClip> beep;     // 0.25 s
+    std::shared_ptr<AudioClip> longClip; // 2 s
+
+    void SetUp() override {
+        content.clip("beep", 0.25);
+        content.clip("long", 2.0);
+        w = std::make_unique<test::TestWorld>(content.root.string());
+        beep = AudioClip::load(w->engine->resources(), "sounds/beep");
+        longClip = AudioClip::load(w->engine->resources(), "sounds/long");
+    }
+    RecordingAudioOutput& rec() { return dynamic_cast<RecordingAudioOutput&>(w->engine->audio()); }
+    // A source on "Sounds/<name>".
+    AudioSource& source(const std::string& name = "Vfx") {
+        SceneObject* root = w->scene().find("Sounds");
+        if (!root) root = &w->scene().createObject("Sounds");
+        return *w->scene().createObject(name, &root->transform()).addComponent<AudioSource>();
+    }
+    std::string lastAudioLine() {
+        const auto& lines = w->engine->log().lines();
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->category == "audio") return it->text;
+        return "";
+    }
+    bool hasEvent(VoiceId voice, AudioVoiceEvent::Kind kind, float value = 0.0f) {
+        for (const auto& e : rec().eventsOf(voice))
+            if (e.kind == kind && std::abs(e.value - value) < 1e-6f) return true;
+        return false;
+    }
+};
+
+TEST_F(AudioSourceTest, EveryPlayIsRecordedAndLoggedWithGameTimePathAndEffectiveVolume) {
+    w->clock().setTimeScale(0.5f);
+    w->frames(30); // 0.5 s of real time, 0.25 s of game time
+    AudioSource& s = source();
+    s.setClip(beep);
+    s.setVolume(0.8f);
+
+    s.play();
+    EXPECT_EQ(lastAudioLine(), "t=0.250 src=Sounds/Vfx clip=sounds/beep vol=0.800 pitch=1.00");
+    s.playOneShot(longClip, 0.5f);
+    EXPECT_EQ(lastAudioLine(), "t=0.250 src=Sounds/Vfx clip=sounds/long vol=0.400 pitch=1.00 one-shot");
+    s.setLoop(true);
+    s.setPitch(1.5f);
+    s.play();
+    EXPECT_EQ(lastAudioLine(), "t=0.250 src=Sounds/Vfx clip=sounds/beep vol=0.800 pitch=1.50 loop");
+
+    ASSERT_EQ(rec().plays().size(), 3u);
+    const AudioPlayRecord& p = rec().plays()[1];
+    EXPECT_FLOAT_EQ(p.time, 0.25f);
+    EXPECT_EQ(p.source, "Sounds/Vfx");
+    EXPECT_EQ(p.clip, "sounds/long");
+    EXPECT_FLOAT_EQ(p.effectiveVolume, 0.4f);
+    EXPECT_FLOAT_EQ(p.pitch, 1.0f);
+    EXPECT_FALSE(p.loop);
+    EXPECT_TRUE(p.oneShot);
+    EXPECT_TRUE(rec().plays()[2].loop);
+    EXPECT_FALSE(rec().plays()[2].oneShot);
+    EXPECT_NE(rec().plays()[0].voice, rec().plays()[2].voice);
+    EXPECT_EQ(w->engine->log().count("audio"), 3u);
+}
+
+TEST_F(AudioSourceTest, OneShotPlaysAtTheFactorTimesTheClampedSourceVolume) {
+    struct Case {
+        float volume, factor;
+        bool mute;
+        float expected;
+    } cases[] = {
+        {1.0f, 1.0f, false, 1.0f},  {0.5f, 0.8f, false, 0.4f}, {0.5f, 0.08f, false, 0.04f},
+        {1.0f, 0.1f, true, 0.0f},   {2.0f, 0.5f, false, 0.5f}, {-1.0f, 1.0f, false, 0.0f},
+        {0.5f, -1.0f, false, 0.0f},
+    };
+    AudioSource& s = source();
+    for (const auto& c : cases) {
+        s.setVolume(c.volume);
+        s.setMute(c.mute);
+        s.playOneShot(beep, c.factor);
+        ASSERT_FALSE(rec().plays().empty());
+        EXPECT_NEAR(rec().plays().back().effectiveVolume, c.expected, 1e-6f)
+            << "volume " << c.volume << " factor " << c.factor << " mute " << c.mute;
+    }
+    s.setVolume(1.3f);
+    EXPECT_EQ(s.volume(), 1.0f); // a fade that adds until it reaches 1 ends
+    s.setVolume(-0.2f);
+    EXPECT_EQ(s.volume(), 0.0f);
+}
+
+TEST_F(AudioSourceTest, VolumeMuteAndPitchChangesReachTheVoicesAlreadyPlaying) {
+    AudioSource& s = source();
+    s.setClip(longClip);
+    s.play();
+    s.playOneShot(longClip, 0.5f);
+    VoiceId main = rec().plays()[0].voice, shot = rec().plays()[1].voice;
+
+    s.setVolume(0.6f);
+    EXPECT_TRUE(hasEvent(main, AudioVoiceEvent::Kind::Volume, 0.6f));
+    EXPECT_TRUE(hasEvent(shot, AudioVoiceEvent::Kind::Volume, 0.3f));
+    s.setMute(true);
+    EXPECT_TRUE(hasEvent(main, AudioVoiceEvent::Kind::Volume, 0.0f));
+    EXPECT_TRUE(hasEvent(shot, AudioVoiceEvent::Kind::Volume, 0.0f));
+    s.setPitch(1.25f);
+    EXPECT_TRUE(hasEvent(main, AudioVoiceEvent::Kind::Pitch, 1.25f));
+    EXPECT_TRUE(hasEvent(shot, AudioVoiceEvent::Kind::Pitch, 1.25f));
+
+    // A voice that has run out is no longer addressed.
+    s.setClip(beep);
+    s.play();
+    VoiceId shortMain = rec().plays()[2].voice;
+    w->frames(30);
+    s.setMute(false);
+    s.setVolume(0.9f);
+    EXPECT_TRUE(rec().eventsOf(shortMain).empty());
+    EXPECT_TRUE(hasEvent(shot, AudioVoiceEvent::Kind::Volume, 0.45f));
+}
+
+TEST_F(AudioSourceTest, TheClipPlaysForItsLengthOverThePitchInRealTime) {
+    struct Case {
+        float pitch, timeScale;
+        int framesStillPlaying; // at 1/60 s; one frame more ends a 0.25 s clip
+    } cases[] = {
+        {1.0f, 1.0f, 14}, {2.0f, 1.0f, 7},
+        {0.5f, 1.0f, 29}, {1.0f, 0.0f, 14}, // a paused race does not hold the sound
+        {1.0f, 0.5f, 14},                   // nor does slow motion slow it
+    };
+    for (const auto& c : cases) {
+        AudioSource& s = source("P" + std::to_string(c.pitch) + "-" + std::to_string(c.timeScale));
+        s.setClip(beep);
+        s.setPitch(c.pitch);
+        w->clock().setTimeScale(c.timeScale);
+        s.play();
+        w->frames(c.framesStillPlaying);
+        EXPECT_TRUE(s.isPlaying()) << "pitch " << c.pitch << " scale " << c.timeScale;
+        w->frames(1);
+        EXPECT_FALSE(s.isPlaying()) << "pitch " << c.pitch << " scale " << c.timeScale;
+        EXPECT_EQ(s.time(), 0.0f);
+        EXPECT_EQ(s.voiceCount(), 0u);
+    }
+    w->clock().setTimeScale(1.0f);
+
+    // A pitch change part way: 0.1 s played, the remaining 0.15 s of clip take 0.375 s at 0.4.
+    AudioSource& s = source("Bend");
+    s.setClip(beep);
+    s.play();
+    w->frames(6);
+    EXPECT_NEAR(s.time(), 0.1f, 1e-5f);
+    s.setPitch(0.4f);
+    w->frames(22);
+    EXPECT_TRUE(s.isPlaying());
+    EXPECT_NEAR(s.time(), 0.1f + 22.0f / 60.0f * 0.4f, 1e-5f);
+    w->frames(1);
+    EXPECT_FALSE(s.isPlaying());
+
+    // A loop never ends; its position wraps.
+    AudioSource& l = source("Loop");
+    l.setClip(beep);
+    l.setLoop(true);
+    l.play();
+    w->frames(18);
+    EXPECT_TRUE(l.isPlaying());
+    EXPECT_NEAR(l.time(), 0.05f, 1e-5f);
+}
+
+TEST_F(AudioSourceTest, StopPauseRestartAndDeactivation) {
+    AudioSource& s = source();
+    s.setClip(beep);
+
+    s.play();
+    s.playOneShot(longClip);
+    s.stop(); // the one-shots go too
+    EXPECT_TRUE(hasEvent(rec().plays()[0].voice, AudioVoiceEvent::Kind::Stop));
+    EXPECT_TRUE(hasEvent(rec().plays()[1].voice, AudioVoiceEvent::Kind::Stop));
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(s.voiceCount(), 0u);
+
+    // Paused, the clip holds its place for as long as it stays paused.
+    s.play();
+    w->frames(6);
+    s.pause();
+    EXPECT_FALSE(s.isPlaying());
+    w->frames(60);
+    EXPECT_NEAR(s.time(), 0.1f, 1e-5f);
+    s.unPause();
+    EXPECT_TRUE(s.isPlaying());
+    w->frames(8);
+    EXPECT_TRUE(s.isPlaying());
+    w->frames(2);
+    EXPECT_FALSE(s.isPlaying());
+
+    // play() restarts from the top and replaces the voice.
+    s.play();
+    w->frames(6);
+    VoiceId first = rec().plays().back().voice;
+    s.play();
+    EXPECT_TRUE(hasEvent(first, AudioVoiceEvent::Kind::Stop));
+    EXPECT_EQ(s.time(), 0.0f);
+    // A new clip stops the old one; play() is needed to hear it.
+    s.setClip(longClip);
+    EXPECT_TRUE(hasEvent(rec().plays().back().voice, AudioVoiceEvent::Kind::Stop));
+    EXPECT_FALSE(s.isPlaying());
+
+    // Deactivation stops everything, and an inactive or disabled source plays nothing.
+    s.play();
+    VoiceId live = rec().plays().back().voice;
+    s.sceneObject().setActive(false);
+    EXPECT_TRUE(hasEvent(live, AudioVoiceEvent::Kind::Stop));
+    size_t before = rec().plays().size();
+    s.play();
+    s.playOneShot(beep);
+    s.sceneObject().setActive(true);
+    s.setEnabled(false);
+    s.play();
+    EXPECT_EQ(rec().plays().size(), before);
+    EXPECT_FALSE(s.isPlaying());
+
+    // Play on awake: every enabling plays the clip.
+    s.setPlayOnAwake(true);
+    s.setEnabled(true);
+    ASSERT_EQ(rec().plays().size(), before + 1);
+    EXPECT_EQ(rec().plays().back().clip, "sounds/long");
+    EXPECT_TRUE(s.isPlaying());
+}
+
+TEST_F(AudioSourceTest, ASceneWithoutClipsPlaysNothing) {
+    AudioSource& s = source();
+    s.play();
+    s.playOneShot(nullptr);
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_TRUE(rec().plays().empty());
+    EXPECT_EQ(w->engine->log().count("audio"), 0u);
+}
+
+} // namespace
+} // namespace hr

@@ -1,0 +1,333 @@
+// NavAgent on a small flat track: walking, arriving, projection, stopping, enabling, following
+// the object, turning, determinism and agents spawned from templates after the bake.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "navigation/NavWorld.h"
+#include "platform/SceneLoader.h"
+
+namespace hr::test {
+namespace {
+
+struct ArrivalCase {
+    const char* name;
+    float stoppingDistance;
+    bool autoBraking;
+    bool repeatEveryFrame; // as a chasing rival does
+};
+
+class Arrival : public ::testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(Arrival, WalksToTheDestinationAndStopsThere) {
+    const ArrivalCase& c = GetParam();
+    NavWorld nw;
+    nw.track();
+    NavAgent* a = nw.horse({0, 0, -25});
+    a->stoppingDistance = c.stoppingDistance;
+    a->autoBraking = c.autoBraking;
+    const glm::vec3 goal{0, 0, 25};
+    ASSERT_TRUE(a->setDestination(goal));
+
+    bool arrived = nw.runUntil(
+        [&] {
+            if (c.repeatEveryFrame) a->setDestination(goal);
+            return a->hasArrived() && glm::length(a->velocity()) < 0.01f;
+        },
+        30.0);
+    ASSERT_TRUE(arrived) << "still " << a->remainingDistance() << " m to go at speed " << glm::length(a->velocity());
+
+    float left = flatDistance(pos(a), goal);
+    EXPECT_LE(left, c.stoppingDistance + 0.1f);
+    if (c.autoBraking && c.stoppingDistance > 0.0f) EXPECT_GE(left, c.stoppingDistance - 0.5f) << "braked too late";
+    EXPECT_GT(a->transform().forward().z, 0.99f) << "faces along its walk";
+
+    // It stays put, even when the rival brain keeps giving the same target.
+    glm::vec3 stopped = pos(a);
+    for (int i = 0; i < 60; ++i) {
+        if (c.repeatEveryFrame) a->setDestination(goal);
+        nw.w.frames(1);
+    }
+    EXPECT_LT(glm::distance(pos(a), stopped), 0.01f);
+    EXPECT_TRUE(a->hasArrived());
+    EXPECT_FALSE(a->pathPending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Arrival,
+                         ::testing::Values(ArrivalCase{"AtThePoint", 0.0f, true, false},
+                                           ArrivalCase{"ShortOfIt", 2.0f, true, false},
+                                           ArrivalCase{"ShortOfItGivenEveryFrame", 2.0f, true, true},
+                                           ArrivalCase{"WithoutBraking", 2.0f, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NavAgent, SameDestinationEveryFrameKeepsThePath) {
+    NavWorld nw;
+    nw.track();
+    NavAgent* a = nw.horse({0, 0, -25});
+    const glm::vec3 goal{2, 0, 25};
+    for (int i = 0; i < 30; ++i) {
+        a->setDestination(goal);
+        nw.w.frames(1);
+    }
+    a->setDestination(goal);
+    EXPECT_FALSE(a->pathPending()) << "giving the same point again must not plan the path again";
+    EXPECT_GT(glm::length(a->velocity()), 1.0f);
+}
+
+TEST(NavAgent, DestinationIsProjectedOntoTheMeshAndReadBack) {
+    NavWorld nw;
+    // x in [-5, 5]; walkable to 1.5 m from the edge: the ledge cell and the agent radius in cells.
+    nw.track();
+    NavAgent* a = nw.horse({0, 0, -20});
+
+    ASSERT_TRUE(a->setDestination({7.5f, 1.0f, 10.0f}));
+    glm::vec3 d = a->destination();
+    EXPECT_NEAR(d.x, 3.5f, 0.3f);
+    EXPECT_NEAR(d.z, 10.0f, 0.3f);
+    EXPECT_NEAR(d.y, 0.0f, 0.3f);
+    glm::vec3 onMesh;
+    ASSERT_TRUE(nw.nav().samplePosition({7.5f, 1.0f, 10.0f}, onMesh));
+    EXPECT_EQ(onMesh, d);
+
+    // Too far from any walkable point: refused, the previous destination stays.
+    EXPECT_FALSE(a->setDestination({40.0f, 0.0f, 10.0f}));
+    EXPECT_EQ(a->destination(), d);
+
+    ASSERT_TRUE(nw.runUntil([&] { return a->hasArrived(); }, 20.0));
+    EXPECT_LT(flatDistance(pos(a), d), 0.1f);
+}
+
+TEST(NavAgent, DestinationInsideAnEnabledObstacleIsMovedOutOfIt) {
+    NavWorld nw;
+    nw.track();
+    nw.hurdle(0.0f);
+    NavAgent* a = nw.horse({0, 0, -20});
+    ASSERT_TRUE(a->setDestination({0, 0, 0}));
+    EXPECT_GT(std::fabs(a->destination().z), 0.6f) << "the hurdle's box widened by the agent radius is closed";
+}
+
+TEST(NavAgent, StoppingKeepsTheDestinationAndResumingWalksOn) {
+    NavWorld nw;
+    nw.track();
+    NavAgent* a = nw.horse({0, 0, -25});
+    const glm::vec3 goal{0, 0, 25};
+    a->setDestination(goal);
+    nw.w.runSeconds(2.0);
+    glm::vec3 dest = a->destination();
+
+    // Through the registry, as content calls it.
+    ASSERT_TRUE(a->typeInfo()->invoke(*a, "SetStopped", ArgValue(true)));
+    EXPECT_TRUE(a->isStopped());
+    nw.w.runSeconds(1.5); // brakes at its acceleration
+    glm::vec3 held = pos(a);
+    nw.w.runSeconds(1.0);
+    EXPECT_LT(glm::distance(pos(a), held), 0.01f);
+    EXPECT_LT(glm::length(a->velocity()), 0.01f);
+    EXPECT_EQ(a->destination(), dest);
+    EXPECT_FALSE(a->hasArrived());
+
+    a->setStopped(false);
+    ASSERT_TRUE(nw.runUntil([&] { return a->hasArrived(); }, 20.0));
+    EXPECT_LT(flatDistance(pos(a), goal), 0.1f);
+}
+
+TEST(NavAgent, DisabledAgentDoesNothingAndResumesFromWhereTheObjectIs) {
+    NavWorld nw;
+    nw.track();
+    NavAgent* a = nw.horse({0, 0, -25});
+    const glm::vec3 goal{0, 0, 25};
+    a->setDestination(goal);
+    nw.w.runSeconds(2.0);
+    ASSERT_EQ(nw.nav().agentCount(), 1);
+
+    a->setEnabled(false);
+    EXPECT_EQ(nw.nav().agentCount(), 0);
+    EXPECT_FALSE(a->isOnNavMesh());
+    glm::vec3 held = pos(a);
+    nw.w.runSeconds(1.0);
+    EXPECT_EQ(pos(a), held) << "a disabled agent moves nothing";
+
+    // Carried elsewhere while off (a jump), then switched on again: it goes on from there.
+    glm::vec3 landing{1.0f, 0.0f, 5.0f};
+    a->transform().setPosition(landing);
+    a->setEnabled(true);
+    EXPECT_EQ(nw.nav().agentCount(), 1);
+    nw.w.frames(1);
+    EXPECT_LT(flatDistance(pos(a), landing), 0.2f);
+    EXPECT_TRUE(a->isOnNavMesh());
+    ASSERT_TRUE(nw.runUntil([&] { return a->hasArrived(); }, 15.0));
+    EXPECT_LT(flatDistance(pos(a), goal), 0.1f);
+
+    // Deactivating the object takes the agent off the same way.
+    a->sceneObject().setActive(false);
+    EXPECT_EQ(nw.nav().agentCount(), 0);
+}
+
+TEST(NavAgent, WithoutPositionUpdatesTheAgentFollowsTheObject) {
+    NavWorld nw;
+    nw.track();
+    NavAgent* a = nw.horse({0, 0, -25});
+    a->updatePosition = false;
+    a->updateRotation = false;
+    const glm::vec3 goal{0, 0, 25};
+    a->setDestination(goal);
+    glm::vec3 start = pos(a);
+    nw.w.runSeconds(1.0);
+    EXPECT_EQ(pos(a), start) << "the crowd must not move the object";
+    EXPECT_GT(glm::length(a->velocity()), 1.0f) << "the agent still wants to walk";
+
+    // A jump arc carries the object 10 m on, up to 2.5 m above the track.
+    for (int i = 1; i <= 60; ++i) {
+        float f = i / 60.0f;
+        a->transform().setPosition({0.0f, 2.5f * 4.0f * f * (1.0f - f), -25.0f + 10.0f * f});
+        nw.w.frames(1);
+    }
+    EXPECT_TRUE(a->isOnNavMesh());
+    a->updatePosition = true; // the brain hands the horse back to the crowd
+    a->updateRotation = true;
+    nw.w.frames(1);
+    EXPECT_LT(flatDistance(pos(a), {0, 0, -15}), 0.3f) << "resumes where it landed";
+    ASSERT_TRUE(nw.runUntil([&] { return a->hasArrived(); }, 15.0));
+
+    // Moved from outside while the crowd drives it (put back at its start): it goes on from there.
+    a->setDestination({0, 0, -25});
+    nw.w.frames(10);
+    a->transform().setPosition({2, 0, 10});
+    nw.w.frames(1);
+    EXPECT_LT(flatDistance(pos(a), {2, 0, 10}), 0.3f);
+}
+
+TEST(NavAgent, WarpPutsAgentAndObjectOnTheMesh) {
+    NavWorld nw;
+    nw.track();
+    NavAgent* a = nw.horse({0, 0, -25});
+    ASSERT_TRUE(a->warp({6.0f, 0.5f, 0.0f}));
+    EXPECT_NEAR(pos(a).x, 3.5f, 0.3f);
+    EXPECT_NEAR(pos(a).z, 0.0f, 0.3f);
+    EXPECT_FALSE(a->warp({0.0f, 0.0f, 80.0f}));
+    EXPECT_NEAR(pos(a).x, 3.5f, 0.3f);
+}
+
+TEST(NavAgent, TurnsTowardItsVelocityAtItsAngularSpeed) {
+    NavWorld nw;
+    nw.track({40, 1, 40});
+    NavAgent* a = nw.horse({-15, 0, 0});
+    a->angularSpeed = 90.0f;
+    a->setDestination({15, 0, 0}); // along +X: yaw 90 in our left-handed frame
+    nw.w.frames(30);                  // half a second turns at most 45 degrees
+    float yaw = a->transform().eulerAngles().y;
+    EXPECT_GT(yaw, 20.0f);
+    EXPECT_LT(yaw, 45.5f);
+    nw.w.runSeconds(2.0);
+    EXPECT_NEAR(a->transform().eulerAngles().y, 90.0f, 1.0f);
+    EXPECT_GT(a->transform().forward().x, 0.99f);
+}
+
+TEST(NavAgent, RemainingDistanceFollowsThePathAroundAnObstacle) {
+    NavWorld nw;
+    nw.track({20, 1, 60});
+    nw.hurdle(0.0f, 12.0f); // covers x in [-6, 6]: the way round is at the sides
+    NavAgent* a = nw.horse({0, 0, -20});
+    a->setDestination({0, 0, 20});
+    ASSERT_TRUE(nw.runUntil([&] { return !a->pathPending(); }, 2.0));
+    nw.w.frames(2);
+    float straight = flatDistance(pos(a), a->destination());
+    float along = a->remainingDistance();
+    EXPECT_GT(along, straight + 0.5f) << "the path bends round the hurdle";
+    EXPECT_LT(along, straight + 10.0f);
+    ASSERT_TRUE(nw.runUntil([&] { return a->hasArrived(); }, 30.0));
+    EXPECT_LT(a->remainingDistance(), 0.1f);
+}
+
+// Positions of every agent after every frame, as raw bytes.
+std::vector<float> raceTrace() {
+    NavWorld nw;
+    nw.track({20, 1, 60});
+    std::vector<NavAgent*> agents;
+    // Six horses from both ends meeting in the middle: avoidance has work to do.
+    for (int i = 0; i < 3; ++i) {
+        agents.push_back(nw.horse({-4.0f + 4.0f * i, 0, -25}, 5.0f));
+        agents.push_back(nw.horse({4.0f - 4.0f * i, 0, 25}, 5.0f));
+    }
+    for (size_t i = 0; i < agents.size(); ++i)
+        agents[i]->setDestination(i % 2 == 0 ? glm::vec3(4.0f - 4.0f * (i / 2), 0, 25) : glm::vec3(-4.0f + 4.0f * (i / 2), 0, -25));
+    std::vector<float> trace;
+    for (int f = 0; f < 900; ++f) {
+        nw.w.frames(1);
+        for (NavAgent* a : agents) {
+            glm::vec3 p = pos(a);
+            glm::vec3 e = a->transform().eulerAngles();
+            trace.insert(trace.end(), {p.x, p.y, p.z, e.y});
+        }
+    }
+    return trace;
+}
+
+TEST(NavAgent, SameSceneGivesTheSamePositionsByteForByte) {
+    std::vector<float> a = raceTrace();
+    std::vector<float> b = raceTrace();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    // The horses did cross the track.
+    size_t last = a.size() - 24;
+    EXPECT_GT(a[last + 2], 20.0f);
+    EXPECT_LT(a[last + 4 + 2], -20.0f);
+}
+
+TEST(NavAgent, AgentFromTemplateInstantiatedAfterTheBakeWalks) {
+    NavWorld nw;
+    nw.track();
+    nw.w.frames(2);
+    ASSERT_TRUE(nw.nav().isBaked());
+
+    auto data = std::make_shared<TemplateData>();
+    data->resourcePath = "Test/Rival";
+    data->file = "Test/Rival.json";
+    data->root = Json::parse(R"({"name": "Rival", "components": [
+        {"type": "NavAgent", "speed": 6, "acceleration": 12, "stoppingDistance": 1.5, "radius": 0.5}]})");
+    SceneObject* rival = nw.scene().instantiate(Prefab(data), glm::vec3(-2, 0, -25), glm::quat(1, 0, 0, 0));
+    ASSERT_NE(rival, nullptr);
+    auto* a = rival->getComponent<NavAgent>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->speed, 6.0f);
+    EXPECT_EQ(a->stoppingDistance, 1.5f);
+    ASSERT_TRUE(a->setDestination({-2, 0, 20}));
+    nw.w.runSeconds(1.0);
+    EXPECT_GT(glm::length(a->velocity()), 4.0f);
+    EXPECT_LE(glm::length(a->velocity()), 6.01f);
+    ASSERT_TRUE(nw.runUntil([&] { return a->hasArrived(); }, 15.0));
+    EXPECT_LE(flatDistance(pos(a), {-2, 0, 20}), 1.6f);
+    EXPECT_EQ(nw.nav().recastBakeCount(), 1) << "an agent joining needs no bake";
+}
+
+TEST(NavAgent, AgentEnabledBeforeTheTrackExistsJoinsAtTheBake) {
+    NavWorld nw;
+    NavAgent* a = nw.horse({0, 0, -25});
+    EXPECT_FALSE(a->setDestination({0, 0, 25})) << "no mesh yet";
+    EXPECT_FALSE(a->isOnNavMesh());
+    nw.track(); // the level assembles after the horse
+    nw.w.frames(1);
+    EXPECT_TRUE(a->isOnNavMesh());
+    EXPECT_NEAR(a->destination().z, 25.0f, 0.3f) << "the early request is projected at the bake";
+    ASSERT_TRUE(nw.runUntil([&] { return a->hasArrived(); }, 30.0));
+}
+
+TEST(NavAgent, CrowdGrowsPastItsFirstCapacity) {
+    NavWorld nw;
+    nw.track({40, 1, 60});
+    std::vector<NavAgent*> agents;
+    for (int i = 0; i < 70; ++i) agents.push_back(nw.horse({-15.0f + 3.0f * (i % 10), 0, -25.0f + 2.5f * (i / 10)}));
+    for (int i = 0; i < 70; ++i) agents[i]->setDestination({-15.0f + 3.0f * (i % 10), 0, 25.0f});
+    std::vector<glm::vec3> start;
+    for (auto* a : agents) start.push_back(pos(a));
+    nw.w.runSeconds(2.0);
+    EXPECT_EQ(nw.nav().agentCount(), 70);
+    int moving = 0;
+    for (int i = 0; i < 70; ++i)
+        if (agents[i]->isOnNavMesh() && pos(agents[i]).z > start[i].z + 2.0f) ++moving;
+    EXPECT_EQ(moving, 70);
+}
+
+} // namespace
+} // namespace hr::test
