@@ -12,6 +12,7 @@
 #include "race/TimeDisplay.h"
 #include "race/TrackPath.h"
 #include "locomotion/MyBaseController.h"
+#include "rivals/HorseContacts.h"
 #include "rivals/MyEnemy.h"
 
 namespace hr {
@@ -71,8 +72,27 @@ void RaceObserver::snapshot() {
         s["distance_to_finish"] = track->finishDistance - track->distanceAlong(p);
         s["horse_position"] = {p.x, p.y, p.z};
     }
+    if (horse)
+        if (auto* contacts = horse->getComponent<HorseContacts>()) s["hurdles_broken"] = contacts->hurdlesBroken();
     nlohmann::ordered_json rivals = nlohmann::ordered_json::array();
-    // RIVALS-PENDING: filled in once the rival brain is built.
+    if (EnemySpwaner* sp = EnemySpwaner::inst.get())
+        for (size_t i = 0; i < sp->enemyClone.size(); ++i) {
+            SceneObject* r = sp->enemyClone[i].get();
+            if (!r) continue;
+            glm::vec3 p = r->transform().position();
+            if (rivalRuns_.size() <= i) rivalRuns_.push_back({p, 0.0f});
+            RivalRun& run = rivalRuns_[i];
+            run.distance += glm::length(glm::vec2(p.x - run.last.x, p.z - run.last.z));
+            run.last = p;
+            MyEnemy* brain = r->getComponent<MyEnemy>();
+            float d = -1.0f;
+            if (brain && brain->currentTarget) d = glm::length(brain->currentTarget->position() - p);
+            nlohmann::ordered_json e;
+            e["name"] = r->name();
+            e["distance_to_target"] = d;
+            e["distance_run"] = run.distance;
+            rivals.push_back(e);
+        }
     s["rivals"] = rivals;
     last_ = s;
 }
@@ -110,7 +130,7 @@ nlohmann::ordered_json RaceObserver::report(double simulatedSeconds, double wall
     r["unlocked_level"] = PlayerPrefsManager::UnlockedLevel(prefs_);
     r["health_bar"] = last_.is_null() ? 0.0f : last_["health_bar"].get<float>();
     r["health_counter"] = last_.is_null() ? 0 : last_["health_counter"].get<int>();
-    r["hurdles_broken"] = 0;
+    r["hurdles_broken"] = last_.is_null() ? 0 : last_.value("hurdles_broken", 0);
     r["interstitials"] = engine_.ads().interstitialsRequested();
     r["rivals"] = last_.is_null() ? nlohmann::ordered_json::array() : last_["rivals"];
     r["simulated_seconds"] = simulatedSeconds;

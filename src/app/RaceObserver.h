@@ -2,6 +2,9 @@
 // Watches a headless race from outside: which of its ends it reached, and what it left behind.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
+
+#include "platform/Math.h"
 
 namespace hr {
 
@@ -32,6 +35,11 @@ private:
     int coinsBefore_ = 0;
     std::string outcome_;
     nlohmann::ordered_json last_;
+    struct RivalRun {
+        glm::vec3 last;
+        float distance;
+    };
+    std::vector<RivalRun> rivalRuns_;
 };
 
 } // namespace hr

@@ -33,11 +33,13 @@ glm::vec3 Transform::lossyScale() const {
 
 void Transform::setPosition(glm::vec3 p) {
     localPosition_ = parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(p, 1.0f)) : p;
+    ++localVersion_;
 }
 
 void Transform::setRotation(glm::quat q) {
     q = glm::normalize(q);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+    ++localVersion_;
 }
 
 void Transform::setPositionAndRotation(glm::vec3 p, glm::quat q) {
@@ -52,9 +54,13 @@ void Transform::lookAt(glm::vec3 target, glm::vec3 worldUp) {
 }
 
 glm::mat4 Transform::localToWorld() const {
+    uint64_t v = worldVersion();
+    if (v == cachedVersion_) return cachedWorld_;
     glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                   glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->localToWorld() * m : m;
+    cachedWorld_ = parent_ ? parent_->localToWorld() * m : m;
+    cachedVersion_ = v;
+    return cachedWorld_;
 }
 
 void Transform::setParent(Transform* newParent, bool keepWorld) {
@@ -71,10 +77,18 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
     }
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    // A new chain of ancestors: make sure the sum of versions cannot repeat an old value.
+    localVersion_ += 1u << 20;
+    auto invalidate = [](auto& self, Transform& t) -> void {
+        t.cachedVersion_ = 0;
+        for (Transform* c : t.children_) self(self, *c);
+    };
+    invalidate(invalidate, *this);
     if (keepWorld) {
         setPosition(wp);
         setRotation(wr);
         glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
+        ++localVersion_;
         localScale_ = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                                 ps.z != 0 ? ws.z / ps.z : ws.z);
     }

@@ -1,5 +1,6 @@
 #pragma once
 // Position, rotation and scale of a scene object within its parent; left-handed, Y up, Z forward.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -20,11 +21,28 @@ public:
     glm::vec3 localPosition() const { return localPosition_; }
     glm::quat localRotation() const { return localRotation_; }
     glm::vec3 localScale() const { return localScale_; }
-    void setLocalPosition(glm::vec3 p) { localPosition_ = p; }
-    void setLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
-    void setLocalScale(glm::vec3 s) { localScale_ = s; }
+    void setLocalPosition(glm::vec3 p) {
+        localPosition_ = p;
+        ++localVersion_;
+    }
+    void setLocalRotation(glm::quat q) {
+        localRotation_ = glm::normalize(q);
+        ++localVersion_;
+    }
+    void setLocalScale(glm::vec3 s) {
+        localScale_ = s;
+        ++localVersion_;
+    }
     glm::vec3 localEulerAngles() const { return math::toEuler(localRotation_); }
-    void setLocalEulerAngles(glm::vec3 e) { localRotation_ = math::fromEuler(e); }
+    void setLocalEulerAngles(glm::vec3 e) { setLocalRotation(math::fromEuler(e)); }
+
+    // Changes whenever this transform or any of its ancestors moves or is re-parented, so
+    // systems that mirror world poses (physics, rendering) can skip what stood still.
+    uint64_t worldVersion() const {
+        uint64_t v = 0;
+        for (const Transform* t = this; t; t = t->parent_) v += t->localVersion_;
+        return v;
+    }
 
     glm::vec3 position() const;
     glm::quat rotation() const;
@@ -66,6 +84,10 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    uint64_t localVersion_ = 1;
+    // World matrix cache, valid while worldVersion() is unchanged.
+    mutable uint64_t cachedVersion_ = 0;
+    mutable glm::mat4 cachedWorld_{1.0f};
 };
 
 } // namespace hr

@@ -1,0 +1,191 @@
+// Whole races, headless, through the real content: each of the four ends and what it leaves behind.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "app/Autopilot.h"
+#include "locomotion/MyBaseController.h"
+#include "platform/Collider.h"
+#include "platform/Scene.h"
+#include "race/GameManager.h"
+#include "race/HealthManager.h"
+#include "race/PlayerPrefsManager.h"
+#include "race/TrackPath.h"
+#include "support/TestWorld.h"
+
+namespace hr {
+namespace {
+
+struct Race : ::testing::Test {
+    test::TestWorld w;
+    std::unique_ptr<Autopilot> pilot;
+    void TearDown() override { PlayerPrefsManager::setCurrentLevel(0); }
+
+    void start(int level, Autopilot::Settings s = {}) {
+        PlayerPrefsManager::setCurrentLevel(level);
+        w.engine->scenes().loadNow("GamePlay");
+        pilot = std::make_unique<Autopilot>(*w.engine, s);
+    }
+    GameManager& gm() { return *GameManager::inst; }
+    bool shown(Ref<SceneObject>& panel) { return panel && panel->activeSelf(); }
+    // Runs frames with the autopilot until a panel shows or the limit passes; returns seconds run.
+    double ride(double limit, bool usePilot = true) {
+        const double dt = 1.0 / 60.0;
+        int frames = 0;
+        for (; frames < limit / dt; ++frames) {
+            if (usePilot) pilot->beforeFrame();
+            w.engine->frameSeconds(dt);
+            if (GameManager::inst && (shown(gm().levelCompletePanel) || shown(gm().levelFailedPanel))) break;
+        }
+        return frames * dt;
+    }
+    MyBaseController* horse() { return gm().horseController.get(); }
+};
+
+TEST_F(Race, CountdownReleasesTheHorse5Point71SecondsAfterTheSpawn) {
+    start(0);
+    w.frames(2); // the opening spawns the horse on the first frame
+    ASSERT_NE(horse(), nullptr);
+    float limit = gm().leveltime[0];
+    float spawnLeft = gm().timeleft;
+    // 1.5 s: countdown display; 5.71 s: controls, gates, horse and rivals released.
+    w.runSeconds(1.45);
+    EXPECT_FALSE(gm().countDown->activeSelf());
+    w.runSeconds(0.1);
+    EXPECT_TRUE(gm().countDown->activeSelf());
+    w.runSeconds(4.1);
+    EXPECT_FALSE(horse()->hasStarted());
+    EXPECT_FALSE(gm().controls->activeSelf());
+    w.runSeconds(0.1);
+    EXPECT_TRUE(horse()->hasStarted());
+    EXPECT_TRUE(gm().controls->activeSelf());
+    EXPECT_NEAR(gm().timeleft, spawnLeft - 5.71f, 0.05f);
+    EXPECT_NEAR(gm().timeleft, limit - 5.71f, 0.1f);
+    for (auto& gate : gm().doorAnimators) EXPECT_TRUE(gate && gate->enabled());
+}
+
+TEST_F(Race, AutopilotWinsLevelOneAndTheWinIsPaidOnce) {
+    w.prefs.setInt("coin", 50);
+    start(0);
+    ride(200);
+    ASSERT_TRUE(shown(gm().levelCompletePanel)) << "time left " << gm().timeleft;
+    EXPECT_EQ(w.prefs.getInt("coin"), 50 + gm().level_coins[0]);
+    EXPECT_EQ(PlayerPrefsManager::CurrentLevel(), 1);
+    EXPECT_EQ(w.prefs.getInt("UnlockedLevel"), 1);
+    EXPECT_EQ(w.ads.interstitialsRequested(), 1);
+    EXPECT_TRUE(horse()->dead);
+    EXPECT_EQ(w.clock().timeScale(), 1.0f);
+    w.runSeconds(3);
+    EXPECT_EQ(w.prefs.getInt("coin"), 50 + gm().level_coins[0]); // the finish fired once
+}
+
+TEST_F(Race, ReplayAfterAWinLoadsTheNextLevel) {
+    start(0);
+    ride(200);
+    ASSERT_TRUE(shown(gm().levelCompletePanel));
+    w.scene().find("Canvas/LevelComplete/ReplayButton")->getComponent<Button>()->click();
+    w.runSeconds(4.2);
+    ASSERT_NE(GameManager::inst.get(), nullptr);
+    EXPECT_EQ(w.scene().find("LevelSpawn")->transform().child(0)->sceneObject().name(), "Level2");
+}
+
+TEST_F(Race, TurningRoundFailsByTimeOut) {
+    start(1);
+    w.runSeconds(6.0);
+    // Press the right button until the target heading points back to the start.
+    for (int i = 0; i < 36; ++i) w.scene().find("Canvas/Controls/RightButton")->getComponent<Button>()->click();
+    ride(400, false);
+    EXPECT_TRUE(shown(gm().levelFailedPanel));
+    EXPECT_EQ(gm().timerText->text, "00:00");
+    EXPECT_EQ(w.clock().timeScale(), 0.0f);
+    EXPECT_EQ(w.ads.interstitialsRequested(), 1);
+}
+
+TEST_F(Race, NoInputNeverWinsFromLevelThreeOn) {
+    for (int level : {2, 10, 19}) {
+        start(level);
+        ride(gm().leveltime[level] + 10, false);
+        EXPECT_FALSE(shown(gm().levelCompletePanel)) << "level " << level;
+    }
+}
+
+TEST_F(Race, RunningIntoTenHurdlesFailsOnTheHealthCounter) {
+    // Find a level with at least ten hurdles and ride it without jumping.
+    int level = -1;
+    for (int l = 0; l < 20 && level < 0; ++l) {
+        auto t = w.engine->resources().loadTemplate("Levels/Level" + std::to_string(l + 1));
+        for (auto& c : t.data()->root["components"])
+            if (c["type"] == "TrackPath" && c["hurdleDistances"].size() >= 10) level = l;
+    }
+    ASSERT_GE(level, 0);
+    Autopilot::Settings noJumps;
+    noJumps.jumpLeadSeconds = -1.0f;
+    start(level, noJumps);
+    ride(400);
+    ASSERT_TRUE(shown(gm().levelFailedPanel));
+    EXPECT_LE(HealthManager::instance->currentHealth, 0);
+    EXPECT_TRUE(horse()->dead);
+    EXPECT_EQ(w.ads.interstitialsRequested(), 0); // no advertisement on this path
+    EXPECT_EQ(w.clock().timeScale(), 0.0f);
+}
+
+TEST_F(Race, HitObstaclesDrainTheBarAndRefillsRaiseIt) {
+    start(0);
+    w.runSeconds(6.0);
+    ASSERT_NE(horse(), nullptr);
+    glm::vec3 p = horse()->transform().position();
+    glm::vec3 f = horse()->transform().forward();
+    // A refill, then a wall of "hit" blocks one after another in the horse's path.
+    SceneObject& save = w.scene().createObject("Save");
+    save.setTag("save");
+    save.transform().setPosition(p + f * 6.0f + glm::vec3(0, 1, 0));
+    auto* sc = save.addComponent<BoxCollider>();
+    sc->size = {10, 3, 1};
+    sc->isTrigger = true;
+    for (int i = 0; i < 12; ++i) {
+        SceneObject& hit = w.scene().createObject("Hit" + std::to_string(i));
+        hit.setTag("hit");
+        hit.transform().setPosition(p + f * (14.0f + 9.0f * i) + glm::vec3(0, 1, 0));
+        auto* b = hit.addComponent<BoxCollider>();
+        b->size = {12, 2, 0.5f};
+        b->isTrigger = i % 2 == 1; // every other one a trigger: only solid hits cost 0.1
+    }
+    ride(30, false);
+    EXPECT_TRUE(shown(gm().levelFailedPanel));
+    EXPECT_LE(gm().CurrentHealth, 0.1f + 1e-4f);
+}
+
+int runExe(const std::string& args, std::string& out) {
+    std::string cmd = std::string(HR_HORSERACE_EXE) + " " + args;
+    FILE* p = popen(cmd.c_str(), "r");
+    out.clear();
+    std::array<char, 4096> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RaceCommand, SameSeedSameResultByteForByte) {
+    std::string a, b;
+    ASSERT_EQ(runExe("race --level 4 --autopilot --json --seed 11", a), 0);
+    ASSERT_EQ(runExe("race --level 4 --autopilot --json --seed 11", b), 0);
+    // Wall-clock timing is the only part that may differ between runs.
+    auto strip = [](std::string s) {
+        auto j = nlohmann::ordered_json::parse(s);
+        j.erase("wall_seconds");
+        j.erase("simulated_per_wall");
+        return j.dump();
+    };
+    EXPECT_EQ(strip(a), strip(b));
+    auto j = nlohmann::json::parse(a);
+    for (const char* k : {"outcome", "level", "horse", "race_time", "time_left", "coins_before", "coins_after",
+                          "current_level", "unlocked_level", "health_bar", "health_counter", "hurdles_broken",
+                          "interstitials", "rivals", "simulated_seconds", "wall_seconds", "simulated_per_wall"})
+        EXPECT_TRUE(j.contains(k)) << k;
+    EXPECT_EQ(j["outcome"], "win");
+}
+
+} // namespace
+} // namespace hr
