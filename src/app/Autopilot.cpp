@@ -53,7 +53,7 @@ void Autopilot::beforeFrame() {
 
     const auto& hurdles = track->hurdleDistances;
     while (nextHurdle_ < hurdles.size() && hurdles[nextHurdle_] < along - 1.0f) ++nextHurdle_;
-    if (nextHurdle_ < hurdles.size() && jumpUntil_ < 0.0f) {
+    if (settings_.jumps && nextHurdle_ < hurdles.size() && jumpUntil_ < 0.0f) {
         float speed = 0.0f;
         if (auto* rb = horse->getComponent<RigidBody>()) {
             glm::vec3 v = rb->velocity();

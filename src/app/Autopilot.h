@@ -17,6 +17,7 @@ public:
         float turnThreshold = 2.5f;    // degrees between aim and heading before a press
         float jumpLeadSeconds = 0.42f; // take off this long before reaching a hurdle
         float jumpHoldSeconds = 0.3f;  // how long Jump stays held (extra lift)
+        bool jumps = true;             // false: ride straight into every hurdle
     };
 
     explicit Autopilot(Engine& engine) : engine_(engine) {}

@@ -1,5 +1,25 @@
 #include "app/GameComponents.h"
 
+#include "effects/Example.h"
+#include "effects/FPSDisplay.h"
+#include "effects/FadeOut.h"
+#include "effects/HealthSlider.h"
+#include "effects/PoolManager.h"
+#include "effects/RandomSound.h"
+#include "effects/Rotate.h"
+#include "effects/SceneObjectHandler.h"
+#include "effects/SliderEnabler.h"
+#include "effects/TexturePan.h"
+#include "effects/Tweening.h"
+#include "effects/DisableTimer.h"
+#include "effects/collect.h"
+#include "locomotion/BaseControllerCharactor.h"
+#include "locomotion/EnemyAI.h"
+#include "locomotion/EnemyAIController.h"
+#include "locomotion/HorseController.h"
+#include "locomotion/MyHorseController.h"
+#include "rivals/AIJump.h"
+#include "rivals/MyEnemyOld.h"
 #include "frontend/HorseScript.h"
 #include "frontend/HorseSelection.h"
 #include "frontend/IdSetter.h"
@@ -69,6 +89,26 @@ void registerGameComponents(Registry& r) {
     r.add<TotalCurrency>("TotalCurrency");
     r.add<RewardManager>("RewardManager");
     r.add<IdSetter>("IdSetter");
+    r.add<MyHorseController>("MyHorseController");
+    r.add<HorseController>("HorseController");
+    r.add<EnemyAI>("EnemyAI");
+    r.add<BaseControllerCharactor>("BaseControllerCharactor");
+    r.add<EnemyAIController>("EnemyAIController");
+    r.add<MyEnemyOld>("MyEnemyOld");
+    r.add<AIJump>("AIJump");
+    r.add<PoolManager>("PoolManager");
+    r.add<HealthSlider>("HealthSlider");
+    r.add<SliderEnabler>("SliderEnabler");
+    r.add<FadeOut>("FadeOut");
+    r.add<Tweening>("Tweening");
+    r.add<Rotate>("Rotate");
+    r.add<TexturePan>("TexturePan");
+    r.add<RandomSound>("RandomSound");
+    r.add<collect>("collect");
+    r.add<DisableTimer>("DisableTimer");
+    r.add<SceneObjectHandler>("SceneObjectHandler");
+    r.add<FPSDisplay>("FPSDisplay");
+    r.add<Example>("Example");
 }
 
 } // namespace hr

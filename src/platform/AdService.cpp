@@ -49,10 +49,14 @@ std::optional<ScriptedAdService::Outcome> adOutcomeFromName(std::string_view nam
 
 const char* adOutcomeName(ScriptedAdService::Outcome outcome) {
     switch (outcome) {
-    case ScriptedAdService::Outcome::Complete: return "complete";
-    case ScriptedAdService::Outcome::Skip: return "skip";
-    case ScriptedAdService::Outcome::Fail: return "fail";
-    case ScriptedAdService::Outcome::Absent: return "absent";
+    case ScriptedAdService::Outcome::Complete:
+        return "complete";
+    case ScriptedAdService::Outcome::Skip:
+        return "skip";
+    case ScriptedAdService::Outcome::Fail:
+        return "fail";
+    case ScriptedAdService::Outcome::Absent:
+        return "absent";
     }
     return "complete";
 }

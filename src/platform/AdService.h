@@ -16,7 +16,7 @@ namespace hr {
 class Prefs;
 
 struct AdPacing {
-    // Off: every request is shown (the headless default, so tests see each request land).
+    // When false every request is shown: the headless default, so tests see each request land.
     bool enabled = true;
     // Interstitial requests held back in a fresh store. Races are counted by the requests they
     // make (each race end asks at most once), kept in the store under kRequestsKey so a restart

@@ -4,6 +4,23 @@
 // system that advances every enabled animator at frame step 5.
 //
 // There is one layer (layer 0). Calls that name another layer are logged once and ignored.
+//
+// Graph file (content/animators/<Name>.json, named in scene data as {"animator": "animators/<Name>"}):
+//   {"parameters": [{"name": "Forward", "type": "float" | "bool" | "int" | "trigger", "default": 0}],
+//    "defaultState": "Idle",                       (optional: the first state otherwise)
+//    "states": [{"name": "Gallop", "tag": "Gallop", "length": 0.6 (seconds), "loop": true,
+//                "speed": 1, "speedParameter": "SprintSpeed" (a float multiplying speed),
+//                "events": [{"time": 0.25 (normalized), "function": "HorseFootSteps", "arg": 1}]}],
+//    "transitions": [{"from": "Idle" | "any", "to": "Gallop",
+//                     "conditions": [{"param": "Forward", "op": "greater", "value": 0.1}],
+//                     "duration": 0.25 (seconds of blending), "exitTime": 0.9 (optional),
+//                     "toSelf": false (an any-state transition may restart the current state)}]}
+// Condition ops: "true" (bool or trigger; the default), "false" (bool), "greater"/"less" (float or
+// int), "equals"/"notEquals" (int). A transition needs conditions or an exit time. Triggers are
+// used up by the transition that fires on them. Each frame, once any blend has finished, the first
+// any-state transition that holds wins, else the first of the current state's, in file order.
+// An event fires each time the state's normalized time passes its time (once per pass of a loop)
+// and calls the operation of that name on every component of the animator's object that has one.
 #include <memory>
 #include <set>
 #include <string>
@@ -22,7 +39,7 @@ namespace hr {
 class Resources;
 
 class AnimatorGraph : public Asset {
-  public:
+public:
     static constexpr const char* kKey = "animator";
 
     enum class ParamType { Float, Bool, Int, Trigger };
@@ -94,7 +111,7 @@ struct AnimatorPose {
 };
 
 class Animator : public Component {
-  public:
+public:
     std::shared_ptr<AnimatorGraph> controller; // tunable: {"animator": "animators/Horse"}
     float speed = 1.0f;                        // tunable: multiplies every state's speed
 
@@ -160,7 +177,7 @@ class Animator : public Component {
 
     static void reflect(TypeBuilder<Animator>& t);
 
-  private:
+private:
     struct Value {
         float f = 0.0f;
         int i = 0;
@@ -199,14 +216,14 @@ class Animator : public Component {
 
 // Advances the scene's animators in the order they were created, then fires their clip events.
 class AnimatorSystem : public SceneSystem {
-  public:
+public:
     explicit AnimatorSystem(Scene& scene) : scene_(scene) {}
     void add(Animator& a);
     void remove(Animator& a);
     void animate(float dt) override;
     size_t size() const { return animators_.size(); }
 
-  private:
+private:
     Scene& scene_;
     std::vector<Ref<Animator>> animators_;
 };

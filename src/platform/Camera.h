@@ -10,7 +10,7 @@ namespace hr {
 class Scene;
 
 class Camera : public Component {
-  public:
+public:
     float fieldOfView = 60.0f; // vertical, degrees
     float nearClip = 0.3f;
     float farClip = 1000.0f;
@@ -27,7 +27,7 @@ class Camera : public Component {
 // heading (plus `yawOffset`), eased by `followRate`; the distance scales with distanceMultiplier,
 // which controllers raise with speed.
 class OrbitCamera : public Component {
-  public:
+public:
     Ref<Transform> target;
     float distance = 8.0f;           // behind the target, horizontally
     float distanceMultiplier = 1.0f; // written at run time
@@ -44,14 +44,14 @@ class OrbitCamera : public Component {
 
     static void reflect(TypeBuilder<OrbitCamera>& t);
 
-  private:
+private:
     float heading_ = 0.0f;
     bool snapNext_ = true;
 };
 
 // The camera rig's brain: carries no behaviour of its own; the player spawn switches it off.
 class CameraRigBrain : public Component {
-  public:
+public:
     static void reflect(TypeBuilder<CameraRigBrain>&) {}
 };
 

@@ -479,7 +479,7 @@ bool NavigationSystem::build(const BakeInput& in, std::vector<uint8_t>& out, std
         glm::vec3 e0(b[0] - a[0], b[1] - a[1], b[2] - a[2]), e1(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
         glm::vec3 n = glm::cross(e0, e1);
         float len = glm::length(n);
-        if (len > 0.0f && std::fabs(n.y) / len > walkableY) areas[t] = RC_WALKABLE_AREA;
+        if (len > 0.0f && n.y / len > walkableY) areas[t] = RC_WALKABLE_AREA;
     }
 
     CaptureContext ctx;
@@ -599,6 +599,9 @@ bool NavigationSystem::build(const BakeInput& in, std::vector<uint8_t>& out, std
     putU32(out, kMagic);
     putU32(out, kFormat);
     putU64(out, in.key);
+    Hasher tileHash;
+    tileHash.bytes(data, static_cast<size_t>(size));
+    putU64(out, tileHash.h);
     putU32(out, static_cast<uint32_t>(owned.size()));
     for (auto& list : owned) {
         putU32(out, static_cast<uint32_t>(list.size()));
@@ -634,6 +637,7 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
         return false;
     }
     uint64_t key = rd.u64();
+    uint64_t tileHash = rd.u64();
     uint32_t obstacleCount = rd.u32();
     if (!rd.ok || obstacleCount != in.obstacles.size()) {
         error = "the data holds " + std::to_string(obstacleCount) + " obstacles, the scene has " +
@@ -643,12 +647,18 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
     std::vector<std::vector<uint32_t>> owned(obstacleCount);
     for (auto& list : owned) {
         uint32_t n = rd.u32();
-        if (!rd.ok || n > bytes->size()) break;
+        if (!rd.ok || n > bytes->size() / 4) {
+            rd.ok = false;
+            break;
+        }
         list.resize(n);
         for (auto& i : list) i = rd.u32();
     }
     uint32_t tileSize = rd.u32();
-    if (!rd.ok || rd.pos + tileSize != bytes->size() || tileSize == 0) {
+    // Detour trusts its tile data, so a damaged copy must not reach it.
+    Hasher check;
+    if (rd.ok && rd.pos + tileSize == bytes->size()) check.bytes(bytes->data() + rd.pos, tileSize);
+    if (!rd.ok || rd.pos + tileSize != bytes->size() || tileSize == 0 || check.h != tileHash) {
         error = "the data is damaged";
         return false;
     }
@@ -678,7 +688,7 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
         for (uint32_t i : owned[k])
             if (i < static_cast<uint32_t>(polyCount)) {
                 b.polys.push_back(i);
-                polyOwners_[i].push_back(static_cast<uint16_t>(k));
+                polyOwners_[i].push_back(static_cast<uint32_t>(k));
             }
         bakedObstacles_.push_back(std::move(b));
     }
@@ -789,7 +799,7 @@ void NavigationSystem::refreshObstacleFlags() {
     for (size_t i = 0; i < polyOwners_.size(); ++i) {
         if (polyOwners_[i].empty()) continue;
         bool blocked = false;
-        for (uint16_t k : polyOwners_[i]) {
+        for (uint32_t k : polyOwners_[i]) {
             NavObstacle* o = bakedObstacles_[k].obstacle.get();
             if (o && o->blocking()) blocked = true;
         }
@@ -813,6 +823,14 @@ int NavigationSystem::blockedPolygonCount() const {
     int n = 0;
     for (int i = 0; i < t->header->polyCount; ++i)
         if (t->polys[i].flags & kBlocked) ++n;
+    return n;
+}
+
+int NavigationSystem::crowdAgentCount() const {
+    if (!crowd_) return 0;
+    int n = 0;
+    for (int i = 0; i < crowd_->getAgentCount(); ++i)
+        if (crowd_->getAgent(i)->active) ++n;
     return n;
 }
 
@@ -923,6 +941,7 @@ void NavigationSystem::addToCrowd(NavAgent& a) {
     a.crowdIndex_ = idx;
     a.lastWritten_ = p;
     a.lost_ = false;
+    a.dropRoute(); // planned on the crowd it left
     a.applyRequest(true);
 }
 

@@ -135,6 +135,8 @@ public:
     int polygonCount() const;
     int blockedPolygonCount() const;
     int agentCount() const { return static_cast<int>(agents_.size()); }
+    // Agents the Detour crowd is simulating (a leak check: disabled agents must not be there).
+    int crowdAgentCount() const;
 
     // ---- crowd settings, shared with the benchmark's bare crowd ----
     // Steering: turn anticipation, obstacle avoidance at low sampling quality and path
@@ -169,7 +171,7 @@ public:
 
     // A crowd corridor is walked in full by the funnel every step, so its length is what an
     // agent costs: the crowd gets a target at most this many polygons ahead (see planRoute).
-    static constexpr int kLegPolys = 16;
+    static constexpr int kLegPolys = 8;
     Scene& scene() const { return scene_; }
 
 private:
@@ -220,7 +222,7 @@ private:
     };
     std::vector<BakedObstacle> bakedObstacles_;
     // For each polygon, the baked obstacles covering it (empty for track polygons).
-    std::vector<std::vector<uint16_t>> polyOwners_;
+    std::vector<std::vector<uint32_t>> polyOwners_;
     std::vector<unsigned int> routeScratch_;
 };
 

@@ -58,7 +58,6 @@ struct ObjInfo {
     bool trigger = false;
     bool isStatic = false;
     bool dynamic = false;
-    bool self = false; // filled per query
 };
 
 struct ColliderSig {
@@ -153,12 +152,12 @@ struct QueryFilter {
 };
 
 struct PhysicsWorld::Impl {
+    PairFilter filter; // outlives the broadphase that points at it
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    PairFilter filter;
 
     std::vector<std::unique_ptr<ColliderRec>> colliders; // registration order
     std::vector<std::unique_ptr<BodyRec>> bodies;
@@ -572,9 +571,10 @@ void PhysicsWorld::fixedStep(float dt) {
     }
     m.pairs = std::move(now);
     if (events.empty()) return;
-    // Enters and collisions in key order, then exits in key order.
+    // Exits first (leaving one water volume for the next must end "in water"), then enters and
+    // collisions, each in key order.
     std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
-        return (x.kind == Event::Exit) < (y.kind == Event::Exit);
+        return (x.kind != Event::Exit) < (y.kind != Event::Exit);
     });
 
     // ---- delivery: hooks may add, remove, enable or destroy anything; the world changes only at the

@@ -5,6 +5,20 @@
 // Colliders and rigid bodies register themselves when enabled. Bullet objects are created,
 // rebuilt and removed only between steps (before the next step or the next cast), so hooks may
 // add, remove, enable, disable or destroy anything while contact hooks are being delivered.
+//
+// Contact hooks, after each step: exits first, then enters and collisions, each in the order of
+// the colliders' stable ids:
+// - a trigger pair (either side a trigger) overlaps while a contact point has distance <= 0;
+//   its start gives onTriggerEnter, its end onTriggerExit, once per entry;
+// - a solid pair touches on any contact; its first step gives onCollisionEnter;
+// - both sides get them, on the collider's object and, when the collider sits on a child, on the
+//   rigid body's object too; only active and enabled components are called.
+// A collider switched off, or whose object is deactivated or destroyed, simply stops overlapping:
+// no exit hook is sent (the finish line switched off in its own enter hook must not also report
+// the horse leaving it); switched on again it enters afresh. Static-static pairs and solid pairs with no dynamic side are never made.
+//
+// Drag is applied before each step as v *= 1 / (1 + drag * dt): it never reverses a body and
+// stays stable for any drag, where 1 - drag * dt would stop a body dead at drag >= 50.
 #include <array>
 #include <cstdint>
 #include <limits>

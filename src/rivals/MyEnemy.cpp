@@ -1,13 +1,11 @@
 #include "rivals/MyEnemy.h"
 
 #include "platform/Animator.h"
-#include "platform/AudioSource.h"
-#include "platform/Collider.h"
+#include "platform/AudioClip.h"
 #include "platform/Engine.h"
 #include "platform/NavAgent.h"
 #include "platform/RigidBody.h"
 #include "platform/Scene.h"
-#include "race/GamePlaySounds.h"
 
 namespace hr {
 
@@ -37,33 +35,20 @@ void MyEnemy::reflect(TypeBuilder<MyEnemy>& t) {
 
 void MyEnemy::onCreate() {
     instance.reset(this);
-    agent.reset(getComponent<NavAgent>());
     rigidbody.reset(getComponent<RigidBody>());
-    anim.reset(getComponent<Animator>());
-    sounder.reset(getComponent<AudioSource>());
-    capsule.reset(getComponent<CapsuleCollider>());
-    if (agent) height = agent->height;
+    RivalBrain::onCreate();
+}
+
+void MyEnemy::chooseTarget() {
     if (!currentTarget) {
         SceneObject* t = scene().findWithTag("AiTarget");
         if (t) currentTarget.reset(&t->transform());
     }
-    startingPos = transform().position();
-    walkSpeed = runSpeed * 0.5f;
 }
 
 void MyEnemy::onEnable() {
-    transform().setPosition(startingPos);
-    dead = false;
-    if (capsule) capsule->setEnabled(true);
-    if (agent) {
-        agent->setEnabled(true);
-        agent->warp(startingPos);
-    }
+    returnToStart();
     if (mood == Mood::Passive) StartRace();
-}
-
-void MyEnemy::onDisable() {
-    if (mood != Mood::Dead) mood = Mood::Passive;
 }
 
 void MyEnemy::onFrame() {
@@ -71,25 +56,7 @@ void MyEnemy::onFrame() {
     // A developer control that lifts every live rival; off unless the run asks for developer keys.
     if (engine().devKeys() && input().getKeyDown(Key::Space) && rigidbody)
         rigidbody->addForce(transform().up() * 500.0f, ForceMode::Impulse);
-    switch (state) {
-    case States::Idle:
-        IdleTimer += clock().deltaTime();
-        if (IdleTimer > IdleEndTime) StartIdle();
-        break;
-    case States::Walk:
-        if (glm::distance(transform().position(), targetDestination) < 2.0f) StartWalk();
-        break;
-    case States::Chase:
-        if (!currentTarget) break;
-        targetDistance = glm::distance(transform().position(), currentTarget->position());
-        if (targetDistance > 2.0f)
-            SetDestination(currentTarget->position());
-        else
-            StartIdle();
-        break;
-    case States::Jump: StartJump(); break;
-    default: break;
-    }
+    stepState();
 }
 
 void MyEnemy::StartRace() {
@@ -104,51 +71,21 @@ void MyEnemy::GameOver() {
 
 void MyEnemy::Jump() { state = States::Jump; }
 
-void MyEnemy::StartChase() {
+void MyEnemy::signalChase() {
     isGrouded = true;
-    if (agent) agent->setSpeed(runSpeed);
     if (anim) {
         anim->setBool("Jump", false);
         anim->setBool("isGrounded", true);
     }
-    state = States::Chase;
 }
 
-void MyEnemy::StartIdle() {
-    SetDestination(transform().position());
-    if (anim) {
-        anim->setInteger("State", 0);
-        anim->setBool("isGrounded", false);
-    }
-    IdleTimer = 0.0f;
-    IdleEndTime = random().range(3.0f, 5.0f);
-    state = States::Idle;
+void MyEnemy::signalIdle() {
+    if (anim) anim->setBool("isGrounded", false);
 }
 
 void MyEnemy::StartJump() {
     if (agent) agent->setSpeed(runSpeed * 0.5f);
     if (anim) anim->setBool("Jump", true);
-}
-
-void MyEnemy::StartWalk() {
-    RandomDestination();
-    if (agent) agent->setSpeed(walkSpeed);
-    if (anim) anim->setInteger("State", 1);
-    state = States::Walk;
-}
-
-void MyEnemy::Repositioning() {
-    if (random().value() > 0.5f)
-        StartIdle();
-    else
-        StartWalk();
-}
-
-void MyEnemy::TargetExit(SceneObject*) {
-    if (currentTarget)
-        StartChase();
-    else
-        StartWalk();
 }
 
 void MyEnemy::AgentRun() {
@@ -163,35 +100,6 @@ void MyEnemy::AgentStop() {
     agent->updatePosition = false;
     agent->updateRotation = false;
     agent->setStopped(true);
-}
-
-void MyEnemy::HorseFootSteps1() {
-    if (GamePlaySounds::instance) GamePlaySounds::instance->AiHorseFootSound1();
-}
-
-void MyEnemy::HorseFootSteps2() {
-    if (GamePlaySounds::instance) GamePlaySounds::instance->AiHorseFootSound2();
-}
-
-void MyEnemy::HorseJump() {
-    if (GamePlaySounds::instance) GamePlaySounds::instance->Jump();
-}
-
-void MyEnemy::PlaySoundWithPitch(std::shared_ptr<AudioClip> clip) {
-    if (!sounder) return;
-    sounder->setPitch(random().range(0.9f, 1.2f));
-    sounder->playOneShot(clip);
-}
-
-void MyEnemy::RandomDestination() {
-    glm::vec3 p = random().insideUnitSphere();
-    SetDestination({startingPos.x + p.x * wanderRadius, transform().position().y, startingPos.z + p.z * wanderRadius});
-}
-
-void MyEnemy::SetDestination(glm::vec3 pos) {
-    if (!agent) return;
-    agent->setDestination(pos);
-    targetDestination = agent->destination();
 }
 
 } // namespace hr

@@ -3,72 +3,48 @@
 // to the level's "AiTarget" at its run speed once released, and idles there.
 #include <memory>
 
-#include "platform/Registry.h"
+#include "rivals/RivalBrain.h"
 
 namespace hr {
 
-class NavAgent;
-class Animator;
-class CapsuleCollider;
-class AudioSource;
-class AudioClip;
 class RigidBody;
 
-class MyEnemy : public Component {
+class MyEnemy : public RivalBrain {
 public:
-    enum class States { Idle = 0, Walk = 1, Flee = 2, Follow = 3, Chase = 4, Jump = 5, Dead = 6 };
-    enum class Mood { Passive = 0, Active = 1, Dead = 2 };
-
     static inline Ref<MyEnemy> instance;
 
-    States state = States::Idle;
-    float IdleEndTime = 0.0f;
-    float IdleTimer = 0.0f;
-    float runSpeed = 0.0f;
-    float walkSpeed = 0.0f;
-    float wanderRadius = 0.0f;
-    glm::vec3 startingPos{0.0f};
-    Ref<NavAgent> agent;
-    Ref<Animator> anim;
-    Ref<Transform> currentTarget;
-    float targetDistance = 0.0f;
-    float height = 0.0f;
-    bool dead = false;
-    Ref<CapsuleCollider> capsule;
-    Mood mood = Mood::Passive;
-    Ref<AudioSource> sounder;
-    glm::vec3 targetDestination{0.0f};
     Ref<RigidBody> rigidbody;
     Ref<Animator> riderAnimator;
     bool isGrouded = true;
 
     void onCreate() override;
     void onEnable() override;
-    void onDisable() override;
     void onFrame() override;
 
     void StartRace();
     void GameOver();
     void Jump();
-    void StartChase();
-    void StartIdle();
+    using RivalBrain::StartChase;
+    using RivalBrain::StartIdle;
     void StartJump();
-    void Repositioning();
-    void TargetExit(SceneObject* obje);
+    using RivalBrain::Repositioning;
+    using RivalBrain::TargetExit;
     void AgentRun();
     void AgentStop();
-    glm::vec3 GetHeight() const { return {0.0f, height * 0.8f, 0.0f}; }
-    void HorseFootSteps1();
-    void HorseFootSteps2();
-    void HorseJump();
-    void PlaySoundWithPitch(std::shared_ptr<AudioClip> clip);
+    using RivalBrain::GetHeight;
+    using RivalBrain::HorseFootSteps1;
+    using RivalBrain::HorseFootSteps2;
+    using RivalBrain::HorseJump;
+    using RivalBrain::PlaySoundWithPitch;
 
     static void reflect(TypeBuilder<MyEnemy>& t);
 
-private:
-    void StartWalk();
-    void RandomDestination();
-    void SetDestination(glm::vec3 pos);
+protected:
+    // Takes the "AiTarget" only when scene data gave no target.
+    void chooseTarget() override;
+    void signalChase() override;
+    void signalIdle() override;
+    void jumpStateFrame() override { StartJump(); }
 };
 
 } // namespace hr

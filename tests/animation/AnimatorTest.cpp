@@ -8,6 +8,7 @@
 #include "platform/Animator.h"
 #include "platform/LoadError.h"
 #include "platform/Registry.h"
+#include "platform/SceneLoader.h"
 #include "support/TestWorld.h"
 
 namespace hr {
@@ -17,7 +18,7 @@ using Json = nlohmann::json;
 
 // Receives clip events; two of them on one object show that every receiver is called.
 class StepCounter : public Component {
-  public:
+public:
     int steps = 0;
     int lands = 0;
     float lastArg = 0.0f;
@@ -31,7 +32,7 @@ class StepCounter : public Component {
     }
 };
 class OtherListener : public Component {
-  public:
+public:
     int steps = 0;
     void Step() { ++steps; }
     static void reflect(TypeBuilder<OtherListener>& t) { t.method("Step", &OtherListener::Step); }
@@ -318,6 +319,26 @@ TEST(AnimatorGraphFile, ShippedGraphsLoadAndServeAsFieldsAndArguments) {
 
     EXPECT_THROW(AnimatorGraph::load(w.engine->resources(), "animators/Missing"), LoadError);
     EXPECT_THROW(AnimatorGraph::load(w.engine->resources(), "../animators/Horse"), LoadError);
+}
+
+TEST(AnimatorGraphFile, GateDisabledInSceneDataOpensWhenEnabled) {
+    test::TestWorld w;
+    Json scene = Json::parse(R"({"name": "Gates", "objects": [
+        {"name": "Gate", "tag": "Door", "components": [
+            {"type": "Animator", "enabled": false, "controller": {"animator": "animators/Gate"}}]}]})");
+    w.scene().finishBuild(SceneLoader::buildScene(w.scene(), scene, "scenes/Gates.json"));
+    auto* gate = w.scene().findWithTag("Door")->getComponent<Animator>();
+    ASSERT_NE(gate, nullptr);
+    ASSERT_NE(gate->controller, nullptr);
+    w.runSeconds(3.0);
+    EXPECT_EQ(gate->currentStateName(), "GateOpening");
+    EXPECT_FLOAT_EQ(gate->normalizedTime(), 0.0f); // still closed
+    gate->setEnabled(true);
+    w.runSeconds(0.6);
+    EXPECT_TRUE(gate->isCurrentStateTag("Opening"));
+    EXPECT_NEAR(gate->normalizedTime(), 0.5f, 0.02f);
+    w.runSeconds(1.0);
+    EXPECT_TRUE(gate->isCurrentStateTag("Open"));
 }
 
 TEST(AnimatorGraphFile, CountdownDisplayCallsItsStepsInOrderOnce) {

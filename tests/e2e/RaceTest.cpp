@@ -8,6 +8,7 @@
 #include "app/Autopilot.h"
 #include "locomotion/MyBaseController.h"
 #include "platform/Collider.h"
+#include "platform/RigidBody.h"
 #include "platform/Scene.h"
 #include "race/GameManager.h"
 #include "race/HealthManager.h"
@@ -112,49 +113,84 @@ TEST_F(Race, NoInputNeverWinsFromLevelThreeOn) {
 }
 
 TEST_F(Race, RunningIntoTenHurdlesFailsOnTheHealthCounter) {
-    // Find a level with at least ten hurdles and ride it without jumping.
-    int level = -1;
-    for (int l = 0; l < 20 && level < 0; ++l) {
-        auto t = w.engine->resources().loadTemplate("Levels/Level" + std::to_string(l + 1));
-        for (auto& c : t.data()->root["components"])
-            if (c["type"] == "TrackPath" && c["hurdleDistances"].size() >= 10) level = l;
-    }
-    ASSERT_GE(level, 0);
-    Autopilot::Settings noJumps;
-    noJumps.jumpLeadSeconds = -1.0f;
-    start(level, noJumps);
-    ride(400);
-    ASSERT_TRUE(shown(gm().levelFailedPanel));
-    EXPECT_LE(HealthManager::instance->currentHealth, 0);
-    EXPECT_TRUE(horse()->dead);
-    EXPECT_EQ(w.ads.interstitialsRequested(), 0); // no advertisement on this path
-    EXPECT_EQ(w.clock().timeScale(), 0.0f);
-}
-
-TEST_F(Race, HitObstaclesDrainTheBarAndRefillsRaiseIt) {
     start(0);
     w.runSeconds(6.0);
     ASSERT_NE(horse(), nullptr);
-    glm::vec3 p = horse()->transform().position();
-    glm::vec3 f = horse()->transform().forward();
-    // A refill, then a wall of "hit" blocks one after another in the horse's path.
-    SceneObject& save = w.scene().createObject("Save");
-    save.setTag("save");
-    save.transform().setPosition(p + f * 6.0f + glm::vec3(0, 1, 0));
-    auto* sc = save.addComponent<BoxCollider>();
-    sc->size = {10, 3, 1};
-    sc->isTrigger = true;
-    for (int i = 0; i < 12; ++i) {
+    ASSERT_NE(HealthManager::instance.get(), nullptr);
+    // Ten hurdles straight ahead, each a trigger with a capsule and two loose pieces.
+    Transform& h = horse()->transform();
+    for (int i = 0; i < 10; ++i) {
+        SceneObject& post = w.scene().createObject("Hurdle" + std::to_string(i));
+        post.transform().setPosition(h.position() + h.forward() * (8.0f + 6.0f * i));
+        post.transform().setRotation(h.rotation());
+        SceneObject& bar = w.scene().createObject("Bar", &post.transform());
+        bar.setTag("singlehurdle");
+        bar.transform().setLocalPosition({0, 0.5f, 0});
+        auto* trigger = bar.addComponent<BoxCollider>();
+        trigger->size = {10, 1, 0.4f};
+        trigger->isTrigger = true;
+        for (int k = 0; k < 2; ++k) {
+            SceneObject& piece = w.scene().createObject("Piece", &bar.transform());
+            piece.transform().setLocalPosition({k * 2.0f - 1.0f, 0.3f, 0});
+            auto* c = piece.addComponent<BoxCollider>();
+            c->size = {1.5f, 0.2f, 0.2f};
+            c->isTrigger = true;
+        }
+    }
+    ride(40, false);
+    ASSERT_TRUE(shown(gm().levelFailedPanel)) << "counter " << HealthManager::instance->currentHealth;
+    EXPECT_EQ(HealthManager::instance->currentHealth, 0);
+    EXPECT_TRUE(horse()->dead);
+    EXPECT_EQ(w.ads.interstitialsRequested(), 0); // no advertisement on this path
+    EXPECT_EQ(w.clock().timeScale(), 0.0f);
+    EXPECT_TRUE(w.engine->log().contains("level failed: health counter"));
+    // The tenth hurdle's pieces came loose: they carry rigid bodies now and are solid.
+    SceneObject* last = w.scene().find("Hurdle9");
+    ASSERT_NE(last, nullptr);
+    for (Transform* piece : last->transform().child(0)->children()) {
+        EXPECT_NE(piece->sceneObject().getComponent<RigidBody>(), nullptr);
+        EXPECT_FALSE(piece->sceneObject().getComponent<BoxCollider>()->isTrigger);
+    }
+}
+
+TEST_F(Race, SolidHitsDrainTheBarAndARefillRaisesIt) {
+    start(0);
+    w.runSeconds(6.0);
+    ASSERT_NE(horse(), nullptr);
+    // Nine solid "hit" blocks, one at a time in the horse's path; each contact costs 0.1 once.
+    for (int i = 0; i < 9 && !shown(gm().levelFailedPanel); ++i) {
+        float before = gm().CurrentHealth;
+        Transform& h = horse()->transform();
         SceneObject& hit = w.scene().createObject("Hit" + std::to_string(i));
         hit.setTag("hit");
-        hit.transform().setPosition(p + f * (14.0f + 9.0f * i) + glm::vec3(0, 1, 0));
-        auto* b = hit.addComponent<BoxCollider>();
-        b->size = {12, 2, 0.5f};
-        b->isTrigger = i % 2 == 1; // every other one a trigger: only solid hits cost 0.1
+        hit.transform().setPosition(h.position() + h.forward() * 4.0f + glm::vec3(0, 1, 0));
+        hit.transform().setRotation(h.rotation());
+        hit.addComponent<BoxCollider>()->size = {6, 2, 0.5f};
+        for (int f = 0; f < 120 && gm().CurrentHealth == before; ++f) w.frames(1);
+        EXPECT_NEAR(gm().CurrentHealth, before - 0.1f, 1e-4f) << "hit " << i;
+        w.scene().destroy(hit);
+        w.frames(1);
     }
-    ride(30, false);
-    EXPECT_TRUE(shown(gm().levelFailedPanel));
-    EXPECT_LE(gm().CurrentHealth, 0.1f + 1e-4f);
+    EXPECT_TRUE(shown(gm().levelFailedPanel)); // the ninth hit leaves just under 0.1
+    EXPECT_EQ(w.clock().timeScale(), 0.0f);
+}
+
+TEST_F(Race, RefillTriggerRaisesTheBarOncePerEntry) {
+    start(0);
+    w.runSeconds(6.0);
+    ASSERT_NE(horse(), nullptr);
+    gm().CurrentHealth = 0.6f;
+    Transform& h = horse()->transform();
+    SceneObject& save = w.scene().createObject("Save");
+    save.setTag("save");
+    save.transform().setPosition(h.position() + h.forward() * 8.0f + glm::vec3(0, 1, 0));
+    save.transform().setRotation(h.rotation());
+    auto* sc = save.addComponent<BoxCollider>();
+    sc->size = {8, 3, 2};
+    sc->isTrigger = true;
+    for (int f = 0; f < 180 && gm().CurrentHealth < 1.0f; ++f) w.frames(1);
+    EXPECT_NEAR(gm().CurrentHealth, 1.0f, 1e-4f);
+    EXPECT_TRUE(gm().fullfill->sceneObject().activeSelf());
 }
 
 int runExe(const std::string& args, std::string& out) {

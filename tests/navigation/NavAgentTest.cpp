@@ -40,7 +40,10 @@ TEST_P(Arrival, WalksToTheDestinationAndStopsThere) {
 
     float left = flatDistance(pos(a), goal);
     EXPECT_LE(left, c.stoppingDistance + 0.1f);
-    if (c.autoBraking && c.stoppingDistance > 0.0f) EXPECT_GE(left, c.stoppingDistance - 0.5f) << "braked too late";
+    // Braking stops it at the stopping distance; without, it coasts on a little (v^2 / 2a).
+    if (c.stoppingDistance > 0.0f) {
+        EXPECT_GE(left, c.stoppingDistance - (c.autoBraking ? 0.5f : 1.2f)) << "stopped too late";
+    }
     EXPECT_GT(a->transform().forward().z, 0.99f) << "faces along its walk";
 
     // It stays put, even when the rival brain keeps giving the same target.
@@ -143,6 +146,7 @@ TEST(NavAgent, DisabledAgentDoesNothingAndResumesFromWhereTheObjectIs) {
 
     a->setEnabled(false);
     EXPECT_EQ(nw.nav().agentCount(), 0);
+    EXPECT_EQ(nw.nav().crowdAgentCount(), 0);
     EXPECT_FALSE(a->isOnNavMesh());
     glm::vec3 held = pos(a);
     nw.w.runSeconds(1.0);
@@ -153,6 +157,7 @@ TEST(NavAgent, DisabledAgentDoesNothingAndResumesFromWhereTheObjectIs) {
     a->transform().setPosition(landing);
     a->setEnabled(true);
     EXPECT_EQ(nw.nav().agentCount(), 1);
+    EXPECT_EQ(nw.nav().crowdAgentCount(), 1);
     nw.w.frames(1);
     EXPECT_LT(flatDistance(pos(a), landing), 0.2f);
     EXPECT_TRUE(a->isOnNavMesh());
@@ -238,6 +243,33 @@ TEST(NavAgent, RemainingDistanceFollowsThePathAroundAnObstacle) {
     EXPECT_LT(along, straight + 10.0f);
     ASSERT_TRUE(nw.runUntil([&] { return a->hasArrived(); }, 30.0));
     EXPECT_LT(a->remainingDistance(), 0.1f);
+}
+
+TEST(NavAgent, LongTrackIsWalkedInLegsToTheEnd) {
+    NavWorld nw;
+    nw.track({20, 1, 800});
+    NavObstacle* hurdle = nw.hurdle(100.0f, 24.0f);
+    NavAgent* a = nw.horse({0, 0, -390}, 12.0f);
+    a->acceleration = 20.0f;
+    const glm::vec3 goal{3, 0, 390};
+    ASSERT_TRUE(a->setDestination(goal));
+    hurdle->setEnabled(false);
+    nw.w.frames(1);
+    EXPECT_NEAR(a->remainingDistance(), 780.0f, 5.0f) << "the whole way, not only the crowd's leg";
+
+    nw.w.runSeconds(20.0); // 240 m on: the legs carry it at full speed
+    EXPECT_GT(pos(a).z, -160.0f);
+    EXPECT_NEAR(glm::length(a->velocity()), 12.0f, 0.5f);
+    EXPECT_NEAR(a->remainingDistance(), flatDistance(pos(a), goal), 2.0f);
+
+    // Closed ahead, far beyond the crowd's current leg: the new route stops at the hurdle.
+    hurdle->setEnabled(true);
+    nw.w.runSeconds(40.0);
+    EXPECT_LT(pos(a).z, 99.5f);
+    EXPECT_GT(pos(a).z, 95.0f);
+    hurdle->setEnabled(false);
+    ASSERT_TRUE(nw.runUntil([&] { return a->hasArrived(); }, 40.0));
+    EXPECT_LT(flatDistance(pos(a), goal), 0.1f);
 }
 
 // Positions of every agent after every frame, as raw bytes.

@@ -16,8 +16,8 @@ void loadScene(NavWorld& nw, const char* text) {
 
 TEST(NavBake, SceneFileFormatOfSurfacesObstaclesAndSettings) {
     NavWorld nw;
-    // A box track, a ramp of triangles up to a platform 2 m high (14 degrees), a hurdle and
-    // finer cells than the default.
+    // A box track, a ramp of triangles up to a platform 2 m high (14 degrees; the platform's
+    // triangles wound the other way round, which walks just the same), a hurdle and finer cells.
     loadScene(nw, R"({"name": "NavFixture", "objects": [
         {"name": "Track", "transform": {"position": [0, -0.5, 0]},
          "components": [{"type": "NavSurface", "size": [10, 1, 40]},
@@ -25,7 +25,7 @@ TEST(NavBake, SceneFileFormatOfSurfacesObstaclesAndSettings) {
         {"name": "Ramp", "transform": {"position": [0, 0, 20]},
          "components": [{"type": "NavSurface",
                          "vertices": [[-5, 0, 0], [5, 0, 0], [5, 2, 8], [-5, 2, 8], [5, 2, 16], [-5, 2, 16]],
-                         "triangles": [0, 3, 1, 1, 3, 2, 3, 5, 2, 2, 5, 4]}]},
+                         "triangles": [0, 3, 1, 1, 3, 2, 3, 2, 5, 2, 4, 5]}]},
         {"name": "Hurdle", "transform": {"position": [0, 0, -5]},
          "components": [{"type": "NavObstacle", "size": [12, 2, 0.4], "center": [0, 1, 0], "enabled": false}]},
         {"name": "Horse", "transform": {"position": [0, 0, -15]},

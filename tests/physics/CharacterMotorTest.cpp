@@ -36,8 +36,10 @@ public:
     glm::vec3 groundNormal() const override { return hit_.normal; }
     glm::vec3 groundPoint() const override { return hit_.point; }
     Collider* groundCollider() const override { return hit_.collider; }
-    bool standingOnLedge() const override { return false; }
-    glm::vec3 surfaceNormal() const override { return {0, 1, 0}; }
+    bool standingOnLedge() const override { return ledge; }
+    glm::vec3 surfaceNormal() const override { return ledgeNormal; }
+    bool ledge = false; // what the game's ledge test would say
+    glm::vec3 ledgeNormal{0, 1, 0};
     bool detectGround() const override { return detect_; }
     void setDetectGround(bool on) override { detect_ = on; }
 
@@ -224,6 +226,24 @@ TEST(CharacterMotor, WalkableSlopeHoldsAndIsFollowedASteepOneSlides) {
         ticks(h.w, 50);
         EXPECT_LT(h.obj->transform().position().y - p0.y, -1.0f);
     }
+}
+
+TEST(CharacterMotor, OnALedgeTheRunFollowsTheSurfaceNormal) {
+    Horse h(flatFloor);
+    ticks(h.w, 10);
+    auto* probe = h.obj->getComponent<SphereProbe>();
+    probe->ledge = true;
+    float a = 20 * math::kDeg2Rad;
+    probe->ledgeNormal = {0, std::cos(a), -std::sin(a)}; // a step's top rising toward +z
+    glm::vec3 after(0.0f);
+    h.driver->afterMove = [&](CharacterMotor& m) { after = m.velocity(); };
+    h.driver->desired = {0, 0, 7};
+    h.motor->setVelocity({0, 0, 7});
+    ticks(h.w, 1);
+    // Along that plane at the same speed, pressed into it by gravity for one tick.
+    glm::vec3 expected = glm::vec3(0, std::sin(a), std::cos(a)) * 7.0f - probe->ledgeNormal * (25.0f * kTick);
+    EXPECT_NEAR(after.y, expected.y, 1e-4f);
+    EXPECT_NEAR(after.z, expected.z, 1e-4f);
 }
 
 TEST(CharacterMotor, KinematicGroundCarriesTheHorse) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "PhysicsKit.h"
 #include "platform/Engine.h"
@@ -88,6 +89,24 @@ TEST(PhysicsBodies, RigidBodyAddedToAStaticColliderAtRunTimeFalls) {
     EXPECT_LT(rb->velocity().y, -1.0f);
     ticks(w, 100);
     EXPECT_NEAR(piece.transform().position().y, 0.1f, 0.03f);
+}
+
+TEST(PhysicsBodies, KinematicSwitchedAtRunTime) {
+    test::TestWorld w;
+    box(w.scene(), "Floor", {0, -0.5f, 0}, {10, 1, 10});
+    SceneObject& piece = box(w.scene(), "Piece", {0, 2, 0}, {1, 0.2f, 1});
+    auto* rb = piece.addComponent<RigidBody>();
+    rb->isKinematic = true;
+    ticks(w, 20);
+    EXPECT_FLOAT_EQ(piece.transform().position().y, 2.0f);
+    rb->setIsKinematic(false);
+    ticks(w, 10);
+    EXPECT_LT(piece.transform().position().y, 1.9f);
+    rb->setIsKinematic(true); // held where it is from the next step on
+    ticks(w, 1);
+    float y = piece.transform().position().y;
+    ticks(w, 10);
+    EXPECT_FLOAT_EQ(piece.transform().position().y, y);
 }
 
 TEST(PhysicsBodies, KinematicBodyFollowsItsTransformAndPushes) {
@@ -178,6 +197,20 @@ TEST(PhysicsHooks, TriggerEnterAndExitOncePerPass) {
         // The zone lying in the floor never reported the floor.
         EXPECT_EQ(t.zoneLog->count("enter:Floor"), 0);
     }
+}
+
+TEST(PhysicsHooks, ExitsComeBeforeEntersOfTheSameStep) {
+    test::TestWorld w;
+    // "B" gets the lower id, so id order alone would put its enter first.
+    box(w.scene(), "B", {10, 0, 0}, {2, 2, 2}, 0, true);
+    box(w.scene(), "A", {0, 0, 0}, {2, 2, 2}, 0, true);
+    SceneObject& runner = ball(w.scene(), "Runner", {0, 0, 0});
+    runner.getComponent<RigidBody>()->isKinematic = true;
+    auto* log = runner.addComponent<HookLog>();
+    ticks(w, 2);
+    runner.transform().setPosition({10, 0, 0}); // from inside A to inside B in one step
+    ticks(w, 2);
+    EXPECT_EQ(log->lines, (std::vector<std::string>{"enter:A", "exit:A", "enter:B"}));
 }
 
 TEST(PhysicsHooks, CollisionEnterOncePerContactStart) {
@@ -373,6 +406,60 @@ TEST(PhysicsCasts, SphereRestingOnGroundReportsItAtDistanceZeroWithItsNormal) {
         // Buried deeper than its radius: the ground is not reported.
         RaycastHit hit;
         EXPECT_FALSE(Physics::sphereCast(w.scene(), {0, -0.6f, 0}, 0.5f, {0, -1, 0}, hit, 0.2f, mask));
+    }
+}
+
+// World scale and the collider's centre shape what rays meet: each case casts down onto the top
+// (or along -x onto the side) of one collider.
+TEST(PhysicsCasts, ShapesTakeTheObjectsWorldScaleAndCentre) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject&)> add;
+        glm::vec3 scale;
+        glm::vec3 origin, dir;
+        float distance;
+    };
+    const Case cases[] = {
+        {"box", [](SceneObject& o) { o.addComponent<BoxCollider>()->size = {1, 1, 1}; }, {1, 3, 1}, {0, 10, 0},
+         {0, -1, 0}, 10 - 1.5f},
+        {"box with centre",
+         [](SceneObject& o) {
+             auto* c = o.addComponent<BoxCollider>();
+             c->center = {0, 1, 0};
+         },
+         {1, 2, 1}, {0, 10, 0}, {0, -1, 0}, 10 - 3.0f},
+        {"sphere", [](SceneObject& o) { o.addComponent<SphereCollider>()->radius = 0.5f; }, {2, 2, 2}, {0, 10, 0},
+         {0, -1, 0}, 9.0f},
+        {"upright capsule",
+         [](SceneObject& o) {
+             auto* c = o.addComponent<CapsuleCollider>();
+             c->radius = 0.25f;
+             c->height = 3.0f;
+         },
+         {1, 2, 1}, {0, 10, 0}, {0, -1, 0}, 10 - 3.0f},
+        {"capsule along x",
+         [](SceneObject& o) {
+             auto* c = o.addComponent<CapsuleCollider>();
+             c->radius = 0.25f;
+             c->height = 3.0f;
+             c->direction = 0;
+         },
+         {1, 1, 1}, {10, 0, 0}, {-1, 0, 0}, 10 - 1.5f},
+        {"mesh", [](SceneObject& o) {
+             o.addComponent<MeshCollider>()->setMesh({{-1, 1, -1}, {1, 1, -1}, {0, 1, 1}}, {0, 1, 2});
+         },
+         {1, 4, 1}, {0, 10, 0}, {0, -1, 0}, 6.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestWorld w;
+        SceneObject& parent = w.scene().createObject("Parent");
+        parent.transform().setLocalScale(c.scale);
+        SceneObject& o = w.scene().createObject("Shape", &parent.transform());
+        c.add(o);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast(w.scene(), c.origin, c.dir, hit));
+        EXPECT_NEAR(hit.distance, c.distance, 2e-3f);
     }
 }
 

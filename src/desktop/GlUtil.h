@@ -1,0 +1,33 @@
+#pragma once
+// Small OpenGL helpers shared by the scene and UI renderers. Every GL call of the game lives in
+// src/desktop/; this header is the only place that includes the loader.
+#include <GL/glew.h>
+
+#include <string>
+
+#include "desktop/Textures.h"
+
+namespace hr::desktop {
+
+// Draw calls and triangles of one frame, for --stats and the F3 overlay.
+struct FrameStats {
+    int drawCalls = 0;
+    long long triangles = 0;
+    int staticBatches = 0;
+    int instanceGroups = 0;
+    int instances = 0;
+    int particles = 0;
+
+    void draw(long long tris) {
+        ++drawCalls;
+        triangles += tris;
+    }
+};
+
+// Compiles and links a program; on failure returns 0 and sets `error` to the compiler's log.
+GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string& error);
+
+// A mipmapped texture from an RGBA picture; `repeat` wraps, otherwise edges clamp.
+GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps);
+
+} // namespace hr::desktop

@@ -1,0 +1,118 @@
+#include "desktop/UiLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Image.h"
+#include "platform/RectTransform.h"
+#include "platform/Scene.h"
+#include "platform/Slider.h"
+#include "platform/Text.h"
+
+namespace hr::desktop {
+
+float canvasScale(glm::vec2 window, glm::vec2 reference) {
+    if (window.x <= 0 || window.y <= 0 || reference.x <= 0 || reference.y <= 0) return 1.0f;
+    float lw = std::log2(window.x / reference.x), lh = std::log2(window.y / reference.y);
+    return std::exp2(0.5f * (lw + lh));
+}
+
+CanvasRect layoutRect(const CanvasRect& p, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot,
+                      glm::vec2 anchoredPosition, glm::vec2 sizeDelta) {
+    glm::vec2 a0(p.x + p.w * anchorMin.x, p.y + p.h * anchorMin.y);
+    glm::vec2 a1(p.x + p.w * anchorMax.x, p.y + p.h * anchorMax.y);
+    glm::vec2 size = (a1 - a0) + sizeDelta;
+    glm::vec2 pivotAt = a0 + (a1 - a0) * pivot + anchoredPosition;
+    glm::vec2 origin = pivotAt - size * pivot;
+    return {origin.x, origin.y, size.x, size.y};
+}
+
+void UiLayout::build(const Scene& scene, glm::vec2 windowSize) {
+    elements_.clear();
+    struct Root {
+        SceneObject* obj;
+        Canvas* canvas;
+        size_t order;
+    };
+    std::vector<Root> roots;
+    size_t order = 0;
+    for (auto& o : scene.objects()) {
+        if (!o->activeInHierarchy() || o->destroyPending()) continue;
+        Canvas* c = o->getComponent<Canvas>();
+        if (!c || !c->enabled()) continue;
+        // A canvas inside another canvas is laid out as part of it.
+        bool nested = false;
+        for (Transform* p = o->transform().parent(); p; p = p->parent())
+            if (p->sceneObject().getComponent<Canvas>()) nested = true;
+        if (!nested) roots.push_back({o.get(), c, order++});
+    }
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Root& a, const Root& b) { return a.canvas->sortOrder < b.canvas->sortOrder; });
+    for (const Root& r : roots) {
+        float scale = canvasScale(windowSize, r.canvas->referenceResolution);
+        CanvasRect whole{0, 0, windowSize.x / scale, windowSize.y / scale};
+        addChildren(*r.obj, whole, scale, windowSize.y, 0, nullptr);
+    }
+}
+
+void UiLayout::addChildren(SceneObject& parent, const CanvasRect& parentRect, float scale, float windowHeight, int depth,
+                           Button* owner) {
+    for (Transform* ct : parent.transform().children()) {
+        SceneObject& o = ct->sceneObject();
+        if (!o.activeSelf() || o.destroyPending()) continue;
+        CanvasRect r = parentRect;
+        if (auto* rt = o.getComponent<RectTransform>())
+            r = layoutRect(parentRect, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition, rt->sizeDelta);
+        UiElement e;
+        e.object = &o;
+        e.scale = scale;
+        e.depth = depth;
+        e.rect = {r.x * scale, windowHeight - (r.y + r.h) * scale, r.w * scale, r.h * scale};
+        auto on = [](auto* c) { return c && c->enabled() ? c : nullptr; };
+        e.image = on(o.getComponent<Image>());
+        e.text = on(o.getComponent<Text>());
+        e.slider = on(o.getComponent<Slider>());
+        e.button = on(o.getComponent<Button>());
+        e.virtualButton = on(o.getComponent<VirtualButton>());
+        Button* nextOwner = e.button ? e.button : owner;
+        e.owningButton = nextOwner;
+        elements_.push_back(e);
+        addChildren(o, r, scale, windowHeight, depth + 1, nextOwner);
+    }
+}
+
+UiHit UiLayout::hitTest(glm::vec2 p) const {
+    UiHit hit;
+    for (int i = static_cast<int>(elements_.size()) - 1; i >= 0; --i) {
+        const UiElement& e = elements_[i];
+        if (!e.rect.contains(p)) continue;
+        bool catches = (e.image && e.image->color.a > 0.01f) || e.slider || e.button || e.virtualButton;
+        if (!catches) continue;
+        hit.blocked = true;
+        // The press goes to this element or the nearest ancestor that answers presses; ancestors
+        // come earlier in the list.
+        int j = i;
+        for (const SceneObject* o = e.object; o && j >= 0;) {
+            while (j >= 0 && elements_[j].object != o) --j;
+            if (j < 0) break;
+            const UiElement& a = elements_[j];
+            if (a.button || a.virtualButton || a.slider) {
+                hit.element = j;
+                return hit;
+            }
+            Transform* up = o->transform().parent();
+            o = up ? &up->sceneObject() : nullptr;
+        }
+        return hit;
+    }
+    return hit;
+}
+
+float UiLayout::sliderValueAt(const Slider& s, const PixelRect& r, glm::vec2 p) {
+    float margin = std::min(r.h * 0.5f, r.w * 0.25f);
+    float span = r.w - 2.0f * margin;
+    float t = span > 0 ? std::clamp((p.x - r.x - margin) / span, 0.0f, 1.0f) : 0.0f;
+    return s.minValue + (s.maxValue - s.minValue) * t;
+}
+
+} // namespace hr::desktop

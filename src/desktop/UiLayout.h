@@ -1,0 +1,84 @@
+#pragma once
+// Where every UI element of a scene lands on the window, in the order it is drawn, and which
+// element a pointer is over. Canvases are laid out at their reference resolution and scaled to
+// the window (the geometric mean of the width and height ratios, so a 16:9 window is an exact
+// fit and other shapes stay balanced); rectangles follow their anchors, pivot, anchored position
+// and size within the parent's rectangle. No GL here.
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace hr {
+class Scene;
+class SceneObject;
+class RectTransform;
+class Image;
+class Text;
+class Slider;
+class Button;
+class VirtualButton;
+} // namespace hr
+
+namespace hr::desktop {
+
+// Window pixels: origin at the top left, y down.
+struct PixelRect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool contains(glm::vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    glm::vec2 centre() const { return {x + w * 0.5f, y + h * 0.5f}; }
+};
+
+// Canvas units: origin at the bottom left of the canvas, y up (as the layout data is written).
+struct CanvasRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+float canvasScale(glm::vec2 windowSize, glm::vec2 referenceResolution);
+
+// A child's rectangle inside its parent's, from the RectTransform values.
+CanvasRect layoutRect(const CanvasRect& parent, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot,
+                      glm::vec2 anchoredPosition, glm::vec2 sizeDelta);
+
+struct UiElement {
+    SceneObject* object = nullptr;
+    PixelRect rect;
+    float scale = 1.0f; // canvas units to pixels
+    int depth = 0;      // 0 for the canvas's direct children
+    Image* image = nullptr;
+    Text* text = nullptr;
+    Slider* slider = nullptr;
+    Button* button = nullptr;
+    VirtualButton* virtualButton = nullptr;
+    // The nearest Button at or above this element (a label inside a button greys out with it).
+    Button* owningButton = nullptr;
+};
+
+// What a pointer press lands on: the element that answers it, if any, and whether something
+// drawn there caught the press (a panel swallows clicks aimed at what lies behind it).
+struct UiHit {
+    int element = -1; // index of the Button, VirtualButton or Slider element; -1 for none
+    bool blocked = false;
+};
+
+class UiLayout {
+public:
+    // Lays out every active canvas of the scene for a window of this size (pixels).
+    void build(const Scene& scene, glm::vec2 windowSize);
+    const std::vector<UiElement>& elements() const { return elements_; }
+
+    // Topmost element under the point that can be pressed; images (not fully transparent) and
+    // sliders catch presses, text does not.
+    UiHit hitTest(glm::vec2 pixel) const;
+
+    // A slider's value for a pointer at `pixel`: the track runs across the rectangle inside a
+    // margin of half its height at each end.
+    static float sliderValueAt(const Slider& slider, const PixelRect& rect, glm::vec2 pixel);
+
+private:
+    void addChildren(SceneObject& parent, const CanvasRect& parentRect, float scale, float windowHeight, int depth,
+                     Button* owner);
+    std::vector<UiElement> elements_;
+};
+
+} // namespace hr::desktop

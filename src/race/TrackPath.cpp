@@ -1,0 +1,113 @@
+#include "race/TrackPath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/Transform.h"
+
+namespace hr {
+
+namespace {
+
+glm::vec2 flat(glm::vec3 p) { return {p.x, p.z}; }
+
+// The path's segments without the zero-length ones, with their start distances.
+struct Segments {
+    std::vector<glm::vec3> from;
+    std::vector<glm::vec2> dir; // unit, horizontal
+    std::vector<float> len;
+    std::vector<float> start;
+    float total = 0.0f;
+
+    explicit Segments(const std::vector<glm::vec3>& pts) {
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            glm::vec2 d = flat(pts[i + 1]) - flat(pts[i]);
+            float l = glm::length(d);
+            if (l < 1e-6f) continue;
+            from.push_back(pts[i]);
+            dir.push_back(d / l);
+            len.push_back(l);
+            start.push_back(total);
+            total += l;
+        }
+    }
+    size_t size() const { return len.size(); }
+    // Segment holding `distance` (the first or last one outside the path).
+    size_t find(float distance) const {
+        size_t i = 0;
+        while (i + 1 < size() && distance >= start[i + 1]) ++i;
+        return i;
+    }
+};
+
+} // namespace
+
+float TrackPath::distanceAlong(const std::vector<glm::vec3>& pts, glm::vec3 p) {
+    Segments s(pts);
+    if (s.size() == 0) return 0.0f;
+    glm::vec2 q = flat(p);
+    float best = std::numeric_limits<float>::infinity();
+    float along = 0.0f;
+    for (size_t i = 0; i < s.size(); ++i) {
+        glm::vec2 a = flat(s.from[i]);
+        float t = glm::dot(q - a, s.dir[i]);
+        float lo = i == 0 ? -std::numeric_limits<float>::infinity() : 0.0f;
+        float hi = i + 1 == s.size() ? std::numeric_limits<float>::infinity() : s.len[i];
+        t = std::clamp(t, lo, hi);
+        float d = glm::length(q - (a + s.dir[i] * t));
+        if (d < best) {
+            best = d;
+            along = s.start[i] + t;
+        }
+    }
+    return along;
+}
+
+glm::vec3 TrackPath::pointAt(const std::vector<glm::vec3>& pts, float distance) {
+    if (pts.empty()) return glm::vec3(0.0f);
+    Segments s(pts);
+    if (s.size() == 0) return pts.front();
+    size_t i = s.find(distance);
+    float t = distance - s.start[i];
+    glm::vec3 a = s.from[i];
+    // Height follows the points; past the ends it stays level.
+    float nextY = i + 1 < s.size() ? s.from[i + 1].y : pts.back().y;
+    float f = std::clamp(t / s.len[i], 0.0f, 1.0f);
+    return {a.x + s.dir[i].x * t, a.y + (nextY - a.y) * f, a.z + s.dir[i].y * t};
+}
+
+glm::vec3 TrackPath::directionAt(const std::vector<glm::vec3>& pts, float distance) {
+    Segments s(pts);
+    if (s.size() == 0) return {0.0f, 0.0f, 1.0f};
+    size_t i = s.find(distance);
+    // Blend toward the neighbouring segment over the half nearest to it, so the direction turns
+    // smoothly through each point instead of jumping there.
+    float u = std::clamp((distance - s.start[i]) / s.len[i], 0.0f, 1.0f) - 0.5f;
+    glm::vec2 d = s.dir[i];
+    if (u < 0.0f && i > 0)
+        d = d + (s.dir[i - 1] - d) * (-u);
+    else if (u > 0.0f && i + 1 < s.size())
+        d = d + (s.dir[i + 1] - d) * u;
+    float l = glm::length(d);
+    if (l < 1e-6f) d = s.dir[i];
+    else d /= l;
+    return {d.x, 0.0f, d.y};
+}
+
+float TrackPath::distanceAlong(glm::vec3 worldPoint) const {
+    return distanceAlong(points, transform().inverseTransformPoint(worldPoint));
+}
+
+glm::vec3 TrackPath::pointAt(float distance) const { return transform().transformPoint(pointAt(points, distance)); }
+
+glm::vec3 TrackPath::directionAt(float distance) const {
+    glm::vec3 d = transform().transformDirection(directionAt(points, distance));
+    d.y = 0.0f;
+    float l = glm::length(d);
+    return l < 1e-6f ? glm::vec3(0.0f, 0.0f, 1.0f) : d / l;
+}
+
+float TrackPath::length() const { return Segments(points).total; }
+
+} // namespace hr

@@ -1,0 +1,45 @@
+#pragma once
+// The centreline of a level's track, written by the level generator onto the level's root: the
+// autopilot steers along it and the race report measures progress and hurdles with it.
+// Points are in the root's space (every level sits at the world origin); the helpers take and
+// give world positions and convert through the root's transform.
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/Registry.h"
+
+namespace hr {
+
+class TrackPath : public Component {
+public:
+    std::vector<glm::vec3> points;      // the centreline from the start line on, every ~5 m
+    float width = 16.0f;                // between the fences
+    float finishDistance = 0.0f;        // along the centreline, start line to finish line
+    std::vector<float> hurdleDistances; // along the centreline, in order
+
+    // Metres along the centreline of the nearest point to p (horizontal distance only). Behind
+    // the first point it goes negative, beyond the last it keeps counting: the ends extend
+    // straight on, so a horse on the run-out still gets a growing distance.
+    float distanceAlong(glm::vec3 worldPoint) const;
+    // The centreline point that far along (extended straight beyond both ends).
+    glm::vec3 pointAt(float distance) const;
+    // Unit horizontal direction of the track there.
+    glm::vec3 directionAt(float distance) const;
+    // Length of the whole centreline.
+    float length() const;
+
+    static void reflect(TypeBuilder<TrackPath>& t) {
+        t.field("points", &TrackPath::points)
+            .field("width", &TrackPath::width)
+            .field("finishDistance", &TrackPath::finishDistance)
+            .field("hurdleDistances", &TrackPath::hurdleDistances);
+    }
+
+    // The same three queries on bare points in the path's own space (no object needed).
+    static float distanceAlong(const std::vector<glm::vec3>& pts, glm::vec3 p);
+    static glm::vec3 pointAt(const std::vector<glm::vec3>& pts, float distance);
+    static glm::vec3 directionAt(const std::vector<glm::vec3>& pts, float distance);
+};
+
+} // namespace hr

@@ -1,0 +1,126 @@
+#include "rivals/RivalBrain.h"
+
+#include "platform/Animator.h"
+#include "platform/AudioSource.h"
+#include "platform/Clock.h"
+#include "platform/Collider.h"
+#include "platform/NavAgent.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "race/GamePlaySounds.h"
+
+namespace hr {
+
+void RivalBrain::onCreate() {
+    agent.reset(getComponent<NavAgent>());
+    anim.reset(getComponent<Animator>());
+    sounder.reset(getComponent<AudioSource>());
+    capsule.reset(getComponent<CapsuleCollider>());
+    if (agent) height = agent->height;
+    chooseTarget();
+    startingPos = transform().position();
+    walkSpeed = runSpeed * 0.5f;
+}
+
+void RivalBrain::returnToStart() {
+    transform().setPosition(startingPos);
+    dead = false;
+    if (capsule) capsule->setEnabled(true);
+    if (agent) {
+        agent->setEnabled(true);
+        agent->warp(startingPos);
+    }
+}
+
+void RivalBrain::onDisable() {
+    if (mood != Mood::Dead) mood = Mood::Passive;
+}
+
+void RivalBrain::stepState() {
+    switch (state) {
+    case States::Idle:
+        IdleTimer += clock().deltaTime();
+        if (IdleTimer > IdleEndTime) StartIdle();
+        break;
+    case States::Walk:
+        if (glm::distance(transform().position(), targetDestination) < 2.0f) StartWalk();
+        break;
+    case States::Chase:
+        if (!currentTarget) break;
+        targetDistance = glm::distance(transform().position(), currentTarget->position());
+        if (targetDistance > 2.0f)
+            SetDestination(currentTarget->position());
+        else
+            StartIdle();
+        break;
+    case States::Jump: jumpStateFrame(); break;
+    default: break;
+    }
+}
+
+void RivalBrain::StartChase() {
+    if (agent) agent->setSpeed(runSpeed);
+    signalChase();
+    state = States::Chase;
+}
+
+void RivalBrain::StartIdle() {
+    SetDestination(transform().position());
+    if (anim) anim->setInteger("State", 0);
+    signalIdle();
+    IdleTimer = 0.0f;
+    IdleEndTime = random().range(3.0f, 5.0f);
+    state = States::Idle;
+}
+
+void RivalBrain::StartWalk() {
+    RandomDestination();
+    if (agent) agent->setSpeed(walkSpeed);
+    if (anim) anim->setInteger("State", 1);
+    state = States::Walk;
+}
+
+void RivalBrain::Repositioning() {
+    if (random().value() > 0.5f)
+        StartIdle();
+    else
+        StartWalk();
+}
+
+void RivalBrain::TargetExit(SceneObject*) {
+    if (currentTarget)
+        StartChase();
+    else
+        StartWalk();
+}
+
+void RivalBrain::HorseFootSteps1() {
+    if (GamePlaySounds::instance) GamePlaySounds::instance->AiHorseFootSound1();
+}
+
+void RivalBrain::HorseFootSteps2() {
+    if (GamePlaySounds::instance) GamePlaySounds::instance->AiHorseFootSound2();
+}
+
+void RivalBrain::HorseJump() {
+    if (GamePlaySounds::instance) GamePlaySounds::instance->Jump();
+}
+
+void RivalBrain::PlaySoundWithPitch(std::shared_ptr<AudioClip> clip) {
+    if (!sounder) return;
+    sounder->setPitch(random().range(0.9f, 1.2f));
+    sounder->playOneShot(clip);
+}
+
+void RivalBrain::RandomDestination() {
+    glm::vec3 p = random().insideUnitSphere();
+    SetDestination({startingPos.x + p.x * wanderRadius, transform().position().y, startingPos.z + p.z * wanderRadius});
+}
+
+void RivalBrain::SetDestination(glm::vec3 pos) {
+    if (!agent) return;
+    agent->setDestination(pos);
+    targetDestination = agent->destination();
+}
+
+} // namespace hr

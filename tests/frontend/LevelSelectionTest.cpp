@@ -1,0 +1,128 @@
+// The level panel on the real main menu: locks and the marker, the glow, the reward unlock, and
+// the ten-second loading clock that leads to the race.
+#include "frontend/LevelSelection.h"
+
+#include "MenuWorld.h"
+#include "race/GameManager.h"
+
+namespace hr {
+namespace {
+
+const std::string kLevels = "Canvas/LevelPanel/Levels/Level";
+constexpr int kLevelCount = 20;
+
+struct Levels : test::MenuWorld {
+    void openLevels(int unlocked) {
+        w.prefs.setInt("firsttime", 1);
+        if (unlocked >= 0) w.prefs.setInt("UnlockedLevel", unlocked);
+        open("MainMenu");
+        ASSERT_TRUE(click("Canvas/MainPanel/PlayButton"));
+    }
+    std::string level(int i) { return kLevels + std::to_string(i + 1); }
+    Image* lock(int i) { return component<Image>(level(i) + "/Lock"); }
+    bool marker(int i) { return shown(level(i) + "/Lock/Marker"); }
+    // Locks drawn on exactly the levels above `unlocked`, the marker on the first of them only,
+    // and only the open levels pressable.
+    void expectOpenUpTo(int unlocked) {
+        for (int i = 0; i < kLevelCount; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(lock(i)->enabled(), i > unlocked);
+            EXPECT_EQ(marker(i), i == unlocked + 1);
+            EXPECT_EQ(component<Button>(level(i))->interactable, i <= unlocked);
+        }
+    }
+};
+
+TEST_F(Levels, LocksFollowTheStoredUnlock) {
+    for (int unlocked : {-1, 0, 2, 18, 19, 25}) { // -1: never written
+        SCOPED_TRACE(unlocked);
+        w.prefs.deleteAll();
+        openLevels(unlocked);
+        expectOpenUpTo(std::max(unlocked, 0));
+    }
+}
+
+TEST_F(Levels, LocksAreReadAgainEachTimeThePanelOpens) {
+    openLevels(0);
+    ASSERT_TRUE(click("Canvas/LevelPanel/BackButton"));
+    w.prefs.setInt("UnlockedLevel", 4); // as a won race leaves it
+    ASSERT_TRUE(click("Canvas/MainPanel/PlayButton"));
+    expectOpenUpTo(4);
+}
+
+TEST_F(Levels, ARewardUnlocksTheNextLevelAtOnceWithoutAnUpperLimit) {
+    openLevels(0);
+    auto* sel = component<LevelSelection>("Canvas/LevelPanel");
+    sel->unlockWithReward();
+    EXPECT_EQ(w.prefs.getInt("UnlockedLevel", 0), 1);
+    expectOpenUpTo(1);
+    EXPECT_TRUE(click(level(1)));
+
+    w.prefs.setInt("UnlockedLevel", 19);
+    sel->unlockWithReward();
+    EXPECT_EQ(w.prefs.getInt("UnlockedLevel", 0), 20);
+    expectOpenUpTo(20);
+}
+
+TEST_F(Levels, ChoosingALevelMovesTheGlowAndShowsPlay) {
+    openLevels(5);
+    EXPECT_FALSE(shown("Canvas/LevelPanel/PlayButton"));
+    EXPECT_FALSE(click(level(6))); // locked
+    EXPECT_EQ(PlayerPrefsManager::CurrentLevel(), 0);
+    EXPECT_FALSE(shown("Canvas/LevelPanel/PlayButton"));
+    for (int chosen : {3, 1}) {
+        ASSERT_TRUE(click(level(chosen)));
+        EXPECT_EQ(PlayerPrefsManager::CurrentLevel(), chosen);
+        EXPECT_TRUE(shown("Canvas/LevelPanel/PlayButton"));
+        for (int i = 0; i < kLevelCount; ++i)
+            EXPECT_EQ(shown(level(i) + "/Glow"), i == chosen) << i;
+    }
+}
+
+TEST_F(Levels, PlayRunsATenSecondClockThenTheRaceBuildsTheChosenLevel) {
+    openLevels(3);
+    ASSERT_TRUE(click(level(2)));
+    ASSERT_TRUE(click("Canvas/LevelPanel/PlayButton"));
+    EXPECT_TRUE(shown("Canvas/LevelLoading"));
+    w.runSeconds(9.9);
+    EXPECT_EQ(sceneName(), "MainMenu");
+    EXPECT_NEAR(component<Image>("Canvas/LevelLoading/Bar")->fillAmount(), 0.99f, 0.01f);
+    w.runSeconds(0.2);
+    EXPECT_EQ(sceneName(), "GamePlay");
+    ASSERT_TRUE(GameManager::inst);
+    EXPECT_EQ(PlayerPrefsManager::CurrentLevel(), 2);
+    // The race took the third level's limit (the horse's clock may have begun to count).
+    EXPECT_NEAR(GameManager::inst->timeleft, GameManager::inst->leveltime[2], 0.5f);
+}
+
+TEST_F(Levels, ABarLeftFullStillLeadsToTheRace) {
+    openLevels(0);
+    component<Image>("Canvas/LevelLoading/Bar")->setFillAmount(1.0f);
+    ASSERT_TRUE(click(level(0)));
+    ASSERT_TRUE(click("Canvas/LevelPanel/PlayButton"));
+    w.runSeconds(9.9);
+    EXPECT_EQ(sceneName(), "MainMenu"); // started from empty: the full ten seconds
+    w.runSeconds(0.2);
+    EXPECT_EQ(sceneName(), "GamePlay");
+}
+
+TEST_F(Levels, TheClockRunsOnGameTimeAndASecondPressChangesNothing) {
+    openLevels(0);
+    ASSERT_TRUE(click(level(0)));
+    w.clock().setTimeScale(0.0f);
+    ASSERT_TRUE(click("Canvas/LevelPanel/PlayButton"));
+    w.runSeconds(20);
+    EXPECT_EQ(sceneName(), "MainMenu");
+    float held = component<Image>("Canvas/LevelLoading/Bar")->fillAmount();
+    EXPECT_LT(held, 0.01f); // at most the step taken on the press itself
+    w.clock().setTimeScale(1.0f);
+    w.runSeconds(5);
+    ASSERT_TRUE(click("Canvas/LevelPanel/PlayButton"));
+    w.runSeconds(4.8);
+    EXPECT_EQ(sceneName(), "MainMenu");
+    w.runSeconds(0.4);
+    EXPECT_EQ(sceneName(), "GamePlay");
+}
+
+} // namespace
+} // namespace hr

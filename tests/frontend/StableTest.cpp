@@ -1,0 +1,178 @@
+// The stable and shop on the real main menu: opening state, paging bounds, buying, selecting,
+// the rewarded grant and the way back.
+#include "frontend/HorseScript.h"
+#include "frontend/HorseSelection.h"
+
+#include "MenuWorld.h"
+
+namespace hr {
+namespace {
+
+const std::string kStable = "Canvas/StablePanel/";
+
+struct Stable : test::MenuWorld {
+    HorseSelection* shop = nullptr;
+
+    void openStable(int coins = 100) {
+        w.prefs.setInt("firsttime", 1);
+        w.prefs.setInt("coin", coins);
+        open("MainMenu");
+        ASSERT_TRUE(click("Canvas/MainPanel/StableButton"));
+        w.frames(1); // the shop's first-frame hook
+        shop = component<HorseSelection>("Canvas/StablePanel");
+        ASSERT_NE(shop, nullptr);
+    }
+    bool on(const char* name) { return shown(kStable + name); }
+    // What the screen offers for the horse on display.
+    void expectOwnedControls(bool owned) {
+        EXPECT_EQ(on("SelectButton"), owned);
+        EXPECT_EQ(on("BuyButton"), !owned);
+        EXPECT_EQ(on("RewardButton"), !owned);
+        EXPECT_EQ(on("LockImage"), !owned);
+        EXPECT_EQ(on("PriceTag"), !owned);
+    }
+    void expectBarsOf(int horse) {
+        auto* h = component<HorseScript>(kStable + "Horses/Horse" + std::to_string(horse));
+        EXPECT_FLOAT_EQ(component<Image>(kStable + "SpeedBar")->fillAmount(), h->speed);
+        EXPECT_FLOAT_EQ(component<Image>(kStable + "PowerBar")->fillAmount(), h->power);
+        EXPECT_FLOAT_EQ(component<Image>(kStable + "StaminaBar")->fillAmount(), h->stemina);
+    }
+    int displayedHorses() {
+        int n = 0;
+        for (int i = 0; i < 5; ++i)
+            n += shown(kStable + "Horses/Horse" + std::to_string(i));
+        return n;
+    }
+    bool next() { return click(kStable + "NextButton"); }
+    bool prev() { return click(kStable + "PrevButton"); }
+};
+
+TEST_F(Stable, AFreshStoreOpensOnTheFirstHorseOwned) {
+    w.prefs.setInt("current_horse0", 0); // the first horse is owned whatever its key says
+    openStable();
+    EXPECT_EQ(shop->current_horseIndex, 0);
+    EXPECT_TRUE(on("Horses/Horse0"));
+    EXPECT_EQ(displayedHorses(), 1);
+    expectOwnedControls(true);
+    expectBarsOf(0);
+}
+
+TEST_F(Stable, OpensOnTheSelectedHorse) {
+    w.prefs.setInt("CurrentPlayerSelect", 2);
+    w.prefs.setInt("current_horse2", 1);
+    openStable();
+    EXPECT_EQ(shop->current_horseIndex, 2);
+    EXPECT_TRUE(on("Horses/Horse2"));
+    EXPECT_EQ(displayedHorses(), 1);
+    expectOwnedControls(true);
+    expectBarsOf(2);
+}
+
+TEST_F(Stable, PagingStopsAtBothEnds) {
+    openStable();
+    EXPECT_FALSE(prev()); // not pressable on the first horse
+    for (int i = 1; i <= 4; ++i) {
+        ASSERT_TRUE(next());
+        EXPECT_EQ(shop->current_horseIndex, i);
+        EXPECT_TRUE(on(("Horses/Horse" + std::to_string(i)).c_str()));
+        EXPECT_EQ(displayedHorses(), 1);
+        EXPECT_EQ(component<Text>(kStable + "PriceTag/PriceText")->text,
+                  std::to_string(shop->horse_Price[i]));
+        expectOwnedControls(false);
+        expectBarsOf(i);
+    }
+    EXPECT_FALSE(component<Button>(kStable + "NextButton")->interactable);
+    EXPECT_FALSE(next());
+
+    // Called past the end all the same: the index stays on the last horse, nothing else moves.
+    shop->NextHorse();
+    EXPECT_EQ(shop->current_horseIndex, 4);
+    EXPECT_TRUE(on("Horses/Horse4"));
+    EXPECT_EQ(displayedHorses(), 1);
+
+    for (int i = 3; i >= 0; --i)
+        ASSERT_TRUE(prev());
+    EXPECT_EQ(shop->current_horseIndex, 0);
+    EXPECT_FALSE(component<Button>(kStable + "PrevButton")->interactable);
+    EXPECT_TRUE(component<Button>(kStable + "NextButton")->interactable);
+    expectOwnedControls(true);
+
+    // Before the first horse the unsigned index must not wrap round to 255.
+    shop->PreviousHorse();
+    EXPECT_EQ(shop->current_horseIndex, 0);
+    EXPECT_TRUE(on("Horses/Horse0"));
+    EXPECT_EQ(displayedHorses(), 1);
+    ASSERT_TRUE(next());
+    EXPECT_EQ(shop->current_horseIndex, 1);
+}
+
+TEST_F(Stable, BuyingNeedsAtLeastThePrice) {
+    struct Case {
+        int coins;
+        bool sold;
+    } cases[] = {{500, true}, {499, false}, {750, true}, {0, false}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.coins);
+        w.prefs.deleteAll();
+        openStable(c.coins);
+        ASSERT_TRUE(next()); // horse 1, 500 coins
+        ASSERT_EQ(shop->horse_Price[1], 500);
+        auto before = w.prefs.all();
+        ASSERT_TRUE(click(kStable + "BuyButton"));
+        if (c.sold) {
+            EXPECT_EQ(coins(), c.coins - 500);
+            EXPECT_EQ(w.prefs.getInt("current_horse1", 0), 1);
+            EXPECT_EQ(component<Text>("Canvas/Wallet/CoinText")->text, std::to_string(c.coins - 500));
+            expectOwnedControls(true);
+            EXPECT_FALSE(shown("Canvas/NotEnoughMoney"));
+            EXPECT_EQ(w.prefs.getInt("CurrentPlayerSelect", 0), 0); // bought, not yet selected
+        } else {
+            EXPECT_EQ(w.prefs.all(), before);
+            EXPECT_TRUE(shown("Canvas/NotEnoughMoney"));
+            expectOwnedControls(false);
+            ASSERT_TRUE(click("Canvas/NotEnoughMoney/OkButton"));
+            EXPECT_FALSE(shown("Canvas/NotEnoughMoney"));
+        }
+    }
+}
+
+TEST_F(Stable, ABoughtHorseStaysOwnedAndCanBeSelected) {
+    openStable(1200);
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(next()); // horse 2, 1200 coins
+    ASSERT_TRUE(click(kStable + "BuyButton"));
+    EXPECT_EQ(coins(), 0);
+    ASSERT_TRUE(next());
+    expectOwnedControls(false);
+    ASSERT_TRUE(prev());
+    expectOwnedControls(true);
+    ASSERT_TRUE(click(kStable + "SelectButton"));
+    EXPECT_EQ(w.prefs.getInt("CurrentPlayerSelect", -1), 2);
+}
+
+TEST_F(Stable, ARewardedGrantOwnsTheHorseOnDisplayForNothing) {
+    openStable(40);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(next());
+    ASSERT_TRUE(click(kStable + "RewardButton")); // the scripted service completes the video
+    EXPECT_EQ(w.prefs.getInt("current_horse3", 0), 1);
+    EXPECT_EQ(coins(), 40);
+    expectOwnedControls(true);
+    for (int h : {1, 2, 4})
+        EXPECT_FALSE(w.prefs.hasKey("current_horse" + std::to_string(h)));
+}
+
+TEST_F(Stable, BackLoadsTheMenuAfresh) {
+    openStable();
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(click(kStable + "BackButton"));
+    EXPECT_TRUE(shown("Canvas/StableLoading"));
+    EXPECT_TRUE(shop->is_loading);
+    w.frames(1);
+    EXPECT_EQ(sceneName(), "MainMenu");
+    EXPECT_TRUE(shown("Canvas/MainPanel"));
+    EXPECT_FALSE(shown("Canvas/StablePanel"));
+}
+
+} // namespace
+} // namespace hr

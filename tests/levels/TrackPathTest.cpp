@@ -1,0 +1,96 @@
+// The centreline queries the autopilot and the race report make on a level's track.
+#include <gtest/gtest.h>
+
+#include "levelgen/Track.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "race/TrackPath.h"
+#include "support/TestWorld.h"
+
+namespace hr {
+namespace {
+
+// Ten metres up +Z, then ten metres along +X.
+const std::vector<glm::vec3> kElbow = {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}};
+
+void expectNear(glm::vec3 a, glm::vec3 b, float tol = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+TEST(TrackPathQueries, DistanceAlongProjectsOntoTheNearestLeg) {
+    struct Case {
+        glm::vec3 p;
+        float along;
+    } cases[] = {
+        {{0, 0, 5}, 5},     {{1.5f, 0, 5}, 5},    // beside the first leg
+        {{0, 3, 5}, 5},                           // height does not count (a jumping horse)
+        {{5, 0, 11}, 15},   {{5, 0, 8}, 15},      // either side of the second leg
+        {{-2, 0, -4}, -4},                        // behind the start line: negative
+        {{14, 0, 9}, 24},                         // past the end it keeps counting
+        {{3, 0, 12.5f}, 13},                      // nearer the second leg than the first
+    };
+    for (auto& c : cases) EXPECT_NEAR(TrackPath::distanceAlong(kElbow, c.p), c.along, 1e-4f) << c.p.x << "," << c.p.z;
+}
+
+TEST(TrackPathQueries, PointAndDirectionAtDistance) {
+    expectNear(TrackPath::pointAt(kElbow, 5), {0, 0, 5});
+    expectNear(TrackPath::pointAt(kElbow, 15), {5, 0, 10});
+    expectNear(TrackPath::pointAt(kElbow, -2), {0, 0, -2});
+    expectNear(TrackPath::pointAt(kElbow, 26), {16, 0, 10});
+    expectNear(TrackPath::directionAt(kElbow, 2), {0, 0, 1});
+    expectNear(TrackPath::directionAt(kElbow, 18), {1, 0, 0});
+    // Through the corner the direction turns smoothly: halfway at the corner itself.
+    expectNear(TrackPath::directionAt(kElbow, 10), glm::normalize(glm::vec3(1, 0, 1)));
+    glm::vec3 before = TrackPath::directionAt(kElbow, 9.0f), after = TrackPath::directionAt(kElbow, 11.0f);
+    EXPECT_GT(before.x, 0.0f);
+    EXPECT_GT(before.z, after.z);
+    for (float d : {0.0f, 3.5f, 9.99f, 10.0f, 17.25f}) EXPECT_NEAR(TrackPath::distanceAlong(kElbow, TrackPath::pointAt(kElbow, d)), d, 1e-4f);
+}
+
+TEST(TrackPathQueries, DegeneratePathsGiveNeutralAnswers) {
+    std::vector<glm::vec3> none, one = {{3, 0, 4}}, repeated = {{1, 0, 1}, {1, 0, 1}};
+    for (auto* pts : {&none, &one, &repeated}) {
+        EXPECT_EQ(TrackPath::distanceAlong(*pts, {7, 0, 7}), 0.0f);
+        expectNear(TrackPath::directionAt(*pts, 5), {0, 0, 1});
+    }
+    expectNear(TrackPath::pointAt(one, 12), {3, 0, 4});
+}
+
+TEST(TrackPathQueries, WorldQueriesFollowTheRootTransform) {
+    test::TestWorld w;
+    SceneObject& root = w.scene().createObject("Level");
+    root.transform().setPosition({100, 0, 50});
+    root.transform().setEulerAngles({0, 90, 0}); // the path's +Z now runs along world +X
+    auto* path = root.addComponent<TrackPath>();
+    path->points = kElbow;
+    EXPECT_NEAR(path->distanceAlong({105, 0, 50}), 5, 1e-3f);
+    expectNear(path->pointAt(5), {105, 0, 50}, 1e-3f);
+    expectNear(path->directionAt(2), {1, 0, 0}, 1e-4f);
+    expectNear(path->directionAt(18), {0, 0, -1}, 1e-4f);
+    EXPECT_NEAR(path->length(), 20, 1e-4f);
+}
+
+// The level generator measures with its own polyline; both must agree on a real track, or the
+// hurdle and finish distances it writes would not be where the game looks for them.
+TEST(TrackPathQueries, AgreesWithTheGeneratorsMeasureOnACurvyLevel) {
+    test::TestWorld w;
+    SceneObject* level = w.scene().instantiate(w.engine->resources().loadTemplate("Levels/Level20"));
+    ASSERT_NE(level, nullptr);
+    auto* path = level->getComponent<TrackPath>();
+    ASSERT_NE(path, nullptr);
+    std::vector<glm::dvec3> pts;
+    for (auto& p : path->points) pts.push_back(glm::dvec3(p));
+    levelgen::Polyline line(pts);
+    Random rng(7);
+    for (int i = 0; i < 200; ++i) {
+        float d = rng.range(0.0f, path->length());
+        float side = rng.range(-path->width / 2, path->width / 2);
+        glm::vec3 p = path->pointAt(d) + glm::cross(path->directionAt(d), glm::vec3(0, 1, 0)) * side;
+        EXPECT_NEAR(path->distanceAlong(p), line.project(glm::dvec3(p)).s, 0.01) << "at " << d;
+    }
+}
+
+} // namespace
+} // namespace hr

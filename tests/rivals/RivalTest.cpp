@@ -1,0 +1,89 @@
+// Rivals on the real gameplay scene: spawned in template order, released together, running the
+// mesh to their target, idling there, and halted for good by the end of the race.
+#include <gtest/gtest.h>
+
+#include "platform/NavAgent.h"
+#include "platform/NavObstacle.h"
+#include "platform/Scene.h"
+#include "race/EnemySpwaner.h"
+#include "race/GameManager.h"
+#include "race/PlayerPrefsManager.h"
+#include "rivals/MyEnemy.h"
+#include "support/TestWorld.h"
+
+namespace hr {
+namespace {
+
+struct Rivals : ::testing::Test {
+    test::TestWorld w;
+    void SetUp() override {
+        PlayerPrefsManager::setCurrentLevel(0);
+        w.engine->scenes().loadNow("GamePlay");
+        w.frames(2);
+    }
+    std::vector<MyEnemy*> brains() {
+        std::vector<MyEnemy*> out;
+        for (auto& r : EnemySpwaner::inst->enemyClone)
+            if (r) out.push_back(r->getComponent<MyEnemy>());
+        return out;
+    }
+};
+
+TEST_F(Rivals, SpawnInTemplateOrderAndWaitForTheStart) {
+    EnemySpwaner* sp = EnemySpwaner::inst.get();
+    ASSERT_NE(sp, nullptr);
+    ASSERT_EQ(sp->enemyClone.size(), sp->enemy.size());
+    ASSERT_GE(sp->enemy.size(), 3u);
+    for (size_t i = 0; i < sp->enemy.size(); ++i) {
+        SceneObject* r = sp->enemyClone[i].get();
+        EXPECT_EQ(r->name(), sp->enemy[i].data()->root["name"].get<std::string>());
+        glm::vec3 d = r->transform().position() - sp->spwanPoints[i]->position();
+        EXPECT_LT(glm::length(glm::vec2(d.x, d.z)), 0.5f) << i;
+    }
+    glm::vec3 start = sp->enemyClone[0]->transform().position();
+    w.runSeconds(4.0); // countdown still running: Active rivals stand
+    EXPECT_LT(glm::distance(sp->enemyClone[0]->transform().position(), start), 0.5f);
+    for (MyEnemy* b : brains()) EXPECT_NE(b->state, MyEnemy::States::Chase);
+}
+
+TEST_F(Rivals, ReleasedRivalsRunToTheTargetAndIdleThere) {
+    w.runSeconds(6.0);
+    for (MyEnemy* b : brains()) EXPECT_EQ(b->state, MyEnemy::States::Chase);
+    // Open every hurdle so the path is clear, then let them run.
+    for (NavObstacle* o : w.scene().findComponents<NavObstacle>()) o->setEnabled(false);
+    GameManager::inst->timeleft = 1000.0f;
+    w.runSeconds(120.0);
+    for (MyEnemy* b : brains()) {
+        ASSERT_TRUE(b->currentTarget);
+        float d = glm::distance(b->transform().position(), b->currentTarget->position());
+        EXPECT_LE(d, 2.5f) << b->sceneObject().name();
+        EXPECT_EQ(b->state, MyEnemy::States::Idle);
+        EXPECT_GE(b->IdleEndTime, 3.0f);
+        EXPECT_LE(b->IdleEndTime, 5.0f);
+    }
+}
+
+TEST_F(Rivals, GameOverHaltsThemWhereTheyAre) {
+    w.runSeconds(9.0);
+    EnemySpwaner::inst->GameOver();
+    std::vector<glm::vec3> at;
+    for (MyEnemy* b : brains()) {
+        EXPECT_TRUE(b->dead);
+        at.push_back(b->transform().position());
+    }
+    w.runSeconds(5.0);
+    auto bs = brains();
+    for (size_t i = 0; i < bs.size(); ++i) EXPECT_LT(glm::distance(bs[i]->transform().position(), at[i]), 1.5f);
+    // Disable and enable: back to the start point, alive, chasing again (the mood became Passive).
+    MyEnemy* b = bs[0];
+    glm::vec3 start = b->startingPos;
+    b->sceneObject().setActive(false);
+    EXPECT_EQ(b->mood, MyEnemy::Mood::Passive);
+    b->sceneObject().setActive(true);
+    EXPECT_FALSE(b->dead);
+    EXPECT_EQ(b->state, MyEnemy::States::Chase);
+    EXPECT_LT(glm::distance(b->transform().position(), start), 0.5f);
+}
+
+} // namespace
+} // namespace hr
