@@ -52,6 +52,11 @@ GameSession::GameSession(const Options& o, bool usePersistentDefault) : ads_(adO
     engine_ = std::make_unique<Engine>(EngineServices{&registry_, prefs_.get(), &ads_, contentRoot_, o.seed});
     for (auto& c : o.logCategories) engine_->log().echo(c);
     engine_->setDevKeys(o.devKeys);
+    // The service paces interstitials itself (none in a fresh store's first races, none soon after
+    // another); every request is still counted.
+    ads_.pacer().setPacing(AdPacing{});
+    ads_.pacer().setStore(prefs_.get());
+    ads_.pacer().setTimeSource([this] { return engine_->clock().unscaledTime(); });
 }
 
 GameSession::~GameSession() { engine_.reset(); }

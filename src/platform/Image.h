@@ -20,7 +20,7 @@ public:
     static void reflect(TypeBuilder<Image>& t) {
         t.field("color", &Image::color)
             .field("sprite", &Image::sprite)
-            .field("type", &Image::type)
+            .field("imageType", &Image::type)
             .field("fillAmount", &Image::fillAmount_);
     }
 

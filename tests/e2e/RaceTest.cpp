@@ -69,6 +69,7 @@ TEST_F(Race, CountdownReleasesTheHorse5Point71SecondsAfterTheSpawn) {
 
 TEST_F(Race, AutopilotWinsLevelOneAndTheWinIsPaidOnce) {
     w.prefs.setInt("coin", 50);
+    w.prefs.setInt("firsttime", 1); // a returning player: the wallet's starting grant is long paid
     start(0);
     ride(200);
     ASSERT_TRUE(shown(gm().levelCompletePanel)) << "time left " << gm().timeleft;
