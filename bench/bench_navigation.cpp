@@ -86,7 +86,8 @@ struct BareCrowd {
         query->init(nav.detourMesh(), 2048);
         dtCrowdAgentParams p;
         NavigationSystem::fillAgentParams(p, 0.6f, 2.0f, kSpeed, kAccel);
-        for (auto& at : starts) crowd->addAgent(&at.x, &p);
+        for (auto& at : starts)
+            crowd->addAgent(&at.x, &p);
         start();
     }
     ~BareCrowd() {
@@ -101,7 +102,8 @@ struct BareCrowd {
             crowd->addAgent(&starts[i].x, &p);
             dtPolyRef ref = 0;
             float nearest[3];
-            query->findNearestPoly(&goals[i].x, crowd->getQueryHalfExtents(), crowd->getFilter(0), &ref, nearest);
+            query->findNearestPoly(&goals[i].x, crowd->getQueryHalfExtents(), crowd->getFilter(0), &ref,
+                                   nearest);
             crowd->requestMoveTarget(static_cast<int>(i), ref, nearest);
         }
     }
@@ -141,10 +143,17 @@ void BM_NavigateVsBareCrowd(benchmark::State& state) {
     state.counters["ratio"] = bareUs > 0 ? navUs / bareUs : 0.0;
     // Sanity: the horses did run (the leader is well down the track).
     float furthest = -1e9f;
-    for (auto* a : scene.agents) furthest = std::max(furthest, a->transform().position().z);
+    for (auto* a : scene.agents)
+        furthest = std::max(furthest, a->transform().position().z);
     state.counters["lead_z"] = furthest;
 }
-BENCHMARK(BM_NavigateVsBareCrowd)->Arg(1)->Arg(8)->Arg(32)->Arg(64)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavigateVsBareCrowd)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(64)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_BakeTrack(benchmark::State& state) {
     int polys = 0;

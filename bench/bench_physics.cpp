@@ -1,5 +1,6 @@
 // Cost of one physics step of a race-sized scene: nine horse capsules sliding down a long flat
-// track mesh past a few trigger boxes. Our PhysicsWorld step (transform sync, drag, readback,
+// track mesh past a few trigger boxes, with no scenery (argument 0) or with as many static boxes
+// beside the track as the largest level holds (480). Our PhysicsWorld step (transform sync, drag, readback,
 // contact walk and hooks) is set against a bare Bullet world holding the same bodies, so the
 // overhead of the engine layer shows as a ratio.
 #include <benchmark/benchmark.h>
@@ -49,6 +50,13 @@ struct Track {
     }
 };
 
+// Scenery beside the track as levels carry it: hurdles of a frame and three boards, off the
+// horses' path. `count` boxes in all.
+glm::vec3 sceneryPiece(int i) {
+    int hurdle = i / 4, part = i % 4;
+    return {kTrackHalfWidth + 3.0f, 0.5f + 0.3f * part, 10.0f + 4.0f * hurdle};
+}
+
 glm::vec3 horseStart(int i) { return {-8.0f + 2.0f * i, 0.0f, 5.0f}; }
 glm::vec3 triggerCentre(int i) { return {0.0f, 1.0f, 40.0f + 60.0f * i}; }
 
@@ -62,7 +70,7 @@ struct OurScene {
     std::vector<hr::SceneObject*> horses;
     int steps = 0;
 
-    OurScene() {
+    explicit OurScene(int scenery) {
         hr::registerGameComponents(registry);
         engine = std::make_unique<hr::Engine>(hr::EngineServices{&registry, &prefs, &ads, HR_SOURCE_CONTENT_DIR, 1});
         hr::Scene& s = engine->newScene("Bench");
@@ -77,6 +85,13 @@ struct OurScene {
             auto* c = o.addComponent<hr::BoxCollider>();
             c->size = {20, 2, 4};
             c->isTrigger = true;
+        }
+        hr::SceneObject* hurdle = nullptr;
+        for (int i = 0; i < scenery; ++i) {
+            if (i % 4 == 0) hurdle = &s.createObject("Hurdle");
+            hr::SceneObject& o = s.createObject("Piece", &hurdle->transform());
+            o.transform().setPosition(sceneryPiece(i));
+            o.addComponent<hr::BoxCollider>()->size = {2, 0.2f, 0.2f};
         }
         for (int i = 0; i < kHorses; ++i) {
             hr::SceneObject& o = s.createObject("Horse");
@@ -126,11 +141,13 @@ struct BareScene {
     btCollisionObject trackObject;
     btBoxShape triggerShape{btVector3(10, 1, 2)};
     std::vector<std::unique_ptr<btCollisionObject>> triggers;
+    btBoxShape pieceShape{btVector3(1, 0.1f, 0.1f)};
+    std::vector<std::unique_ptr<btCollisionObject>> scenery;
     btCapsuleShape horseShape{0.5f, 1.0f};
     std::vector<std::unique_ptr<btRigidBody>> horses;
     int steps = 0;
 
-    BareScene() {
+    explicit BareScene(int pieces) {
         gContactAddedCallback = bareEdgeCallback;
         world.setGravity(btVector3(0, -9.81f, 0));
         world.setForceUpdateAllAabbs(false);
@@ -153,6 +170,15 @@ struct BareScene {
             o->setActivationState(ISLAND_SLEEPING);
             world.addCollisionObject(o.get());
             triggers.push_back(std::move(o));
+        }
+        for (int i = 0; i < pieces; ++i) {
+            auto o = std::make_unique<btCollisionObject>();
+            o->setCollisionShape(&pieceShape);
+            glm::vec3 c = sceneryPiece(i);
+            o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x, c.y, c.z)));
+            o->setActivationState(ISLAND_SLEEPING);
+            world.addCollisionObject(o.get());
+            scenery.push_back(std::move(o));
         }
         for (int i = 0; i < kHorses; ++i) {
             btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, &horseShape, btVector3(0, 0, 0));
@@ -178,23 +204,23 @@ struct BareScene {
 };
 
 void BM_PhysicsWorldStep(benchmark::State& state) {
-    OurScene s;
+    OurScene s(static_cast<int>(state.range(0)));
     for (auto _ : state) s.step();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PhysicsWorldStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsWorldStep)->Arg(0)->Arg(480)->Unit(benchmark::kMicrosecond);
 
 void BM_BareBulletStep(benchmark::State& state) {
-    BareScene s;
+    BareScene s(static_cast<int>(state.range(0)));
     for (auto _ : state) s.step();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareBulletStep)->Arg(0)->Arg(480)->Unit(benchmark::kMicrosecond);
 
 // Both in one loop, each timed on its own, so the ratio compares like with like.
 void BM_StepAgainstBareBullet(benchmark::State& state) {
-    OurScene ours;
-    BareScene bare;
+    OurScene ours(static_cast<int>(state.range(0)));
+    BareScene bare(static_cast<int>(state.range(0)));
     using Clock = std::chrono::steady_clock;
     Clock::duration oursTime{}, bareTime{};
     for (auto _ : state) {
@@ -212,7 +238,7 @@ void BM_StepAgainstBareBullet(benchmark::State& state) {
     state.counters["ratio"] = std::chrono::duration<double>(oursTime).count() /
                               std::max(1e-12, std::chrono::duration<double>(bareTime).count());
 }
-BENCHMARK(BM_StepAgainstBareBullet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepAgainstBareBullet)->Arg(0)->Arg(480)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

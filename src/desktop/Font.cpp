@@ -310,7 +310,7 @@ void Font::drawInto(RgbaImage& img, std::string_view text, glm::vec2 centre, flo
                 int ay = std::clamp(int(q.v0 * atlasH_ + v * (q.v1 - q.v0) * atlasH_), 0, atlasH_ - 1);
                 float d = (float(atlas_[size_t(ay) * size_t(atlasW_) + size_t(ax)]) - kOnEdge) / distScale_; // bake px
                 float cover = std::clamp(0.5f + d * scale, 0.0f, 1.0f);
-                if (cover > 0) img.blend(x, y, {glm::vec3(colour), colour.a * cover});
+                if (cover > 0) img.blend(x, y, {glm::vec3(colour), colour.w * cover});
             }
     }
 }

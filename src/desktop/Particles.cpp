@@ -46,7 +46,7 @@ void simulateParticles(const ParticleSettings& s, glm::vec3 origin, float age, u
         q.position = p;
         q.size = s.startSize * (1.0f - 0.5f * f) * (0.7f + 0.6f * unit(seed, k ^ 0xaau, 2));
         q.color = s.color;
-        q.color.a *= 1.0f - f * f;
+        q.color.w *= 1.0f - f * f;
         out.push_back(q);
     }
 }

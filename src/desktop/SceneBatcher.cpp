@@ -141,7 +141,7 @@ void SceneBatcher::addInstance(const DrawItem& item) {
     Look look = item.material ? lookOf(*item.material) : item.look;
     if (item.mesh == Primitive::None || (item.mesh == Primitive::Custom && !item.custom)) return;
     bool closed = item.mesh != Primitive::Custom || item.custom->closed;
-    bool transparent = look.color.a < 0.999f;
+    bool transparent = look.color.w < 0.999f;
     std::string key = std::to_string(int(item.mesh)) + "|" + std::to_string(item.customId) + "|" + look.texture + "|" +
                       (transparent ? "t" : "o");
     auto it = groupIndex_.find(key);

@@ -275,6 +275,7 @@ void SceneCollector::collect(Scene& scene, float aspect) {
                     for (Transform* c : t->children()) stack.push_back(c);
                 }
                 h.pose = poseHorse(readHorseAnimators(*a, rider));
+                if (getenv("HR_DEBUG_POSE")) { auto ps = a->pose(); fprintf(stderr, "DBG %s state=%s t=%.2f next=%s blend=%.2f y=%.2f\n", o->name().c_str(), ps.state.c_str(), ps.normalizedTime, ps.nextState.c_str(), ps.blend, o->transform().position().y); for (auto& f : ps.floats) fprintf(stderr, "   %s=%.2f\n", f.first.c_str(), f.second); }
                 h.builtIn = !anyRenderer;
                 // The stable's horses are MyHorse0..4; others get a coat from their place in the field.
                 int coat = h.index + 1;

@@ -301,8 +301,8 @@ glm::vec4 RgbaImage::get(int x, int y) const {
 void RgbaImage::blend(int x, int y, glm::vec4 c) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
     glm::vec4 d = get(x, y);
-    float a = c.a + d.a * (1.0f - c.a);
-    glm::vec3 rgb = a > 0 ? (glm::vec3(c) * c.a + glm::vec3(d) * d.a * (1.0f - c.a)) / a : glm::vec3(0.0f);
+    float a = c.w + d.w * (1.0f - c.w);
+    glm::vec3 rgb = a > 0 ? (glm::vec3(c) * c.w + glm::vec3(d) * d.w * (1.0f - c.w)) / a : glm::vec3(0.0f);
     set(x, y, {rgb, a});
 }
 

@@ -86,7 +86,7 @@ UiHit UiLayout::hitTest(glm::vec2 p) const {
     for (int i = static_cast<int>(elements_.size()) - 1; i >= 0; --i) {
         const UiElement& e = elements_[i];
         if (!e.rect.contains(p)) continue;
-        bool catches = (e.image && e.image->color.a > 0.01f) || e.slider || e.button || e.virtualButton;
+        bool catches = (e.image && e.image->color.w > 0.01f) || e.slider || e.button || e.virtualButton;
         if (!catches) continue;
         hit.blocked = true;
         // The press goes to this element or the nearest ancestor that answers presses; ancestors

@@ -25,9 +25,12 @@ public:
     void SendHitEffect(glm::vec3 pos, float height, bool sendDamage, float amount);
     SceneObject* GetPooledCombatText();
 
+    // ---- read-outs for tests and tools ----
     size_t hitEffectCount() const { return hitEffectPool.size(); }
     size_t combatTextCount() const { return combatTextPool.size(); }
     size_t healthSliderCount() const { return healthSliderPool.size(); }
+    SceneObject* hitEffectAt(size_t i) const { return i < hitEffectPool.size() ? hitEffectPool[i].get() : nullptr; }
+    SceneObject* combatTextAt(size_t i) const { return i < combatTextPool.size() ? combatTextPool[i].get() : nullptr; }
 
     static void reflect(TypeBuilder<PoolManager>& t) {
         t.field("healthSliderTemplate", &PoolManager::healthSliderTemplate)

@@ -31,6 +31,8 @@ public:
     virtual void setDetectGround(bool on) = 0;
 };
 
+// Drives the RigidBody on its object by setting its velocity; it switches that body's world
+// gravity off, freezes its rotation and takes its friction away, as it applies all of these itself.
 class CharacterMotor : public Component {
 public:
     // Tunable from scene data. A horse of ~2.5 units length cruises at 7 and runs at 15; the values
@@ -46,7 +48,15 @@ public:
 
     void onCreate() override;
 
-    // Once per physics tick. See the .cpp for the order of the steps.
+    // Once per physics tick: runs the probe; unless on ground steeper than slopeLimit, damps the
+    // horizontal velocity by clamp01(1 - deceleration dt) when nothing is desired, or turns it by
+    // min(1, deceleration dt) toward the desired direction keeping its speed; moves it toward the
+    // desired velocity by at most acceleration dt, never past min(desired speed, maxMoveSpeed);
+    // caps it at maxMoveSpeed. On walkable ground the result runs along the ground plane (the
+    // probe's surfaceNormal on a ledge, world up on a loose dynamic body) at that speed, plus a
+    // kinematic ground body's velocity, and gravity presses along the normal; airborne, gravity
+    // pulls down and the vertical speed stays within maxRiseSpeed / maxFallSpeed; on too steep
+    // ground it slides down (the body has no friction).
     void move(glm::vec3 desiredVelocity, float acceleration, float deceleration);
     // Turns toward `direction` (horizontal part) by angularSpeed * pi/90 * dt of a slerp.
     void rotate(glm::vec3 direction, float angularSpeed);

@@ -25,9 +25,13 @@ bool requestAlive(const dtCrowdAgent* ag) {
 
 } // namespace
 
-NavigationSystem* NavAgent::system() const { return scene().findSystem<NavigationSystem>(); }
+NavigationSystem* NavAgent::system() const {
+    return scene().findSystem<NavigationSystem>();
+}
 
-void NavAgent::onEnable() { scene().system<NavigationSystem>().addAgent(*this); }
+void NavAgent::onEnable() {
+    scene().system<NavigationSystem>().addAgent(*this);
+}
 
 void NavAgent::onDisable() {
     if (NavigationSystem* s = system()) s->removeAgent(*this);
@@ -82,7 +86,9 @@ bool NavAgent::setDestination(glm::vec3 target) {
     return applyRequest(false);
 }
 
-glm::vec3 NavAgent::destination() const { return hasDestination_ ? destination_ : transform().position(); }
+glm::vec3 NavAgent::destination() const {
+    return hasDestination_ ? destination_ : transform().position();
+}
 
 void NavAgent::resetPath() {
     hasRequest_ = false;
@@ -106,7 +112,9 @@ void NavAgent::setStopped(bool stopped) {
 }
 
 // The navigation step hands the new speed to the crowd before it moves the agent.
-void NavAgent::setSpeed(float s) { speed = s; }
+void NavAgent::setSpeed(float s) {
+    speed = s;
+}
 
 float NavAgent::remainingDistance() const {
     if (!hasDestination_) return 0.0f;
@@ -136,8 +144,9 @@ bool NavAgent::pathPending() const {
     if (!sys || !sys->detourCrowd() || crowdIndex_ < 0) return false;
     // Moving a long route's target on is not a new search: only a fresh request counts.
     unsigned char s = sys->detourCrowd()->getAgent(crowdIndex_)->targetState;
-    return planning_ && (s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-                         s == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH);
+    return planning_ &&
+           (s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+            s == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH);
 }
 
 glm::vec3 NavAgent::velocity() const {

@@ -22,13 +22,13 @@ class NavigationSystem;
 
 class NavAgent : public Component {
 public:
-    float speed = 3.5f;        // top speed, m/s
-    float acceleration = 8.0f; // m/s^2, also used for braking
+    float speed = 3.5f;          // top speed, m/s
+    float acceleration = 8.0f;   // m/s^2, also used for braking
     float angularSpeed = 120.0f; // deg/s
-    float radius = 0.6f;       // for keeping clear of other agents (the mesh keeps the baked radius)
+    float radius = 0.6f;         // for keeping clear of other agents (the mesh keeps the baked radius)
     float height = 2.0f;
     float stoppingDistance = 0.0f; // the walk ends this far from the destination
-    bool autoBraking = true;   // slow down in time to stop at the stopping distance
+    bool autoBraking = true;       // slow down in time to stop at the stopping distance
     bool updatePosition = true;
     bool updateRotation = true;
 
@@ -85,15 +85,15 @@ private:
     void dropRoute();
 
     int crowdIndex_ = -1;
-    bool hasRequest_ = false;     // a destination was asked for (kept to project again)
+    bool hasRequest_ = false; // a destination was asked for (kept to project again)
     glm::vec3 requested_{0.0f};
     bool hasDestination_ = false; // requested_ projected onto the mesh
     glm::vec3 destination_{0.0f};
     unsigned int destinationRef_ = 0;
     bool stopped_ = false;
     bool arrived_ = false;
-    bool lost_ = false;           // the object stands where no mesh is near: the agent waits
-    bool planning_ = false;       // a new request whose first leg the crowd is still searching
+    bool lost_ = false;     // the object stands where no mesh is near: the agent waits
+    bool planning_ = false; // a new request whose first leg the crowd is still searching
     // A long way is planned whole and walked in legs: the crowd's target is route_[waypoint_],
     // a few polygons ahead, moved on as the agent nears it (-1: the crowd goes to the destination).
     std::vector<unsigned int> route_;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -25,12 +26,11 @@ static_assert(sizeof(dtPolyRef) == sizeof(unsigned int), "NavAgent stores polygo
 namespace {
 
 constexpr uint32_t kMagic = 0x4d4e5248; // "HRNM"
-constexpr uint32_t kFormat = 1;
+constexpr uint32_t kFormat = 2;
 constexpr unsigned char kFirstObstacleArea = 1;
 constexpr int kObstacleAreaCount = 62; // 1..62; 63 is Recast's plain walkable area
-// 16 M cells is about 2 km x 2 km at half-metre cells: past that a single-piece bake needs
-// hundreds of megabytes, so it is refused with a message instead.
-constexpr double kMaxGridCells = 16.0 * 1024 * 1024;
+// 4096 tiles of 32 m cover 4 km^2 of track; past that the bake is refused with a message.
+constexpr int kMaxTiles = 4096;
 constexpr int kInitialCrowdCapacity = 64;
 // A per-step move longer than this is a teleport: the agent is placed afresh, not slid.
 constexpr float kSlideLimit = 1.0f;
@@ -68,10 +68,7 @@ struct Hasher {
             h *= 1099511628211ull;
         }
     }
-    template <class T>
-    void pod(const T& v) {
-        bytes(&v, sizeof v);
-    }
+    template <class T> void pod(const T& v) { bytes(&v, sizeof v); }
 };
 
 // Collects Recast's error lines so a failed bake can say why.
@@ -104,21 +101,26 @@ struct DetailDeleter {
     void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
 };
 
-float cross2(glm::vec2 o, glm::vec2 a, glm::vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+float cross2(glm::vec2 o, glm::vec2 a, glm::vec2 b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 // Convex hull (counter-clockwise in x/z), monotone chain; exact comparisons keep it deterministic.
 std::vector<glm::vec2> convexHull(std::vector<glm::vec2> pts) {
-    std::sort(pts.begin(), pts.end(), [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::sort(pts.begin(), pts.end(),
+              [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
     if (pts.size() < 3) return pts;
     std::vector<glm::vec2> h(2 * pts.size());
     size_t k = 0;
     for (size_t i = 0; i < pts.size(); ++i) {
-        while (k >= 2 && cross2(h[k - 2], h[k - 1], pts[i]) <= 0.0f) --k;
+        while (k >= 2 && cross2(h[k - 2], h[k - 1], pts[i]) <= 0.0f)
+            --k;
         h[k++] = pts[i];
     }
     for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross2(h[k - 2], h[k - 1], pts[i - 1]) <= 0.0f) --k;
+        while (k >= t && cross2(h[k - 2], h[k - 1], pts[i - 1]) <= 0.0f)
+            --k;
         h[k++] = pts[i - 1];
     }
     h.resize(k - 1);
@@ -138,7 +140,9 @@ bool insideConvex(const std::vector<glm::vec2>& hull, glm::vec2 p, float toleran
     return true;
 }
 
-bool finite(float v) { return std::isfinite(v); }
+bool finite(float v) {
+    return std::isfinite(v);
+}
 
 std::string fmt(float v) {
     char buf[32];
@@ -165,26 +169,39 @@ NavBakeSettings validated(NavBakeSettings s, std::vector<std::string>& problems)
     checkF(s.agentRadius, d.agentRadius, "agentRadius", s.agentRadius >= 0.0f, "must not be negative");
     checkF(s.agentHeight, d.agentHeight, "agentHeight", s.agentHeight > 0.0f, "must be above 0");
     checkF(s.maxClimb, d.maxClimb, "maxClimb", s.maxClimb >= 0.0f, "must not be negative");
-    checkF(s.maxSlope, d.maxSlope, "maxSlope", s.maxSlope >= 0.0f && s.maxSlope < 90.0f, "must be in [0, 90)");
+    checkF(s.maxSlope, d.maxSlope, "maxSlope", s.maxSlope >= 0.0f && s.maxSlope < 90.0f,
+           "must be in [0, 90)");
     checkI(s.regionMinArea, d.regionMinArea, "regionMinArea", s.regionMinArea >= 0, "must not be negative");
-    checkI(s.regionMergeArea, d.regionMergeArea, "regionMergeArea", s.regionMergeArea >= 0, "must not be negative");
-    checkI(s.vertsPerPoly, d.vertsPerPoly, "vertsPerPoly", s.vertsPerPoly >= 3 && s.vertsPerPoly <= DT_VERTS_PER_POLYGON,
-           "must be in [3, 6]");
-    checkF(s.detailSampleDist, d.detailSampleDist, "detailSampleDist", s.detailSampleDist >= 0.0f, "must not be negative");
-    checkF(s.detailSampleMaxError, d.detailSampleMaxError, "detailSampleMaxError", s.detailSampleMaxError >= 0.0f,
+    checkI(s.regionMergeArea, d.regionMergeArea, "regionMergeArea", s.regionMergeArea >= 0,
            "must not be negative");
-    checkF(s.edgeMaxLength, d.edgeMaxLength, "edgeMaxLength", s.edgeMaxLength >= 0.0f, "must not be negative");
+    checkI(s.vertsPerPoly, d.vertsPerPoly, "vertsPerPoly",
+           s.vertsPerPoly >= 3 && s.vertsPerPoly <= DT_VERTS_PER_POLYGON, "must be in [3, 6]");
+    checkF(s.detailSampleDist, d.detailSampleDist, "detailSampleDist", s.detailSampleDist >= 0.0f,
+           "must not be negative");
+    checkF(s.detailSampleMaxError, d.detailSampleMaxError, "detailSampleMaxError",
+           s.detailSampleMaxError >= 0.0f, "must not be negative");
+    checkF(s.edgeMaxLength, d.edgeMaxLength, "edgeMaxLength", s.edgeMaxLength >= 0.0f,
+           "must not be negative");
     checkF(s.edgeMaxError, d.edgeMaxError, "edgeMaxError", s.edgeMaxError > 0.0f, "must be above 0");
     checkF(s.queryExtent, d.queryExtent, "queryExtent", s.queryExtent > 0.0f, "must be above 0");
+    checkI(s.tileSize, d.tileSize, "tileSize", s.tileSize >= 16 && s.tileSize <= 1024,
+           "must be in [16, 1024]");
     return s;
 }
 
 // ---- serialised bake ----
 void putU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void putF32(std::vector<uint8_t>& out, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    putU32(out, u);
 }
 void putU64(std::vector<uint8_t>& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 struct Reader {
     const std::vector<uint8_t>& b;
@@ -193,7 +210,8 @@ struct Reader {
     uint32_t u32() {
         if (pos + 4 > b.size()) return ok = false, 0;
         uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(b[pos + i]) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(b[pos + i]) << (8 * i);
         pos += 4;
         return v;
     }
@@ -201,13 +219,13 @@ struct Reader {
         uint64_t lo = u32(), hi = u32();
         return lo | (hi << 32);
     }
+    float f32() {
+        uint32_t u = u32();
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    }
 };
-
-const dtMeshTile* singleTile(const dtNavMesh* mesh) {
-    if (!mesh) return nullptr;
-    const dtMeshTile* t = static_cast<const dtNavMesh*>(mesh)->getTile(0);
-    return t && t->header ? t : nullptr;
-}
 
 } // namespace
 
@@ -226,7 +244,8 @@ void NavMeshCache::store(uint64_t key, Bytes bytes) {
             break;
         }
     entries_.emplace_back(key, std::move(bytes));
-    while (capacity_ > 0 && entries_.size() > capacity_) entries_.pop_front();
+    while (capacity_ > 0 && entries_.size() > capacity_)
+        entries_.pop_front();
 }
 
 // ---- NavigationSystem ---------------------------------------------------------------------------
@@ -247,9 +266,13 @@ struct NavigationSystem::BakeInput {
 
 NavigationSystem::NavigationSystem(Scene& scene) : scene_(scene) {}
 
-NavigationSystem::~NavigationSystem() { freeMesh(); }
+NavigationSystem::~NavigationSystem() {
+    freeMesh();
+}
 
-void NavigationSystem::reportError(const std::string& message) const { scene_.engine().reportContentError(message); }
+void NavigationSystem::reportError(const std::string& message) const {
+    scene_.engine().reportContentError(message);
+}
 
 void NavigationSystem::setSettings(const NavBakeSettings& s) {
     codeSettings_ = s;
@@ -264,7 +287,9 @@ NavBakeSettings NavigationSystem::settings() const {
     return NavBakeSettings{};
 }
 
-const dtQueryFilter* NavigationSystem::crowdFilter() const { return crowd_ ? crowd_->getFilter(0) : nullptr; }
+const dtQueryFilter* NavigationSystem::crowdFilter() const {
+    return crowd_ ? crowd_->getFilter(0) : nullptr;
+}
 
 // ---- registration ----
 
@@ -274,8 +299,9 @@ void NavigationSystem::registerSurface(NavSurface& s) {
 }
 
 void NavigationSystem::unregisterSurface(NavSurface& s) {
-    surfaces_.erase(std::remove_if(surfaces_.begin(), surfaces_.end(), [&](auto& r) { return !r || r == &s; }),
-                    surfaces_.end());
+    surfaces_.erase(
+        std::remove_if(surfaces_.begin(), surfaces_.end(), [&](auto& r) { return !r || r == &s; }),
+        surfaces_.end());
     dirty_ = true;
 }
 
@@ -299,8 +325,9 @@ void NavigationSystem::registerObstacle(NavObstacle& o) {
 
 void NavigationSystem::unregisterObstacle(NavObstacle& o) {
     // Its polygons stay in the mesh, open (the disable hook ran first); no bake needed.
-    obstacles_.erase(std::remove_if(obstacles_.begin(), obstacles_.end(), [&](auto& r) { return !r || r == &o; }),
-                     obstacles_.end());
+    obstacles_.erase(
+        std::remove_if(obstacles_.begin(), obstacles_.end(), [&](auto& r) { return !r || r == &o; }),
+        obstacles_.end());
 }
 
 void NavigationSystem::obstacleToggled(NavObstacle& o) {
@@ -343,7 +370,8 @@ NavigationSystem::BakeInput NavigationSystem::gather(bool report) {
                     where = "NavMeshSettings on '" + navObjectPath(r->sceneObject()) + "'";
                     break;
                 }
-        for (auto& p : problems) reportError(where + ": " + p);
+        for (auto& p : problems)
+            reportError(where + ": " + p);
     }
 
     for (auto& r : surfaces_) {
@@ -394,12 +422,14 @@ NavigationSystem::BakeInput NavigationSystem::gather(bool report) {
         if (hull.size() < 3 && ok) {
             // A box flat in x/z (size 0 across) still blocks a line: give it the radius as width.
             glm::vec2 lo = pts[0], hi = pts[0];
-            for (auto& p : pts) lo = glm::min(lo, p), hi = glm::max(hi, p);
+            for (auto& p : pts)
+                lo = glm::min(lo, p), hi = glm::max(hi, p);
             float w = std::max(r0, in.settings.cellSize * 0.5f);
             hull = {{lo.x - w, lo.y - w}, {hi.x + w, lo.y - w}, {hi.x + w, hi.y + w}, {lo.x - w, hi.y + w}};
         }
         if (!ok && report)
-            reportError("NavObstacle on '" + navObjectPath(r->sceneObject()) + "': its box is not finite; it blocks nothing");
+            reportError("NavObstacle on '" + navObjectPath(r->sceneObject()) +
+                        "': its box is not finite; it blocks nothing");
         // A hurdle standing on the track must mark the ground under it: reach down one step.
         shape.ymin -= in.settings.maxClimb + in.settings.cellHeight;
         shape.hull = std::move(hull);
@@ -410,10 +440,12 @@ NavigationSystem::BakeInput NavigationSystem::gather(bool report) {
     Hasher h;
     h.pod(kFormat);
     const NavBakeSettings& s = in.settings;
-    for (float f : {s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight, s.maxClimb, s.maxSlope, s.detailSampleDist,
-                    s.detailSampleMaxError, s.edgeMaxLength, s.edgeMaxError, s.queryExtent})
+    for (float f :
+         {s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight, s.maxClimb, s.maxSlope, s.detailSampleDist,
+          s.detailSampleMaxError, s.edgeMaxLength, s.edgeMaxError, s.queryExtent})
         h.pod(f);
-    for (int i : {s.regionMinArea, s.regionMergeArea, s.vertsPerPoly}) h.pod(i);
+    for (int i : {s.regionMinArea, s.regionMergeArea, s.vertsPerPoly, s.tileSize})
+        h.pod(i);
     h.pod(uint64_t(in.verts.size()));
     if (!in.verts.empty()) h.bytes(in.verts.data(), in.verts.size() * sizeof(float));
     h.pod(uint64_t(in.tris.size()));
@@ -423,13 +455,16 @@ NavigationSystem::BakeInput NavigationSystem::gather(bool report) {
         h.pod(sh.ymin);
         h.pod(sh.ymax);
         h.pod(uint64_t(sh.hull.size()));
-        for (auto& p : sh.hull) h.pod(p);
+        for (auto& p : sh.hull)
+            h.pod(p);
     }
     in.key = h.h;
     return in;
 }
 
-uint64_t NavigationSystem::contentKey() { return gather(false).key; }
+uint64_t NavigationSystem::contentKey() {
+    return gather(false).key;
+}
 
 // ---- the bake ----
 
@@ -453,163 +488,251 @@ bool NavigationSystem::build(const BakeInput& in, std::vector<uint8_t>& out, std
     cfg.maxVertsPerPoly = s.vertsPerPoly;
     cfg.detailSampleDist = s.detailSampleDist < 0.9f ? 0.0f : cfg.cs * s.detailSampleDist;
     cfg.detailSampleMaxError = cfg.ch * s.detailSampleMaxError;
+    cfg.tileSize = s.tileSize;
+    cfg.borderSize = cfg.walkableRadius + 3; // a tile sees this far into its neighbours
     rcCalcBounds(in.verts.data(), nverts, cfg.bmin, cfg.bmax);
     // Room above the highest surface for the agent's height, so the top spans are walkable.
     cfg.bmax[1] += s.agentHeight;
-    double w = std::ceil((double(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs);
-    double hgt = std::ceil((double(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs);
-    if (w * hgt > kMaxGridCells) {
-        error = "the walkable geometry spans " + fmt(cfg.bmax[0] - cfg.bmin[0]) + " x " + fmt(cfg.bmax[2] - cfg.bmin[2]) +
-                " m, too large to bake in one piece at cell size " + fmt(cfg.cs);
-        return false;
-    }
-    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    // Geometry flat in x or z (a lone wall) still gets a grid, and then bakes to nothing.
-    if (cfg.width < 1) cfg.bmax[0] = cfg.bmin[0] + cfg.cs, cfg.width = 1;
-    if (cfg.height < 1) cfg.bmax[2] = cfg.bmin[2] + cfg.cs, cfg.height = 1;
+    const float tileWorld = cfg.tileSize * cfg.cs;
+    const float border = cfg.borderSize * cfg.cs;
 
     // Which triangles are ground. Either winding counts: a surface is declared walkable, so
     // only its slope decides (Recast's own test would drop triangles wound the other way).
     std::vector<unsigned char> areas(static_cast<size_t>(ntris), RC_NULL_AREA);
     const float walkableY = std::cos(s.maxSlope * math::kDeg2Rad);
+    // Each triangle goes to every tile whose area (with its border) its x/z box touches; tiles
+    // without a triangle are never built, so a winding track costs what it covers.
+    std::map<std::pair<int, int>, std::vector<int>> bins; // (y, x) -> triangles: a fixed order
+    double tileCount = 0.0;
     for (int t = 0; t < ntris; ++t) {
-        const float* a = &in.verts[3 * in.tris[3 * t]];
-        const float* b = &in.verts[3 * in.tris[3 * t + 1]];
-        const float* c = &in.verts[3 * in.tris[3 * t + 2]];
-        glm::vec3 e0(b[0] - a[0], b[1] - a[1], b[2] - a[2]), e1(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
+        const float* v[3] = {&in.verts[3 * in.tris[3 * t]], &in.verts[3 * in.tris[3 * t + 1]],
+                             &in.verts[3 * in.tris[3 * t + 2]]};
+        glm::vec3 e0(v[1][0] - v[0][0], v[1][1] - v[0][1], v[1][2] - v[0][2]);
+        glm::vec3 e1(v[2][0] - v[0][0], v[2][1] - v[0][1], v[2][2] - v[0][2]);
         glm::vec3 n = glm::cross(e0, e1);
         float len = glm::length(n);
-        if (len > 0.0f && n.y / len > walkableY) areas[t] = RC_WALKABLE_AREA;
+        if (len > 0.0f && std::fabs(n.y) / len > walkableY) areas[t] = RC_WALKABLE_AREA;
+        float x0 = std::min({v[0][0], v[1][0], v[2][0]}), x1 = std::max({v[0][0], v[1][0], v[2][0]});
+        float z0 = std::min({v[0][2], v[1][2], v[2][2]}), z1 = std::max({v[0][2], v[1][2], v[2][2]});
+        int tx0 = std::max(0, static_cast<int>(std::floor((x0 - border - cfg.bmin[0]) / tileWorld)));
+        int tx1 = static_cast<int>(std::floor((x1 + border - cfg.bmin[0]) / tileWorld));
+        int tz0 = std::max(0, static_cast<int>(std::floor((z0 - border - cfg.bmin[2]) / tileWorld)));
+        int tz1 = static_cast<int>(std::floor((z1 + border - cfg.bmin[2]) / tileWorld));
+        tileCount += double(tx1 - tx0 + 1) * double(tz1 - tz0 + 1);
+        if (tileCount > kMaxTiles) break;
+        for (int tz = tz0; tz <= tz1; ++tz)
+            for (int tx = tx0; tx <= tx1; ++tx)
+                bins[{tz, tx}].push_back(t);
+    }
+    if (tileCount > kMaxTiles || bins.size() > static_cast<size_t>(kMaxTiles)) {
+        error = "the walkable geometry spans " + fmt(cfg.bmax[0] - cfg.bmin[0]) + " x " +
+                fmt(cfg.bmax[2] - cfg.bmin[2]) + " m and is too large to bake: more than " +
+                std::to_string(kMaxTiles) + " tiles of " + fmt(tileWorld) + " m (raise cellSize or tileSize)";
+        return false;
     }
 
     CaptureContext ctx;
-    auto fail = [&](const char* step) {
-        error = std::string(step) + " failed" + (ctx.errors.empty() ? "" : " (" + ctx.errors + ")");
-        return false;
+    struct Built {
+        int tx, tz;
+        unsigned char* data;
+        int size;
     };
+    std::vector<Built> tiles;
+    auto freeTiles = [&] {
+        for (auto& b : tiles)
+            dtFree(b.data);
+        tiles.clear();
+    };
+    // For each obstacle, the (tile, polygon) pairs it covers.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> owned(in.shapes.size());
+    int maxPolys = 0;
+    bool anyContour = false;
+    std::vector<int> tileTris;
+    std::vector<unsigned char> tileAreas;
 
-    std::unique_ptr<rcHeightfield, HeightfieldDeleter> hf(rcAllocHeightfield());
-    if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-        return fail("creating the height field");
-    if (!rcRasterizeTriangles(&ctx, in.verts.data(), nverts, in.tris.data(), areas.data(), ntris, *hf,
-                              cfg.walkableClimb))
-        return fail("rasterizing the surfaces");
-    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
-    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
-    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
-
-    std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
-    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf))
-        return fail("building the compact height field");
-    hf.reset();
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("eroding by the agent radius");
-
-    // Each obstacle gets an area of its own (the ids repeat past 62 obstacles), so its polygons
-    // stay separate from the track's and from a neighbouring obstacle's.
-    for (size_t k = 0; k < in.shapes.size(); ++k) {
-        const ObstacleShape& sh = in.shapes[k];
-        if (sh.hull.size() < 3) continue;
-        std::vector<float> v;
-        for (auto& p : sh.hull) v.insert(v.end(), {p.x, 0.0f, p.y});
-        auto area = static_cast<unsigned char>(kFirstObstacleArea + k % kObstacleAreaCount);
-        rcMarkConvexPolyArea(&ctx, v.data(), static_cast<int>(sh.hull.size()), sh.ymin, sh.ymax, area, *chf);
-    }
-
-    if (!rcBuildDistanceField(&ctx, *chf)) return fail("building the distance field");
-    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("building regions");
-    std::unique_ptr<rcContourSet, ContourDeleter> cset(rcAllocContourSet());
-    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
-        return fail("tracing contours");
-    if (cset->nconts == 0) {
-        error = "nothing is walkable once the agent's radius, height and the slope limit are applied";
-        return false;
-    }
-    std::unique_ptr<rcPolyMesh, PolyMeshDeleter> pmesh(rcAllocPolyMesh());
-    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return fail("building polygons");
-    std::unique_ptr<rcPolyMeshDetail, DetailDeleter> dmesh(rcAllocPolyMeshDetail());
-    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
-        return fail("building the height detail");
-    if (pmesh->npolys == 0) {
-        error = "no walkable polygon came out of the bake";
-        return false;
-    }
-
-    // Every polygon walkable; which obstacle covers which polygon is kept beside the tile, so
-    // the blocked flag follows the obstacles' state at run time, not at bake time.
-    std::vector<std::vector<uint32_t>> owned(in.shapes.size());
-    for (int i = 0; i < pmesh->npolys; ++i) {
-        pmesh->flags[i] = kWalkable;
-        unsigned char area = pmesh->areas[i];
-        if (area == RC_WALKABLE_AREA || area == RC_NULL_AREA) continue;
-        const unsigned short* p = &pmesh->polys[i * 2 * pmesh->nvp];
-        glm::vec3 c(0.0f);
-        int n = 0;
-        for (int j = 0; j < pmesh->nvp && p[j] != RC_MESH_NULL_IDX; ++j, ++n) {
-            const unsigned short* v = &pmesh->verts[p[j] * 3];
-            c += glm::vec3(pmesh->bmin[0] + v[0] * pmesh->cs, pmesh->bmin[1] + v[1] * pmesh->ch,
-                           pmesh->bmin[2] + v[2] * pmesh->cs);
+    for (auto& [key, list] : bins) {
+        const int tz = key.first, tx = key.second;
+        rcConfig tc = cfg;
+        tc.width = tc.height = cfg.tileSize + 2 * cfg.borderSize;
+        tc.bmin[0] = cfg.bmin[0] + tx * tileWorld - border;
+        tc.bmin[2] = cfg.bmin[2] + tz * tileWorld - border;
+        tc.bmax[0] = cfg.bmin[0] + (tx + 1) * tileWorld + border;
+        tc.bmax[2] = cfg.bmin[2] + (tz + 1) * tileWorld + border;
+        tileTris.clear();
+        tileAreas.clear();
+        for (int t : list) {
+            tileTris.insert(tileTris.end(), {in.tris[3 * t], in.tris[3 * t + 1], in.tris[3 * t + 2]});
+            tileAreas.push_back(areas[t]);
         }
-        if (n == 0) continue;
-        c /= float(n);
-        bool any = false;
+        auto fail = [&](const char* step) {
+            error = std::string(step) + " failed in tile " + std::to_string(tx) + "," + std::to_string(tz) +
+                    (ctx.errors.empty() ? "" : " (" + ctx.errors + ")");
+            freeTiles();
+            return false;
+        };
+
+        std::unique_ptr<rcHeightfield, HeightfieldDeleter> hf(rcAllocHeightfield());
+        if (!hf || !rcCreateHeightfield(&ctx, *hf, tc.width, tc.height, tc.bmin, tc.bmax, tc.cs, tc.ch))
+            return fail("creating the height field");
+        if (!rcRasterizeTriangles(&ctx, in.verts.data(), nverts, tileTris.data(), tileAreas.data(),
+                                  static_cast<int>(tileAreas.size()), *hf, tc.walkableClimb))
+            return fail("rasterizing the surfaces");
+        rcFilterLowHangingWalkableObstacles(&ctx, tc.walkableClimb, *hf);
+        rcFilterLedgeSpans(&ctx, tc.walkableHeight, tc.walkableClimb, *hf);
+        rcFilterWalkableLowHeightSpans(&ctx, tc.walkableHeight, *hf);
+        std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
+        if (!chf || !rcBuildCompactHeightfield(&ctx, tc.walkableHeight, tc.walkableClimb, *hf, *chf))
+            return fail("building the compact height field");
+        hf.reset();
+        if (!rcErodeWalkableArea(&ctx, tc.walkableRadius, *chf)) return fail("eroding by the agent radius");
+        // Each obstacle gets an area of its own (the ids repeat past 62 obstacles), so its
+        // polygons stay apart from the track's and from a neighbouring obstacle's.
         for (size_t k = 0; k < in.shapes.size(); ++k) {
             const ObstacleShape& sh = in.shapes[k];
-            if (c.y < sh.ymin - cfg.ch || c.y > sh.ymax + cfg.ch) continue;
-            if (insideConvex(sh.hull, glm::vec2(c.x, c.z), cfg.cs)) {
-                owned[k].push_back(static_cast<uint32_t>(i));
-                any = true;
-            }
+            if (sh.hull.size() < 3) continue;
+            std::vector<float> v;
+            for (auto& p : sh.hull)
+                v.insert(v.end(), {p.x, 0.0f, p.y});
+            auto area = static_cast<unsigned char>(kFirstObstacleArea + k % kObstacleAreaCount);
+            rcMarkConvexPolyArea(&ctx, v.data(), static_cast<int>(sh.hull.size()), sh.ymin, sh.ymax, area,
+                                 *chf);
         }
-        if (!any)
-            for (size_t k = area - kFirstObstacleArea; k < in.shapes.size(); k += kObstacleAreaCount)
-                owned[k].push_back(static_cast<uint32_t>(i));
-    }
+        if (!rcBuildDistanceField(&ctx, *chf)) return fail("building the distance field");
+        if (!rcBuildRegions(&ctx, *chf, tc.borderSize, tc.minRegionArea, tc.mergeRegionArea))
+            return fail("building regions");
+        std::unique_ptr<rcContourSet, ContourDeleter> cset(rcAllocContourSet());
+        if (!cset || !rcBuildContours(&ctx, *chf, tc.maxSimplificationError, tc.maxEdgeLen, *cset))
+            return fail("tracing contours");
+        if (cset->nconts == 0) continue;
+        anyContour = true;
+        std::unique_ptr<rcPolyMesh, PolyMeshDeleter> pmesh(rcAllocPolyMesh());
+        if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, tc.maxVertsPerPoly, *pmesh))
+            return fail("building polygons");
+        std::unique_ptr<rcPolyMeshDetail, DetailDeleter> dmesh(rcAllocPolyMeshDetail());
+        if (!dmesh ||
+            !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, tc.detailSampleDist, tc.detailSampleMaxError, *dmesh))
+            return fail("building the height detail");
+        if (pmesh->npolys == 0) continue;
 
-    dtNavMeshCreateParams params;
-    std::memset(&params, 0, sizeof params);
-    params.verts = pmesh->verts;
-    params.vertCount = pmesh->nverts;
-    params.polys = pmesh->polys;
-    params.polyAreas = pmesh->areas;
-    params.polyFlags = pmesh->flags;
-    params.polyCount = pmesh->npolys;
-    params.nvp = pmesh->nvp;
-    params.detailMeshes = dmesh->meshes;
-    params.detailVerts = dmesh->verts;
-    params.detailVertsCount = dmesh->nverts;
-    params.detailTris = dmesh->tris;
-    params.detailTriCount = dmesh->ntris;
-    params.walkableHeight = s.agentHeight;
-    params.walkableRadius = s.agentRadius;
-    params.walkableClimb = s.maxClimb;
-    rcVcopy(params.bmin, pmesh->bmin);
-    rcVcopy(params.bmax, pmesh->bmax);
-    params.cs = cfg.cs;
-    params.ch = cfg.ch;
-    params.buildBvTree = true;
-    unsigned char* data = nullptr;
-    int size = 0;
-    if (!dtCreateNavMeshData(&params, &data, &size)) {
-        error = "Detour refused the mesh (" + std::to_string(pmesh->nverts) + " vertices, " +
-                std::to_string(pmesh->npolys) + " polygons; one piece holds at most 65535 vertices)";
+        // Every polygon walkable; which obstacle covers which polygon is kept beside the tiles,
+        // so the blocked flag follows the obstacles' state at run time, not at bake time.
+        const auto ordinal = static_cast<uint32_t>(tiles.size());
+        for (int i = 0; i < pmesh->npolys; ++i) {
+            pmesh->flags[i] = kWalkable;
+            unsigned char area = pmesh->areas[i];
+            if (area == RC_WALKABLE_AREA || area == RC_NULL_AREA) continue;
+            const unsigned short* p = &pmesh->polys[i * 2 * pmesh->nvp];
+            glm::vec3 c(0.0f);
+            int n = 0;
+            for (int j = 0; j < pmesh->nvp && p[j] != RC_MESH_NULL_IDX; ++j, ++n) {
+                const unsigned short* v = &pmesh->verts[p[j] * 3];
+                c += glm::vec3(pmesh->bmin[0] + v[0] * pmesh->cs, pmesh->bmin[1] + v[1] * pmesh->ch,
+                               pmesh->bmin[2] + v[2] * pmesh->cs);
+            }
+            if (n == 0) continue;
+            c /= float(n);
+            bool any = false;
+            for (size_t k = 0; k < in.shapes.size(); ++k) {
+                const ObstacleShape& sh = in.shapes[k];
+                if (c.y < sh.ymin - tc.ch || c.y > sh.ymax + tc.ch) continue;
+                if (insideConvex(sh.hull, glm::vec2(c.x, c.z), tc.cs)) {
+                    owned[k].emplace_back(ordinal, static_cast<uint32_t>(i));
+                    any = true;
+                }
+            }
+            if (!any)
+                for (size_t k = area - kFirstObstacleArea; k < in.shapes.size(); k += kObstacleAreaCount)
+                    owned[k].emplace_back(ordinal, static_cast<uint32_t>(i));
+        }
+
+        dtNavMeshCreateParams params;
+        std::memset(&params, 0, sizeof params);
+        params.verts = pmesh->verts;
+        params.vertCount = pmesh->nverts;
+        params.polys = pmesh->polys;
+        params.polyAreas = pmesh->areas;
+        params.polyFlags = pmesh->flags;
+        params.polyCount = pmesh->npolys;
+        params.nvp = pmesh->nvp;
+        params.detailMeshes = dmesh->meshes;
+        params.detailVerts = dmesh->verts;
+        params.detailVertsCount = dmesh->nverts;
+        params.detailTris = dmesh->tris;
+        params.detailTriCount = dmesh->ntris;
+        params.walkableHeight = s.agentHeight;
+        params.walkableRadius = s.agentRadius;
+        params.walkableClimb = s.maxClimb;
+        params.tileX = tx;
+        params.tileY = tz;
+        params.tileLayer = 0;
+        rcVcopy(params.bmin, pmesh->bmin);
+        rcVcopy(params.bmax, pmesh->bmax);
+        params.cs = tc.cs;
+        params.ch = tc.ch;
+        params.buildBvTree = true;
+        unsigned char* data = nullptr;
+        int size = 0;
+        if (!dtCreateNavMeshData(&params, &data, &size)) {
+            error = "Detour refused tile " + std::to_string(tx) + "," + std::to_string(tz) + " (" +
+                    std::to_string(pmesh->nverts) + " vertices, " + std::to_string(pmesh->npolys) +
+                    " polygons)";
+            freeTiles();
+            return false;
+        }
+        tiles.push_back({tx, tz, data, size});
+        maxPolys = std::max(maxPolys, pmesh->npolys);
+    }
+    if (tiles.empty()) {
+        error = anyContour
+                    ? "no walkable polygon came out of the bake"
+                    : "nothing is walkable once the agent's radius, height and the slope limit are applied";
+        return false;
+    }
+    // Polygon refs are 32 bits: tile and polygon indices share 22 of them.
+    auto bits = [](uint32_t v) {
+        int b = 0;
+        while ((1u << b) < v)
+            ++b;
+        return b;
+    };
+    if (bits(static_cast<uint32_t>(tiles.size())) + bits(static_cast<uint32_t>(maxPolys)) > 22) {
+        error = std::to_string(tiles.size()) + " tiles of up to " + std::to_string(maxPolys) +
+                " polygons do not fit one mesh (raise tileSize or cellSize)";
+        freeTiles();
         return false;
     }
 
+    std::vector<uint8_t> body;
+    putF32(body, cfg.bmin[0]);
+    putF32(body, cfg.bmin[1]);
+    putF32(body, cfg.bmin[2]);
+    putF32(body, tileWorld);
+    putU32(body, 1u << bits(static_cast<uint32_t>(tiles.size())));
+    putU32(body, 1u << bits(static_cast<uint32_t>(maxPolys)));
+    putU32(body, static_cast<uint32_t>(tiles.size()));
+    for (auto& b : tiles) {
+        putU32(body, static_cast<uint32_t>(b.tx));
+        putU32(body, static_cast<uint32_t>(b.tz));
+        putU32(body, static_cast<uint32_t>(b.size));
+        body.insert(body.end(), b.data, b.data + b.size);
+    }
+    freeTiles();
+    putU32(body, static_cast<uint32_t>(owned.size()));
+    for (auto& list : owned) {
+        putU32(body, static_cast<uint32_t>(list.size()));
+        for (auto& [t, p] : list) {
+            putU32(body, t);
+            putU32(body, p);
+        }
+    }
+    Hasher bodyHash;
+    bodyHash.bytes(body.data(), body.size());
     out.clear();
     putU32(out, kMagic);
     putU32(out, kFormat);
     putU64(out, in.key);
-    Hasher tileHash;
-    tileHash.bytes(data, static_cast<size_t>(size));
-    putU64(out, tileHash.h);
-    putU32(out, static_cast<uint32_t>(owned.size()));
-    for (auto& list : owned) {
-        putU32(out, static_cast<uint32_t>(list.size()));
-        for (uint32_t i : list) putU32(out, i);
-    }
-    putU32(out, static_cast<uint32_t>(size));
-    out.insert(out.end(), data, data + size);
-    dtFree(data);
+    putU64(out, bodyHash.h);
+    out.insert(out.end(), body.begin(), body.end());
     return true;
 }
 
@@ -624,7 +747,7 @@ void NavigationSystem::freeMesh() {
     mesh_ = nullptr;
     crowdCapacity_ = 0;
     bakedObstacles_.clear();
-    polyOwners_.clear();
+    obstaclePolys_.clear();
     bakedKey_ = 0;
     bakedBytes_.reset();
 }
@@ -636,42 +759,80 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
         error = "not navigation data of this version";
         return false;
     }
-    uint64_t key = rd.u64();
-    uint64_t tileHash = rd.u64();
-    uint32_t obstacleCount = rd.u32();
-    if (!rd.ok || obstacleCount != in.obstacles.size()) {
-        error = "the data holds " + std::to_string(obstacleCount) + " obstacles, the scene has " +
-                std::to_string(in.obstacles.size());
-        return false;
-    }
-    std::vector<std::vector<uint32_t>> owned(obstacleCount);
-    for (auto& list : owned) {
-        uint32_t n = rd.u32();
-        if (!rd.ok || n > bytes->size() / 4) {
-            rd.ok = false;
-            break;
-        }
-        list.resize(n);
-        for (auto& i : list) i = rd.u32();
-    }
-    uint32_t tileSize = rd.u32();
+    const uint64_t key = rd.u64();
+    const uint64_t bodyHash = rd.u64();
     // Detour trusts its tile data, so a damaged copy must not reach it.
     Hasher check;
-    if (rd.ok && rd.pos + tileSize == bytes->size()) check.bytes(bytes->data() + rd.pos, tileSize);
-    if (!rd.ok || rd.pos + tileSize != bytes->size() || tileSize == 0 || check.h != tileHash) {
+    if (rd.ok) check.bytes(bytes->data() + rd.pos, bytes->size() - rd.pos);
+    if (!rd.ok || check.h != bodyHash) {
+        error = "the data is damaged";
+        return false;
+    }
+    dtNavMeshParams params;
+    std::memset(&params, 0, sizeof params);
+    params.orig[0] = rd.f32();
+    params.orig[1] = rd.f32();
+    params.orig[2] = rd.f32();
+    params.tileWidth = params.tileHeight = rd.f32();
+    params.maxTiles = static_cast<int>(rd.u32());
+    params.maxPolys = static_cast<int>(rd.u32());
+    const uint32_t tileCount = rd.u32();
+    struct Span {
+        int tx, tz;
+        size_t pos;
+        uint32_t size;
+    };
+    std::vector<Span> spans;
+    for (uint32_t i = 0; i < tileCount && rd.ok; ++i) {
+        Span sp{static_cast<int>(rd.u32()), static_cast<int>(rd.u32()), 0, rd.u32()};
+        sp.pos = rd.pos;
+        if (!rd.ok || sp.size == 0 || rd.pos + sp.size > bytes->size()) rd.ok = false;
+        rd.pos += sp.size;
+        spans.push_back(sp);
+    }
+    const uint32_t obstacleCount = rd.u32();
+    if (!rd.ok || obstacleCount != in.obstacles.size()) {
+        error = rd.ok ? "the data holds " + std::to_string(obstacleCount) + " obstacles, the scene has " +
+                            std::to_string(in.obstacles.size())
+                      : "the data is damaged";
+        return false;
+    }
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> owned(obstacleCount);
+    for (auto& list : owned) {
+        uint32_t n = rd.u32();
+        if (!rd.ok || n > bytes->size() / 8) {
+            error = "the data is damaged";
+            return false;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t t = rd.u32();
+            list.emplace_back(t, rd.u32());
+        }
+    }
+    if (!rd.ok || rd.pos != bytes->size()) {
         error = "the data is damaged";
         return false;
     }
 
     freeMesh();
-    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tileSize), DT_ALLOC_PERM));
-    std::memcpy(data, bytes->data() + rd.pos, tileSize);
     mesh_ = dtAllocNavMesh();
-    if (!mesh_ || dtStatusFailed(mesh_->init(data, static_cast<int>(tileSize), DT_TILE_FREE_DATA))) {
-        dtFree(data);
+    if (!mesh_ || dtStatusFailed(mesh_->init(&params))) {
         freeMesh();
-        error = "Detour could not load the mesh data";
+        error = "Detour could not set up the mesh";
         return false;
+    }
+    std::vector<const dtMeshTile*> tiles;
+    for (const Span& sp : spans) {
+        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(sp.size), DT_ALLOC_PERM));
+        std::memcpy(data, bytes->data() + sp.pos, sp.size);
+        dtTileRef ref = 0;
+        if (dtStatusFailed(mesh_->addTile(data, static_cast<int>(sp.size), DT_TILE_FREE_DATA, 0, &ref))) {
+            dtFree(data);
+            freeMesh();
+            error = "Detour could not load tile " + std::to_string(sp.tx) + "," + std::to_string(sp.tz);
+            return false;
+        }
+        tiles.push_back(mesh_->getTileByRef(ref));
     }
     query_ = dtAllocNavMeshQuery();
     if (!query_ || dtStatusFailed(query_->init(mesh_, kQueryNodes))) {
@@ -679,25 +840,26 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
         error = "out of memory for the mesh query";
         return false;
     }
-    const dtMeshTile* tile = singleTile(mesh_);
-    const int polyCount = tile ? tile->header->polyCount : 0;
-    polyOwners_.assign(static_cast<size_t>(polyCount), {});
+    std::map<dtPolyRef, std::vector<uint32_t>> owners;
     for (size_t k = 0; k < owned.size(); ++k) {
         BakedObstacle b;
         b.obstacle = in.obstacles[k];
-        for (uint32_t i : owned[k])
-            if (i < static_cast<uint32_t>(polyCount)) {
-                b.polys.push_back(i);
-                polyOwners_[i].push_back(static_cast<uint32_t>(k));
-            }
+        for (auto& [t, p] : owned[k]) {
+            if (t >= tiles.size() || p >= static_cast<uint32_t>(tiles[t]->header->polyCount)) continue;
+            dtPolyRef ref = mesh_->getPolyRefBase(tiles[t]) | static_cast<dtPolyRef>(p);
+            b.polys.push_back(ref);
+            owners[ref].push_back(static_cast<uint32_t>(k));
+        }
         bakedObstacles_.push_back(std::move(b));
     }
+    obstaclePolys_.assign(owners.begin(), owners.end());
     bakedKey_ = key;
     bakedSettings_ = in.settings;
     bakedBytes_ = bytes;
     refreshObstacleFlags();
     int capacity = kInitialCrowdCapacity;
-    while (capacity < static_cast<int>(agents_.size())) capacity *= 2;
+    while (capacity < static_cast<int>(agents_.size()))
+        capacity *= 2;
     rebuildCrowd(capacity);
     if (!crowd_) {
         freeMesh();
@@ -722,7 +884,8 @@ void NavigationSystem::rememberBake(uint64_t key, std::shared_ptr<const std::vec
             break;
         }
     recentBakes_.emplace_back(key, std::move(bytes));
-    while (recentBakes_.size() > 4) recentBakes_.pop_front();
+    while (recentBakes_.size() > 4)
+        recentBakes_.pop_front();
 }
 
 bool NavigationSystem::bake() {
@@ -767,7 +930,9 @@ bool NavigationSystem::ensureBaked() {
     return isBaked();
 }
 
-std::vector<uint8_t> NavigationSystem::bakeData() const { return bakedBytes_ ? *bakedBytes_ : std::vector<uint8_t>{}; }
+std::vector<uint8_t> NavigationSystem::bakeData() const {
+    return bakedBytes_ ? *bakedBytes_ : std::vector<uint8_t>{};
+}
 
 bool NavigationSystem::loadData(const std::vector<uint8_t>& bytes) {
     BakeInput in = gather(false);
@@ -793,17 +958,14 @@ bool NavigationSystem::loadData(const std::vector<uint8_t>& bytes) {
 // ---- obstacles ----
 
 void NavigationSystem::refreshObstacleFlags() {
-    const dtMeshTile* tile = singleTile(mesh_);
-    if (!tile) return;
-    dtPolyRef base = mesh_->getPolyRefBase(tile);
-    for (size_t i = 0; i < polyOwners_.size(); ++i) {
-        if (polyOwners_[i].empty()) continue;
+    if (!mesh_) return;
+    for (auto& [ref, owners] : obstaclePolys_) {
         bool blocked = false;
-        for (uint32_t k : polyOwners_[i]) {
+        for (uint32_t k : owners) {
             NavObstacle* o = bakedObstacles_[k].obstacle.get();
             if (o && o->blocking()) blocked = true;
         }
-        mesh_->setPolyFlags(base | static_cast<dtPolyRef>(i), blocked ? (kWalkable | kBlocked) : kWalkable);
+        mesh_->setPolyFlags(ref, blocked ? (kWalkable | kBlocked) : kWalkable);
     }
 }
 
@@ -813,16 +975,24 @@ void NavigationSystem::retargetAll() {
 }
 
 int NavigationSystem::polygonCount() const {
-    const dtMeshTile* t = singleTile(mesh_);
-    return t ? t->header->polyCount : 0;
+    if (!mesh_) return 0;
+    int n = 0;
+    for (int i = 0; i < mesh_->getMaxTiles(); ++i) {
+        const dtMeshTile* t = static_cast<const dtNavMesh*>(mesh_)->getTile(i);
+        if (t && t->header) n += t->header->polyCount;
+    }
+    return n;
 }
 
 int NavigationSystem::blockedPolygonCount() const {
-    const dtMeshTile* t = singleTile(mesh_);
-    if (!t) return 0;
+    if (!mesh_) return 0;
     int n = 0;
-    for (int i = 0; i < t->header->polyCount; ++i)
-        if (t->polys[i].flags & kBlocked) ++n;
+    for (int i = 0; i < mesh_->getMaxTiles(); ++i) {
+        const dtMeshTile* t = static_cast<const dtNavMesh*>(mesh_)->getTile(i);
+        if (!t || !t->header) continue;
+        for (int j = 0; j < t->header->polyCount; ++j)
+            if (t->polys[j].flags & kBlocked) ++n;
+    }
     return n;
 }
 
@@ -849,7 +1019,8 @@ bool NavigationSystem::projectPoint(glm::vec3 p, glm::vec3& onMesh, unsigned int
     if (!query_ || !crowd_) return false;
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(query_->findNearestPoly(&p.x, crowd_->getQueryHalfExtents(), crowd_->getFilter(0), &ref, nearest)) ||
+    if (dtStatusFailed(query_->findNearestPoly(&p.x, crowd_->getQueryHalfExtents(), crowd_->getFilter(0),
+                                               &ref, nearest)) ||
         !ref)
         return false;
     onMesh = glm::vec3(nearest[0], nearest[1], nearest[2]);
@@ -865,17 +1036,20 @@ bool NavigationSystem::samplePosition(glm::vec3 p, glm::vec3& onMesh) const {
 // ---- crowd ----
 
 unsigned char NavigationSystem::crowdUpdateFlags() {
-    // Cost per agent and step, measured in bench_navigation on a 1 km x 20 m track:
-    //  - obstacle avoidance is the one expensive part; it runs at low sampling quality (one
-    //    adaptive pass of 5 directions x 2 rings, 11 samples instead of the default 75): horses
-    //    on a 20 m wide track pass each other wide and need no finer choice of velocity;
+    // What a step costs, from bench_navigation on a 1 km x 20 m track (horses at 7 m/s): about
+    // 2 to 3 us per agent, so 8 agents take 16 to 23 us, against 90 to 140 us for a bare
+    // dtCrowd::update of the same agents given the whole way as one corridor. Where it goes:
+    //  - the corridor: the funnel runs over all of it every step, hence the legs (planRoute);
+    //  - obstacle avoidance, the one expensive steering part: low sampling quality (one
+    //    adaptive pass of 5 directions x 2 rings, 11 samples instead of the default 75), and only
+    //    for agents that had a neighbour in range last step (pushParams). Horses on a 20 m
+    //    track pass each other wide and need no finer choice of velocity;
     //  - turn anticipation and visibility shortcuts are cheap (a few segment tests and one short
     //    raycast) and keep the horses off the polygon edges;
     //  - topology optimisation is left out: it runs sliced path searches every half second per
     //    agent and only helps on cluttered meshes, not on a track;
-    //  - separation is left out: avoidance already keeps agents apart, and the crowd resolves any
-    //    overlap that remains.
-    // Every part works per agent over at most six neighbours, so the cost grows linearly.
+    //  - separation is left out: avoidance keeps agents apart, and the crowd resolves any overlap.
+    // Each part works per agent over at most six neighbours, so the cost grows linearly.
     return DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS;
 }
 
@@ -950,7 +1124,8 @@ bool NavigationSystem::placeAgent(NavAgent& a, glm::vec3 p) {
     dtPolyRef ref = 0;
     float nearest[3];
     const dtQueryFilter* filter = crowd_->getFilter(0);
-    if (dtStatusFailed(query_->findNearestPoly(&p.x, crowd_->getQueryHalfExtents(), filter, &ref, nearest)) || !ref)
+    if (dtStatusFailed(query_->findNearestPoly(&p.x, crowd_->getQueryHalfExtents(), filter, &ref, nearest)) ||
+        !ref)
         return false;
     dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
     ag->corridor.reset(ref, nearest);
@@ -1013,7 +1188,8 @@ void NavigationSystem::pushParams(NavAgent& a) {
     // Braking: the highest speed from which the agent can still stop at the stopping distance,
     // known once the end of the path is among its next corners.
     float d = 0.0f;
-    if (a.autoBraking && a.waypoint_ < 0 && ag->targetState == DT_CROWDAGENT_TARGET_VALID && cornersReachEnd(ag, d)) {
+    if (a.autoBraking && a.waypoint_ < 0 && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+        cornersReachEnd(ag, d)) {
         float room = std::max(0.0f, d - std::max(a.stoppingDistance, 0.0f));
         p.maxSpeed = std::min(p.maxSpeed, std::sqrt(2.0f * p.maxAcceleration * room));
     }
@@ -1080,7 +1256,8 @@ void NavigationSystem::navigate(float dt) {
         if (!a || a->crowdIndex_ < 0) continue;
         if (a->planning_) {
             unsigned char st = crowd_->getAgent(a->crowdIndex_)->targetState;
-            a->planning_ = st == DT_CROWDAGENT_TARGET_REQUESTING || st == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+            a->planning_ = st == DT_CROWDAGENT_TARGET_REQUESTING ||
+                           st == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
                            st == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
         }
         writeToTransform(*a, dt);
@@ -1153,19 +1330,21 @@ void NavigationSystem::advanceRoute(NavAgent& a) {
 
 float NavigationSystem::routeLength(const NavAgent& a) const {
     const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
-    std::vector<dtPolyRef> polys(ag->corridor.getPath(), ag->corridor.getPath() + ag->corridor.getPathCount());
+    std::vector<dtPolyRef> polys(ag->corridor.getPath(),
+                                 ag->corridor.getPath() + ag->corridor.getPathCount());
     if (a.waypoint_ >= 0 && !polys.empty() && polys.back() == a.route_[static_cast<size_t>(a.waypoint_)])
         polys.insert(polys.end(), a.route_.begin() + a.waypoint_ + 1, a.route_.end());
     float end[3];
     dtVcopy(end, &a.destination_.x);
     if (polys.empty()) return dtVdist(ag->npos, end);
-    if (polys.back() != a.destinationRef_) query_->closestPointOnPoly(polys.back(), &a.destination_.x, end, nullptr);
+    if (polys.back() != a.destinationRef_)
+        query_->closestPointOnPoly(polys.back(), &a.destination_.x, end, nullptr);
     float pts[kMaxStraight * 3];
     unsigned char flags[kMaxStraight];
     dtPolyRef refs[kMaxStraight];
     int n = 0;
-    query_->findStraightPath(ag->npos, end, polys.data(), static_cast<int>(polys.size()), pts, flags, refs, &n,
-                             kMaxStraight);
+    query_->findStraightPath(ag->npos, end, polys.data(), static_cast<int>(polys.size()), pts, flags, refs,
+                             &n, kMaxStraight);
     if (n == 0) return dtVdist(ag->npos, end);
     // A path with more corners than the buffer holds goes on in a straight line (an estimate).
     return polylineLength(ag->npos, pts, n) + dtVdist(&pts[(n - 1) * 3], end);

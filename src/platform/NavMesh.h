@@ -19,6 +19,10 @@
 // enabled; disabling clears the flag with setPolyFlags and requests every agent's move target
 // again (Detour would not re-plan a path that stays valid), enabling sets it again.
 //
+// Mesh and crowd. The bake runs in square tiles (tileSize cells) and only where there is
+// geometry. A long way is planned whole when it is requested and handed to the crowd in legs
+// of a few polygons (kLegPolys), since the crowd's cost grows with the length of its corridor.
+//
 // Caching. A bake is keyed by a hash of the world geometry, the obstacle boxes and the settings
 // (contentKey()). The system keeps the bytes of its recent bakes, so content that goes back to a
 // state already baked in this scene costs no Recast run. bakeData()/loadData() hand the bytes
@@ -52,9 +56,9 @@ class NavMeshSettings;
 struct NavBakeSettings {
     float cellSize = 0.5f;
     float cellHeight = 0.2f;
-    float agentRadius = 0.6f;  // the walkable area keeps this far from edges and obstacle boxes
-    float agentHeight = 2.0f;  // least free height above a walkable cell
-    float maxClimb = 0.4f;     // highest step walked up or down
+    float agentRadius = 0.6f; // the walkable area keeps this far from edges and obstacle boxes
+    float agentHeight = 2.0f; // least free height above a walkable cell
+    float maxClimb = 0.4f;    // highest step walked up or down
     float maxSlope = 45.0f;
     int regionMinArea = 64;    // islands smaller than this are dropped
     int regionMergeArea = 400; // regions smaller than this merge into a neighbour
@@ -66,6 +70,9 @@ struct NavBakeSettings {
     // Half width of the box in which destinations and agents are projected onto the mesh (its
     // height is three quarters of that). Horse targets may sit a little off the track.
     float queryExtent = 4.0f;
+    // Side of a bake tile in cells. Tiles keep Recast's polygon building cheap on long tracks
+    // (its cost grows faster than the size of a region) and skip ground that holds nothing.
+    int tileSize = 64;
 
     bool operator==(const NavBakeSettings&) const = default;
 };
@@ -143,7 +150,8 @@ public:
     // shortcuts by visibility; no topology optimisation and no separation (see NavMesh.cpp).
     static unsigned char crowdUpdateFlags();
     static void configureCrowd(dtCrowd& crowd);
-    static void fillAgentParams(dtCrowdAgentParams& p, float radius, float height, float speed, float acceleration);
+    static void fillAgentParams(dtCrowdAgentParams& p, float radius, float height, float speed,
+                                float acceleration);
     // Sizes the crowd so its query box is `queryExtent` wide on each side.
     static float crowdMaxAgentRadius(const NavBakeSettings& s) { return s.queryExtent * 0.5f; }
     dtNavMesh* detourMesh() const { return mesh_; }
@@ -179,7 +187,8 @@ private:
     struct ObstacleShape;
     BakeInput gather(bool report);
     bool build(const BakeInput& in, std::vector<uint8_t>& out, std::string& error);
-    bool install(const std::shared_ptr<const std::vector<uint8_t>>& bytes, const BakeInput& in, std::string& error);
+    bool install(const std::shared_ptr<const std::vector<uint8_t>>& bytes, const BakeInput& in,
+                 std::string& error);
     void freeMesh();
     void rebuildCrowd(int capacity);
     void addToCrowd(NavAgent& a);
@@ -218,11 +227,11 @@ private:
 
     struct BakedObstacle {
         Ref<NavObstacle> obstacle;
-        std::vector<uint32_t> polys; // polygon indices within the single tile
+        std::vector<unsigned int> polys; // polygon refs
     };
     std::vector<BakedObstacle> bakedObstacles_;
-    // For each polygon, the baked obstacles covering it (empty for track polygons).
-    std::vector<std::vector<uint32_t>> polyOwners_;
+    // Obstacle polygons by ref, each with the baked obstacles covering it.
+    std::vector<std::pair<unsigned int, std::vector<uint32_t>>> obstaclePolys_;
     std::vector<unsigned int> routeScratch_;
 };
 

@@ -14,7 +14,9 @@ void NavObstacle::worldCorners(glm::vec3 out[8]) const {
     }
 }
 
-void NavObstacle::onCreate() { scene().system<NavigationSystem>().registerObstacle(*this); }
+void NavObstacle::onCreate() {
+    scene().system<NavigationSystem>().registerObstacle(*this);
+}
 
 void NavObstacle::onEnable() {
     if (NavigationSystem* s = scene().findSystem<NavigationSystem>()) s->obstacleToggled(*this);

@@ -8,7 +8,8 @@ namespace hr {
 
 std::string navObjectPath(const SceneObject& o) {
     std::string path = o.name();
-    for (const Transform* p = o.transform().parent(); p; p = p->parent()) path = p->sceneObject().name() + "/" + path;
+    for (const Transform* p = o.transform().parent(); p; p = p->parent())
+        path = p->sceneObject().name() + "/" + path;
     return path;
 }
 
@@ -37,8 +38,8 @@ bool NavSurface::collect(std::vector<float>& worldVerts, std::vector<int>& tris,
     }
     for (size_t i = 0; i < triangles.size(); ++i)
         if (triangles[i] < 0 || static_cast<size_t>(triangles[i]) >= vertices.size()) {
-            error = "triangles[" + std::to_string(i) + "] is " + std::to_string(triangles[i]) + ", outside the " +
-                    std::to_string(vertices.size()) + " vertices";
+            error = "triangles[" + std::to_string(i) + "] is " + std::to_string(triangles[i]) +
+                    ", outside the " + std::to_string(vertices.size()) + " vertices";
             return false;
         }
     const glm::mat4 m = transform().localToWorld();
@@ -53,14 +54,16 @@ bool NavSurface::collect(std::vector<float>& worldVerts, std::vector<int>& tris,
             error = "vertices[" + std::to_string(i) + "] is not a finite point in the world";
             return false;
         }
-    for (int t : triangles) tris.push_back(base + t);
+    for (int t : triangles)
+        tris.push_back(base + t);
     glm::vec3 half = glm::abs(size) * 0.5f;
     if (half.x > 0.0f && half.z > 0.0f) {
         // The top face, wound either way (the bake takes both windings).
         float y = center.y + half.y;
         int b = static_cast<int>(worldVerts.size() / 3);
-        bool ok = put({center.x - half.x, y, center.z - half.z}) & put({center.x - half.x, y, center.z + half.z}) &
-                  put({center.x + half.x, y, center.z + half.z}) & put({center.x + half.x, y, center.z - half.z});
+        bool ok =
+            put({center.x - half.x, y, center.z - half.z}) & put({center.x - half.x, y, center.z + half.z}) &
+            put({center.x + half.x, y, center.z + half.z}) & put({center.x + half.x, y, center.z - half.z});
         if (!ok) {
             error = "its box is not finite in the world";
             return false;
@@ -70,16 +73,24 @@ bool NavSurface::collect(std::vector<float>& worldVerts, std::vector<int>& tris,
     return true;
 }
 
-void NavSurface::onCreate() { scene().system<NavigationSystem>().registerSurface(*this); }
-void NavSurface::onEnable() { changed(); }
-void NavSurface::onDisable() { changed(); }
+void NavSurface::onCreate() {
+    scene().system<NavigationSystem>().registerSurface(*this);
+}
+void NavSurface::onEnable() {
+    changed();
+}
+void NavSurface::onDisable() {
+    changed();
+}
 void NavSurface::onDestroy() {
     if (NavigationSystem* s = scene().findSystem<NavigationSystem>()) s->unregisterSurface(*this);
 }
 
 // ---- NavMeshSettings ----
 
-void NavMeshSettings::onCreate() { scene().system<NavigationSystem>().registerSettings(*this); }
+void NavMeshSettings::onCreate() {
+    scene().system<NavigationSystem>().registerSettings(*this);
+}
 void NavMeshSettings::onEnable() {
     if (NavigationSystem* s = scene().findSystem<NavigationSystem>()) s->surfaceChanged();
 }

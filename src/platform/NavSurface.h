@@ -70,7 +70,8 @@ public:
             .field("detailSampleMaxError", &NavBakeSettings::detailSampleMaxError)
             .field("edgeMaxLength", &NavBakeSettings::edgeMaxLength)
             .field("edgeMaxError", &NavBakeSettings::edgeMaxError)
-            .field("queryExtent", &NavBakeSettings::queryExtent);
+            .field("queryExtent", &NavBakeSettings::queryExtent)
+            .field("tileSize", &NavBakeSettings::tileSize);
     }
 };
 

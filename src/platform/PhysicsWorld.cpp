@@ -82,6 +82,10 @@ struct ColliderRec {
     ObjInfo info;
     glm::vec3 lastPos{0.0f};
     glm::quat lastRot{1, 0, 0, 0};
+    // Transform versions last looked at: most colliders never move, and these let a step skip them.
+    uint64_t poseVersion = 0;
+    uint64_t sigVersion = 0;
+    uint64_t ownerEpoch = 0;
     bool trigger() const { return sig.trigger && !mover; }
     bool isPart() const { return owner && !trigger() && !mover; }
 };
@@ -109,6 +113,7 @@ struct BodyRec {
     btTransform offset = btTransform::getIdentity(); // body frame within the object's frame
     glm::vec3 writtenPos{0.0f};
     glm::quat writtenRot{1, 0, 0, 0};
+    uint64_t writtenVersion = 0;
     glm::vec3 preStepVelocity{0.0f}; // what a collision reports: the velocity going into the contact
     ObjInfo info;
 };
@@ -163,6 +168,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyRec>> bodies;
     std::vector<Pair> pairs; // sorted by key
     uint32_t nextId = 1;
+    uint64_t bodyEpoch = 1; // bumped whenever a body comes or goes: colliders look for their owner again
     bool structureDirty = true;
     bool posesStale = true;
     bool pollFields = true;
@@ -300,6 +306,7 @@ void PhysicsWorld::addBody(RigidBody& b) {
     b.world_ = this;
     b.handle_ = rec.get();
     impl_->bodies.push_back(std::move(rec));
+    ++impl_->bodyEpoch;
     impl_->structureDirty = true;
 }
 
@@ -314,6 +321,7 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     if (!rec) return;
     rec->rb = nullptr;
     rec->dead = true;
+    ++impl_->bodyEpoch;
     impl_->structureDirty = true;
 }
 
@@ -388,16 +396,6 @@ Pose colliderPose(const Collider& c) {
     return {p, q};
 }
 
-ColliderSig signatureOf(const Collider& c) {
-    ColliderSig s;
-    s.shape = c.shapeKey();
-    s.scale = c.transform().lossyScale();
-    s.center = c.center;
-    s.layer = c.sceneObject().layer();
-    s.trigger = c.isTrigger;
-    return s;
-}
-
 BodySig signatureOf(const RigidBody& b) {
     BodySig s;
     s.kinematic = b.isKinematic;
@@ -413,7 +411,8 @@ BodySig signatureOf(const RigidBody& b) {
 
 struct PhysicsWorldOps {
     static void sync(PhysicsWorld& w, bool poll);
-    static void syncPoses(PhysicsWorld& w);
+    // `versionsFresh`: the sync just before read every collider's transform version.
+    static void syncPoses(PhysicsWorld& w, bool versionsFresh);
     static void destroyBody(PhysicsWorld::Impl& m, BodyRec& r);
     static void buildBody(PhysicsWorld& w, BodyRec& r);
     static void buildColliderObject(PhysicsWorld& w, ColliderRec& r);
@@ -447,7 +446,7 @@ void PhysicsWorldOps::destroyBody(PhysicsWorld::Impl& m, BodyRec& r) {
 void PhysicsWorld::fixedStep(float dt) {
     Impl& m = *impl_;
     PhysicsWorldOps::sync(*this, true);
-    PhysicsWorldOps::syncPoses(*this);
+    PhysicsWorldOps::syncPoses(*this, true);
 
     // Drag and the gravity switch, before the step.
     for (auto& r : m.bodies) {
@@ -485,6 +484,7 @@ void PhysicsWorld::fixedStep(float dt) {
         tr.setPositionAndRotation(toGlm(t.getOrigin()), toGlm(t.getRotation()));
         r->writtenPos = tr.position();
         r->writtenRot = tr.rotation();
+        r->writtenVersion = tr.worldVersion();
     }
     m.posesStale = true;
 
@@ -629,8 +629,20 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
             r->dirty = true;
             continue;
         }
-        ColliderSig s = signatureOf(*r->c);
-        BodyRec* owner = ownerOf(*r->c);
+        const Collider& c = *r->c;
+        uint64_t version = c.transform().worldVersion();
+        ColliderSig s;
+        s.shape = c.shapeKey();
+        s.center = c.center;
+        s.layer = c.sceneObject().layer();
+        s.trigger = c.isTrigger;
+        s.scale = version == r->sigVersion ? r->sig.scale : c.transform().lossyScale();
+        BodyRec* owner = r->owner;
+        if (version != r->sigVersion || r->ownerEpoch != m.bodyEpoch) {
+            owner = ownerOf(c);
+            r->ownerEpoch = m.bodyEpoch;
+        }
+        r->sigVersion = version;
         if (owner && owner->dead) owner = nullptr;
         if (!(s == r->sig) || owner != r->owner) {
             if (s.trigger != r->sig.trigger) {
@@ -769,6 +781,7 @@ void PhysicsWorldOps::buildBody(PhysicsWorld& w, BodyRec& r) {
     rb.pendingForce_ = glm::vec3(0.0f);
     r.writtenPos = objPos;
     r.writtenRot = objRot;
+    r.writtenVersion = t.worldVersion();
 }
 
 void PhysicsWorldOps::buildColliderObject(PhysicsWorld& w, ColliderRec& r) {
@@ -782,6 +795,7 @@ void PhysicsWorldOps::buildColliderObject(PhysicsWorld& w, ColliderRec& r) {
     o.setInterpolationWorldTransform(o.getWorldTransform());
     r.lastPos = p.p;
     r.lastRot = p.q;
+    r.poseVersion = c.transform().worldVersion();
     o.setFriction(0.5f);
 
     r.info = ObjInfo{};
@@ -812,12 +826,15 @@ void PhysicsWorldOps::buildColliderObject(PhysicsWorld& w, ColliderRec& r) {
     m.world.addCollisionObject(&o, static_cast<int>(1u << layer), w.layerCollisionMask(layer));
 }
 
-void PhysicsWorldOps::syncPoses(PhysicsWorld& w) {
+void PhysicsWorldOps::syncPoses(PhysicsWorld& w, bool versionsFresh) {
     PhysicsWorld::Impl& m = *w.impl_;
     for (auto& r : m.bodies) {
         if (!r->body || !r->rb) continue;
         RigidBody& rb = *r->rb;
         Transform& t = rb.transform();
+        uint64_t version = t.worldVersion();
+        if (version == r->writtenVersion) continue; // nothing moved it since we last wrote it
+        r->writtenVersion = version;
         glm::vec3 p = t.position();
         glm::quat q = t.rotation();
         if (r->sig.kinematic) {
@@ -836,6 +853,9 @@ void PhysicsWorldOps::syncPoses(PhysicsWorld& w) {
     }
     for (auto& r : m.colliders) {
         if (!r->object || !r->c) continue;
+        uint64_t version = versionsFresh ? r->sigVersion : r->c->transform().worldVersion();
+        if (version == r->poseVersion) continue;
+        r->poseVersion = version;
         Pose p = colliderPose(*r->c);
         if (samePose(p.p, p.q, r->lastPos, r->lastRot)) continue;
         r->lastPos = p.p;
@@ -962,7 +982,7 @@ struct PhysicsWorldCasts {
 
 static void prepareQuery(PhysicsWorld& w, PhysicsWorld::Impl& m) {
     if (m.structureDirty) PhysicsWorldOps::sync(w, false);
-    if (m.posesStale) PhysicsWorldOps::syncPoses(w);
+    if (m.posesStale) PhysicsWorldOps::syncPoses(w, false);
 }
 
 bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, RaycastHit& hit, float maxDistance, int layerMask) {

@@ -2,7 +2,6 @@
 // the race finds on the track by tag and by name is there, shaped the way the race needs it.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,11 +136,10 @@ TEST_P(LevelContent, TrackIsTheOnlyGroundAndWindsUpward) {
                   c = mesh->vertices[mesh->triangles[i + 2]];
         ASSERT_GT(glm::cross(b - a, c - a).y, 0.0f) << "triangle " << i / 3;
     }
-    // The ribbon spans the width everywhere along the path.
-    for (float d = 0; d < l.path->length(); d += 7.0f) {
-        glm::vec3 c = l.path->pointAt(d);
-        EXPECT_NEAR(TrackPath::distanceAlong(l.path->points, c), d, 0.01f);
-    }
+    // Left and right edge in pairs, the full width apart, all along.
+    ASSERT_EQ(mesh->vertices.size() % 2, 0u);
+    for (size_t i = 0; i < mesh->vertices.size(); i += 2)
+        ASSERT_NEAR(glm::length(mesh->vertices[i + 1] - mesh->vertices[i]), l.path->width, 0.01f) << "section " << i / 2;
 }
 
 TEST_P(LevelContent, FencesCloseBothEdgesWithoutGaps) {

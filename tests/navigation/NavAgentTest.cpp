@@ -36,7 +36,8 @@ TEST_P(Arrival, WalksToTheDestinationAndStopsThere) {
             return a->hasArrived() && glm::length(a->velocity()) < 0.01f;
         },
         30.0);
-    ASSERT_TRUE(arrived) << "still " << a->remainingDistance() << " m to go at speed " << glm::length(a->velocity());
+    ASSERT_TRUE(arrived) << "still " << a->remainingDistance() << " m to go at speed "
+                         << glm::length(a->velocity());
 
     float left = flatDistance(pos(a), goal);
     EXPECT_LE(left, c.stoppingDistance + 0.1f);
@@ -107,7 +108,8 @@ TEST(NavAgent, DestinationInsideAnEnabledObstacleIsMovedOutOfIt) {
     nw.hurdle(0.0f);
     NavAgent* a = nw.horse({0, 0, -20});
     ASSERT_TRUE(a->setDestination({0, 0, 0}));
-    EXPECT_GT(std::fabs(a->destination().z), 0.6f) << "the hurdle's box widened by the agent radius is closed";
+    EXPECT_GT(std::fabs(a->destination().z), 0.6f)
+        << "the hurdle's box widened by the agent radius is closed";
 }
 
 TEST(NavAgent, StoppingKeepsTheDestinationAndResumingWalksOn) {
@@ -220,7 +222,7 @@ TEST(NavAgent, TurnsTowardItsVelocityAtItsAngularSpeed) {
     NavAgent* a = nw.horse({-15, 0, 0});
     a->angularSpeed = 90.0f;
     a->setDestination({15, 0, 0}); // along +X: yaw 90 in our left-handed frame
-    nw.w.frames(30);                  // half a second turns at most 45 degrees
+    nw.w.frames(30);               // half a second turns at most 45 degrees
     float yaw = a->transform().eulerAngles().y;
     EXPECT_GT(yaw, 20.0f);
     EXPECT_LT(yaw, 45.5f);
@@ -283,7 +285,8 @@ std::vector<float> raceTrace() {
         agents.push_back(nw.horse({4.0f - 4.0f * i, 0, 25}, 5.0f));
     }
     for (size_t i = 0; i < agents.size(); ++i)
-        agents[i]->setDestination(i % 2 == 0 ? glm::vec3(4.0f - 4.0f * (i / 2), 0, 25) : glm::vec3(-4.0f + 4.0f * (i / 2), 0, -25));
+        agents[i]->setDestination(i % 2 == 0 ? glm::vec3(4.0f - 4.0f * (i / 2), 0, 25)
+                                             : glm::vec3(-4.0f + 4.0f * (i / 2), 0, -25));
     std::vector<float> trace;
     for (int f = 0; f < 900; ++f) {
         nw.w.frames(1);
@@ -349,10 +352,13 @@ TEST(NavAgent, CrowdGrowsPastItsFirstCapacity) {
     NavWorld nw;
     nw.track({40, 1, 60});
     std::vector<NavAgent*> agents;
-    for (int i = 0; i < 70; ++i) agents.push_back(nw.horse({-15.0f + 3.0f * (i % 10), 0, -25.0f + 2.5f * (i / 10)}));
-    for (int i = 0; i < 70; ++i) agents[i]->setDestination({-15.0f + 3.0f * (i % 10), 0, 25.0f});
+    for (int i = 0; i < 70; ++i)
+        agents.push_back(nw.horse({-15.0f + 3.0f * (i % 10), 0, -25.0f + 2.5f * (i / 10)}));
+    for (int i = 0; i < 70; ++i)
+        agents[i]->setDestination({-15.0f + 3.0f * (i % 10), 0, 25.0f});
     std::vector<glm::vec3> start;
-    for (auto* a : agents) start.push_back(pos(a));
+    for (auto* a : agents)
+        start.push_back(pos(a));
     nw.w.runSeconds(2.0);
     EXPECT_EQ(nw.nav().agentCount(), 70);
     int moving = 0;

@@ -80,7 +80,8 @@ TEST_P(BadBake, OneClearErrorAndNoCrash) {
     bool walked = a->setDestination({0, 0, 10});
     nw.w.frames(3);
     EXPECT_EQ(nw.w.engine->contentErrors(), 1) << nw.w.engine->lastContentError();
-    EXPECT_NE(nw.w.engine->lastContentError().find(c.message), std::string::npos) << nw.w.engine->lastContentError();
+    EXPECT_NE(nw.w.engine->lastContentError().find(c.message), std::string::npos)
+        << nw.w.engine->lastContentError();
     EXPECT_EQ(nw.nav().isBaked(), c.stillBakes);
     EXPECT_EQ(walked, c.stillBakes);
 }
@@ -88,13 +89,14 @@ TEST_P(BadBake, OneClearErrorAndNoCrash) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadBake,
     ::testing::Values(
-        BadContent{"TriangleIndexOutOfRange",
-                   [](NavWorld& nw) {
-                       nw.track();
-                       SceneObject& o = nw.scene().createObject("Bad", &nw.scene().find("Track")->transform());
-                       o.addComponent<NavSurface>()->setTriangles({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 9});
-                   },
-                   "NavSurface on 'Track/Bad': triangles[2] is 9, outside the 3 vertices", true},
+        BadContent{
+            "TriangleIndexOutOfRange",
+            [](NavWorld& nw) {
+                nw.track();
+                SceneObject& o = nw.scene().createObject("Bad", &nw.scene().find("Track")->transform());
+                o.addComponent<NavSurface>()->setTriangles({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 9});
+            },
+            "NavSurface on 'Track/Bad': triangles[2] is 9, outside the 3 vertices", true},
         BadContent{"TriangleCountNotAMultipleOfThree",
                    [](NavWorld& nw) {
                        nw.track();
@@ -107,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                        nw.track();
                        nw.scene().createObject("Settings").addComponent<NavMeshSettings>()->cellSize = -1.0f;
                    },
-                   "NavMeshSettings on 'Settings': cellSize must be at least 0.01 (got -1); 0.5 is used", true},
+                   "NavMeshSettings on 'Settings': cellSize must be at least 0.01 (got -1); 0.5 is used",
+                   true},
         BadContent{"OnlyAWall",
                    [](NavWorld& nw) {
                        nw.scene().createObject("Wall").addComponent<NavSurface>()->setTriangles(
@@ -115,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "not baked: nothing is walkable", false},
         BadContent{"TooLargeForOnePiece",
-                   [](NavWorld& nw) { nw.track({5000, 1, 5000}); }, "too large to bake in one piece", false}),
+                   [](NavWorld& nw) {
+                       nw.track({5000, 1, 5000});
+                   },
+                   "too large to bake", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NavBake, LevelChangesRebakeAndKnownContentComesFromMemory) {

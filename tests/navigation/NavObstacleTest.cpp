@@ -111,7 +111,8 @@ TEST(NavObstacle, RotatedHurdleBlocksAlongItsOwnAxes) {
         << "the hurdle's middle is closed";
     EXPECT_TRUE(nw.nav().samplePosition({0, 0, 3.5f}, p) && flatDistance(p, {0, 0, 3.5f}) > 0.5f)
         << "along its length it is closed too";
-    EXPECT_TRUE(nw.nav().samplePosition({5, 0, 0}, p) && flatDistance(p, {5, 0, 0}) < 0.1f) << "beside it is open";
+    EXPECT_TRUE(nw.nav().samplePosition({5, 0, 0}, p) && flatDistance(p, {5, 0, 0}) < 0.1f)
+        << "beside it is open";
     ASSERT_TRUE(nw.runUntil([&] { return a->hasArrived(); }, 20.0));
 }
 

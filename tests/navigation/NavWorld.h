@@ -55,7 +55,11 @@ struct NavWorld {
     }
 };
 
-inline glm::vec3 pos(const NavAgent* a) { return a->transform().position(); }
-inline float flatDistance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+inline glm::vec3 pos(const NavAgent* a) {
+    return a->transform().position();
+}
+inline float flatDistance(glm::vec3 a, glm::vec3 b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
 
 } // namespace hr::test

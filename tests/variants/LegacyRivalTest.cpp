@@ -127,7 +127,8 @@ TEST(LegacyRival, WithoutALevelTargetTargetExitWalksAndReenableReturnsToStart) {
     EXPECT_EQ(t.brain->mood, RivalBrain::Mood::Passive);
     t.rival->setActive(true);
     EXPECT_EQ(t.brain->mood, RivalBrain::Mood::Active);
-    EXPECT_NEAR(glm::distance(t.pos(), glm::vec3(0, 0, -30)), 0.0f, 0.05f);
+    // Back on the mesh at its creation point (the agent puts it onto the mesh surface).
+    EXPECT_LT(glm::length(glm::vec2(t.pos().x, t.pos().z + 30.0f)), 0.05f);
     EXPECT_FALSE(t.brain->dead);
 }
 

@@ -19,13 +19,13 @@ const char* hurdleTag(HurdleKind k) {
     return "hurdle";
 }
 
-const MaterialSpec* Description::material(const std::string& name) const {
+const MaterialEntry* Description::material(const std::string& name) const {
     for (auto& m : materials)
         if (m.name == name) return &m;
     return nullptr;
 }
 
-const EnvironmentSpec& Description::environmentOf(int levelNumber) const {
+const EnvironmentEntry& Description::environmentOf(int levelNumber) const {
     for (auto& e : environments)
         if (levelNumber >= e.firstLevel && levelNumber <= e.lastLevel) return e;
     throw DescriptionError(file + ": /environments: no environment covers level " + std::to_string(levelNumber));
@@ -97,9 +97,9 @@ glm::vec<N, double> vector(const Node& n, double lo, double hi) {
     return v;
 }
 
-RaceSpec readRace(const Node& n) {
+RaceRules readRace(const Node& n) {
     n.object({"countdown", "referenceSpeed", "cruiseSpeed", "runSpeed"});
-    RaceSpec r;
+    RaceRules r;
     if (n.has("countdown")) r.countdown = n["countdown"].number(0, 60);
     if (n.has("referenceSpeed")) r.referenceSpeed = n["referenceSpeed"].number(1, 100);
     if (n.has("cruiseSpeed")) r.cruiseSpeed = n["cruiseSpeed"].number(0.1, 100);
@@ -107,10 +107,10 @@ RaceSpec readRace(const Node& n) {
     return r;
 }
 
-MaterialSpec readMaterial(const std::string& name, const Node& n) {
+MaterialEntry readMaterial(const std::string& name, const Node& n) {
     n.object({"color", "texture", "tiling", "shininess", "unlit"});
     static const char* textures[] = {"", "grass", "dirt", "water", "wood", "stone", "banner"};
-    MaterialSpec m;
+    MaterialEntry m;
     m.name = name;
     m.color = vector<4>(n["color"], 0, 1);
     if (n.has("texture")) {
@@ -125,10 +125,10 @@ MaterialSpec readMaterial(const std::string& name, const Node& n) {
     return m;
 }
 
-EnvironmentSpec readEnvironment(const Node& n) {
+EnvironmentEntry readEnvironment(const Node& n) {
     n.object({"name", "levels", "seed", "ground", "track", "fence", "trunk", "crowns", "rock", "stand", "roof", "hill",
               "trees", "rocks", "hills"});
-    EnvironmentSpec e;
+    EnvironmentEntry e;
     e.name = n["name"].string();
     Node lv = n["levels"];
     lv.array();
@@ -154,17 +154,17 @@ EnvironmentSpec readEnvironment(const Node& n) {
     return e;
 }
 
-SegmentSpec readSegment(const Node& n) {
-    SegmentSpec s;
+Segment readSegment(const Node& n) {
+    Segment s;
     if (n.j.is_object() && n.has("straight")) {
         n.object({"straight"});
-        s.kind = SegmentSpec::Kind::Straight;
+        s.kind = Segment::Kind::Straight;
         s.length = n["straight"].number(1, 5000);
         return s;
     }
     n.object({"right", "left", "radius"});
     if (n.has("right") == n.has("left")) n.fail("a segment is {\"straight\": m} or {\"right\"|\"left\": degrees, \"radius\": m}");
-    s.kind = SegmentSpec::Kind::Arc;
+    s.kind = Segment::Kind::Arc;
     bool right = n.has("right");
     double deg = (right ? n["right"] : n["left"]).number(1, 180);
     s.turn = right ? deg : -deg;
@@ -172,10 +172,10 @@ SegmentSpec readSegment(const Node& n) {
     return s;
 }
 
-HurdleSpec readHurdle(const Node& n, int index) {
+HurdleEntry readHurdle(const Node& n, int index) {
     n.array();
     if (n.size() < 2 || n.size() > 3) n.fail("a hurdle is [distance, kind] or [distance, kind, \"left\"|\"right\"]");
-    HurdleSpec h;
+    HurdleEntry h;
     h.at = n[0].number(0, 100000);
     std::string k = n[1].string();
     if (k == "single") h.kind = HurdleKind::Single;
@@ -194,9 +194,9 @@ HurdleSpec readHurdle(const Node& n, int index) {
     return h;
 }
 
-LevelSpec readLevel(const Node& n, int number) {
+LevelEntry readLevel(const Node& n, int number) {
     n.object({"width", "length", "track", "hurdles", "water", "hits", "saves", "time", "coins"});
-    LevelSpec l;
+    LevelEntry l;
     l.number = number;
     l.name = "Level" + std::to_string(number);
     l.width = n["width"].number(14, 20);
@@ -205,7 +205,7 @@ LevelSpec readLevel(const Node& n, int number) {
     for (size_t i = 0; i < track.size(); ++i) l.track.push_back(readSegment(track[i]));
     if (n.has("length")) l.length = n["length"].number(100, 5000);
     if (l.track.empty() && !l.length) track.fail("an empty track needs a \"length\"");
-    if (!l.track.empty() && (l.track[0].kind != SegmentSpec::Kind::Straight || l.track[0].length < 40))
+    if (!l.track.empty() && (l.track[0].kind != Segment::Kind::Straight || l.track[0].length < 40))
         track[0].fail("every track opens with a straight of at least 40 m (the start and the stands)");
     if (n.has("hurdles")) {
         Node hs = n["hurdles"];
@@ -229,7 +229,7 @@ LevelSpec readLevel(const Node& n, int number) {
             Node h = hs[i];
             h.array();
             if (h.size() != 3) h.fail("a hit obstacle is [distance, offset, \"rock\"|\"barrel\"]");
-            HitSpec s{h[0].number(0, 100000), h[1].number(-10, 10), false};
+            HitEntry s{h[0].number(0, 100000), h[1].number(-10, 10), false};
             std::string k = h[2].string();
             if (k == "barrel") s.barrel = true;
             else if (k != "rock") h[2].fail("unknown obstacle \"" + k + "\" (rock, barrel)");

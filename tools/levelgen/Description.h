@@ -18,14 +18,14 @@ public:
 };
 
 // The fixed figures of a race that the time limits are worked out from.
-struct RaceSpec {
+struct RaceRules {
     double countdown = 5.71;     // spawn to release, counted inside the limit
     double referenceSpeed = 13;  // a little under the run speed: turns, water, jumps
     double cruiseSpeed = 7;      // the horse with no input
     double runSpeed = 15;        // "Run" held
 };
 
-struct MaterialSpec {
+struct MaterialEntry {
     std::string name;
     glm::dvec4 color{1.0};
     std::string texture;
@@ -34,7 +34,7 @@ struct MaterialSpec {
     bool unlit = false;
 };
 
-struct EnvironmentSpec {
+struct EnvironmentEntry {
     std::string name;
     int firstLevel = 1, lastLevel = 1; // level numbers, 1-based, inclusive
     uint64_t seed = 1;
@@ -43,7 +43,7 @@ struct EnvironmentSpec {
     int trees = 0, rocks = 0, hills = 0;
 };
 
-struct SegmentSpec {
+struct Segment {
     enum class Kind { Straight, Arc } kind = Kind::Straight;
     double length = 0; // straight
     double radius = 0; // arc
@@ -53,51 +53,51 @@ struct SegmentSpec {
 enum class HurdleKind { Single, Double, Instantiate, Plain };
 const char* hurdleTag(HurdleKind k);
 
-struct HurdleSpec {
+struct HurdleEntry {
     double at = 0;
     HurdleKind kind = HurdleKind::Single;
     int gapSide = 1; // +1: the opening is on the right of the track, -1: on the left
 };
 
-struct WaterSpec {
+struct WaterEntry {
     double at = 0; // where it begins
     double length = 0;
 };
 
-struct HitSpec {
+struct HitEntry {
     double at = 0;
     double offset = 0; // metres right of the centreline (negative: left)
     bool barrel = false; // else a rock
 };
 
-struct SaveSpec {
+struct SaveEntry {
     double at = 0;
     double offset = 0;
 };
 
-struct LevelSpec {
+struct LevelEntry {
     int number = 1;
     std::string name;
     double width = 16;
-    std::vector<SegmentSpec> track;
+    std::vector<Segment> track;
     std::optional<double> length; // a closing straight makes the track exactly this long
-    std::vector<HurdleSpec> hurdles;
-    std::vector<WaterSpec> water;
-    std::vector<HitSpec> hits;
-    std::vector<SaveSpec> saves;
+    std::vector<HurdleEntry> hurdles;
+    std::vector<WaterEntry> water;
+    std::vector<HitEntry> hits;
+    std::vector<SaveEntry> saves;
     double timeFactor = 1.3;
     int coins = 100;
 };
 
 struct Description {
     std::string file;
-    RaceSpec race;
-    std::vector<MaterialSpec> materials;
-    std::vector<EnvironmentSpec> environments;
-    std::vector<LevelSpec> levels;
+    RaceRules race;
+    std::vector<MaterialEntry> materials;
+    std::vector<EnvironmentEntry> environments;
+    std::vector<LevelEntry> levels;
 
-    const MaterialSpec* material(const std::string& name) const;
-    const EnvironmentSpec& environmentOf(int levelNumber) const;
+    const MaterialEntry* material(const std::string& name) const;
+    const EnvironmentEntry& environmentOf(int levelNumber) const;
 };
 
 // Reads and checks the shape and ranges of every value. Checks that need the track geometry

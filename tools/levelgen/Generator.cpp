@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -19,7 +18,7 @@ constexpr double kPi = 3.14159265358979323846;
     throw DescriptionError(file + ": " + where + ": " + message);
 }
 
-std::string levelPath(const LevelSpec& l) { return "/levels/" + std::to_string(l.number - 1); }
+std::string levelPath(const LevelEntry& l) { return "/levels/" + std::to_string(l.number - 1); }
 
 std::string fixed(double v, int decimals) {
     char buf[64];
@@ -134,7 +133,7 @@ int countObjects(const OJson& o) {
 
 // ---- checks that need the laid-out track ------------------------------------------------------
 
-void checkPlacements(const LevelSpec& l, const Centreline& cl, const std::string& file) {
+void checkPlacements(const LevelEntry& l, const Centreline& cl, const std::string& file) {
     std::string at = levelPath(l);
     double finish = cl.finish();
     double prev = -1e9;
@@ -149,7 +148,7 @@ void checkPlacements(const LevelSpec& l, const Centreline& cl, const std::string
     prev = -1e9;
     for (size_t i = 0; i < l.water.size(); ++i) {
         std::string w = at + "/water/" + std::to_string(i);
-        const WaterSpec& s = l.water[i];
+        const WaterEntry& s = l.water[i];
         if (s.at < 30 || s.at + s.length > finish - 15)
             fail(file, w, "water lies between 30 m and 15 m before the finish (" + fixed(finish, 1) + " m)");
         if (s.at < prev + 10) fail(file, w, "water is in order with at least 10 m of track between");
@@ -161,7 +160,7 @@ void checkPlacements(const LevelSpec& l, const Centreline& cl, const std::string
     double usable = l.width / 2 - 1.5;
     for (size_t i = 0; i < l.hits.size(); ++i) {
         std::string w = at + "/hits/" + std::to_string(i);
-        const HitSpec& s = l.hits[i];
+        const HitEntry& s = l.hits[i];
         if (s.at < 30 || s.at > finish - 10) fail(file, w, "an obstacle lies between 30 m and 10 m before the finish");
         if (std::fabs(s.offset) < 2.5 || std::fabs(s.offset) > usable)
             fail(file, w, "an obstacle sits 2.5 to " + fixed(usable, 1) + " m off the centreline, beside the racing line");
@@ -171,7 +170,7 @@ void checkPlacements(const LevelSpec& l, const Centreline& cl, const std::string
     }
     for (size_t i = 0; i < l.saves.size(); ++i) {
         std::string w = at + "/saves/" + std::to_string(i);
-        const SaveSpec& s = l.saves[i];
+        const SaveEntry& s = l.saves[i];
         if (s.at < 20 || s.at > finish - 10) fail(file, w, "a refill lies between 20 m and 10 m before the finish");
         if (std::fabs(s.offset) > usable) fail(file, w, "a refill sits at most " + fixed(usable, 1) + " m off the centreline");
     }
@@ -314,7 +313,7 @@ OJson piece(MaterialUse& mats, const std::string& name, glm::dvec3 pos, glm::dve
     return p;
 }
 
-OJson hurdle(MaterialUse& mats, const Centreline& cl, double width, const HurdleSpec& h, int index) {
+OJson hurdle(MaterialUse& mats, const Centreline& cl, double width, const HurdleEntry& h, int index) {
     Frame f = frameAt(cl, h.at);
     // Fence to fence except the opening on one side, where rivals pass while it stands.
     double xa = -width / 2 + 0.1, xb = width / 2 - 0.1;
@@ -364,7 +363,7 @@ OJson jumpZone(const Centreline& cl, double width, double at, int index) {
     return o;
 }
 
-OJson water(MaterialUse& mats, const Centreline& cl, double width, const WaterSpec& w, int index) {
+OJson water(MaterialUse& mats, const Centreline& cl, double width, const WaterEntry& w, int index) {
     Frame f = frameAt(cl, w.at + w.length / 2);
     OJson o = node("Water " + std::to_string(index), "Water", "Water");
     place(o, f.pos, f.yaw);
@@ -373,7 +372,7 @@ OJson water(MaterialUse& mats, const Centreline& cl, double width, const WaterSp
     return o;
 }
 
-OJson hitObstacle(MaterialUse& mats, const Centreline& cl, const HitSpec& h, int index) {
+OJson hitObstacle(MaterialUse& mats, const Centreline& cl, const HitEntry& h, int index) {
     Frame f = frameAt(cl, h.at);
     glm::dvec3 p = f.pos + f.right * h.offset;
     OJson o = node((h.barrel ? "Barrel " : "Boulder ") + std::to_string(index), "hit");
@@ -394,7 +393,7 @@ OJson hitObstacle(MaterialUse& mats, const Centreline& cl, const HitSpec& h, int
     return o;
 }
 
-OJson refill(MaterialUse& mats, const Centreline& cl, const SaveSpec& s, int index) {
+OJson refill(MaterialUse& mats, const Centreline& cl, const SaveEntry& s, int index) {
     Frame f = frameAt(cl, s.at);
     OJson o = node("Refill " + std::to_string(index), "save", "Trigger");
     place(o, f.pos + f.right * s.offset + glm::dvec3(0, 1.2, 0), f.yaw);
@@ -428,7 +427,7 @@ OJson finishLine(MaterialUse& mats, const Centreline& cl, double width) {
     return o;
 }
 
-OJson levelTemplate(MaterialUse& mats, const LevelSpec& l, const Centreline& cl, const EnvironmentSpec& env) {
+OJson levelTemplate(MaterialUse& mats, const LevelEntry& l, const Centreline& cl, const EnvironmentEntry& env) {
     OJson root = node(l.name);
     OJson path = {{"type", "TrackPath"}};
     OJson pts = OJson::array();
@@ -492,7 +491,7 @@ double clearance(const std::vector<TrackFootprint>& tracks, glm::dvec3 p) {
     return best;
 }
 
-OJson environmentTemplate(MaterialUse& mats, const EnvironmentSpec& env, const std::vector<TrackFootprint>& tracks,
+OJson environmentTemplate(MaterialUse& mats, const EnvironmentEntry& env, const std::vector<TrackFootprint>& tracks,
                           const std::vector<Centreline>& lines, const std::string& file, size_t envIndex) {
     std::string where = "/environments/" + std::to_string(envIndex);
     glm::dvec2 lo(1e18), hi(-1e18);
@@ -634,7 +633,7 @@ OJson environmentTemplate(MaterialUse& mats, const EnvironmentSpec& env, const s
     return root;
 }
 
-OJson materialJson(const MaterialSpec& m) {
+OJson materialJson(const MaterialEntry& m) {
     OJson j = OJson::object();
     j["color"] = vec(m.color);
     j["texture"] = m.texture;
@@ -646,7 +645,7 @@ OJson materialJson(const MaterialSpec& m) {
 
 } // namespace
 
-Centreline layOut(const LevelSpec& level, const std::string& file) {
+Centreline layOut(const LevelEntry& level, const std::string& file) {
     Centreline cl(level.track, Layout::kPrestart, Layout::kRunout, Layout::kStep);
     if (!level.length) return cl;
     double extra = *level.length - cl.finish();
@@ -654,8 +653,8 @@ Centreline layOut(const LevelSpec& level, const std::string& file) {
         fail(file, levelPath(level) + "/length",
              "the track segments already run " + fixed(cl.finish(), 3) + " m, more than the length");
     if (extra < 0.0005) return cl;
-    std::vector<SegmentSpec> segs = level.track;
-    SegmentSpec closing;
+    std::vector<Segment> segs = level.track;
+    Segment closing;
     closing.length = extra;
     segs.push_back(closing);
     return Centreline(segs, Layout::kPrestart, Layout::kRunout, Layout::kStep);
@@ -668,7 +667,7 @@ Generated generate(const Description& d) {
     for (auto& l : d.levels) {
         Centreline cl = layOut(l, d.file);
         checkPlacements(l, cl, d.file);
-        const EnvironmentSpec& env = d.environmentOf(l.number);
+        const EnvironmentEntry& env = d.environmentOf(l.number);
         OJson tpl = levelTemplate(mats, l, cl, env);
 
         LevelStats st;

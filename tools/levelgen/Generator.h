@@ -51,7 +51,7 @@ struct Generated {
 };
 
 // The centreline of a level, its closing straight added when the description fixes the length.
-Centreline layOut(const LevelSpec& level, const std::string& file);
+Centreline layOut(const LevelEntry& level, const std::string& file);
 
 Generated generate(const Description& d);
 

@@ -88,7 +88,7 @@ Polyline::Projection Polyline::project(glm::dvec3 p) const {
 
 // ---- Centreline -----------------------------------------------------------------------------
 
-Centreline::Centreline(const std::vector<SegmentSpec>& segments, double prestart, double runout, double step) {
+Centreline::Centreline(const std::vector<Segment>& segments, double prestart, double runout, double step) {
     glm::dvec3 pos(0.0, 0.0, -prestart);
     double heading = 0.0;
     samples_.push_back({pos, heading, -prestart});
@@ -107,7 +107,7 @@ Centreline::Centreline(const std::vector<SegmentSpec>& segments, double prestart
     if (prestart > 0.0) straight(prestart);
     samples_.back().s = 0.0; // the start line, exactly
     for (auto& seg : segments) {
-        if (seg.kind == SegmentSpec::Kind::Straight) {
+        if (seg.kind == Segment::Kind::Straight) {
             straight(seg.length);
             continue;
         }

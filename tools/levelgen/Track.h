@@ -47,7 +47,7 @@ struct CentreSample {
 // the finish, sampled at most `step` metres apart (and at most 6 degrees of turn).
 class Centreline {
 public:
-    Centreline(const std::vector<SegmentSpec>& segments, double prestart, double runout, double step);
+    Centreline(const std::vector<Segment>& segments, double prestart, double runout, double step);
 
     const std::vector<CentreSample>& samples() const { return samples_; }
     double finish() const { return finish_; }

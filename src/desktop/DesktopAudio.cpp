@@ -1,0 +1,150 @@
+#include "desktop/DesktopAudio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/AudioClip.h"
+
+namespace hr::desktop {
+
+namespace {
+constexpr int kChannels = 32;
+}
+
+DesktopAudio::DesktopAudio(std::string& message) {
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        message = std::string("no sound: ") + SDL_GetError();
+        return;
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        message = std::string("no sound: ") + Mix_GetError();
+        return;
+    }
+    Uint16 format = 0;
+    int freq = 0, chans = 0;
+    Mix_QuerySpec(&freq, &format, &chans);
+    if (format != AUDIO_S16SYS || freq <= 0 || chans < 1 || chans > 2) {
+        message = "no sound: the audio device did not take 16-bit samples";
+        Mix_CloseAudio();
+        return;
+    }
+    rate_ = freq;
+    channels_ = chans;
+    Mix_AllocateChannels(kChannels);
+    channelOwner_.assign(kChannels, 0);
+    active_ = true;
+}
+
+DesktopAudio::~DesktopAudio() {
+    if (!active_) return;
+    Mix_HaltChannel(-1);
+    for (auto& [k, c] : chunks_)
+        if (c.chunk) Mix_FreeChunk(c.chunk);
+    Mix_CloseAudio();
+}
+
+Mix_Chunk* DesktopAudio::chunkFor(const std::shared_ptr<const AudioClip>& clip, float pitch) {
+    int key = int(std::lround(std::clamp(pitch, 0.1f, 4.0f) * 100.0f));
+    auto it = chunks_.find({clip.get(), key});
+    if (it != chunks_.end()) return it->second.chunk;
+    const auto& src = clip->samples();
+    int inCh = std::max(1, clip->channels());
+    size_t inFrames = clip->frameCount();
+    if (inFrames == 0 || clip->sampleRate() <= 0) return nullptr;
+    // Linear resampling to the device rate, faster or slower by the pitch.
+    double step = double(clip->sampleRate()) * (key / 100.0) / double(rate_);
+    size_t outFrames = size_t(double(inFrames) / step);
+    Chunk c;
+    c.samples.resize(outFrames * size_t(channels_));
+    for (size_t f = 0; f < outFrames; ++f) {
+        double pos = double(f) * step;
+        size_t i0 = std::min(size_t(pos), inFrames - 1), i1 = std::min(i0 + 1, inFrames - 1);
+        double t = pos - double(i0);
+        for (int ch = 0; ch < channels_; ++ch) {
+            int sc = std::min(ch, inCh - 1);
+            double a = src[i0 * size_t(inCh) + size_t(sc)], b = src[i1 * size_t(inCh) + size_t(sc)];
+            c.samples[f * size_t(channels_) + size_t(ch)] = int16_t(std::lround(a + (b - a) * t));
+        }
+    }
+    c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.samples.data()), Uint32(c.samples.size() * sizeof(int16_t)));
+    keepAlive_.push_back(clip);
+    auto& stored = chunks_[{clip.get(), key}];
+    stored = std::move(c);
+    return stored.chunk;
+}
+
+int DesktopAudio::channelOf(VoiceId v) const {
+    auto it = voices_.find(v);
+    if (it == voices_.end()) return -1;
+    int ch = it->second.channel;
+    // A channel that finished may have been handed to another voice since.
+    if (ch < 0 || ch >= int(channelOwner_.size()) || channelOwner_[size_t(ch)] != v) return -1;
+    return ch;
+}
+
+void DesktopAudio::applyVolume(int channel, float volume) {
+    float v = muted_ ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    Mix_Volume(channel, int(std::lround(v * MIX_MAX_VOLUME)));
+}
+
+void DesktopAudio::start(const VoiceStart& v, bool loop) {
+    ++started_;
+    if (!active_ || !v.clip) return;
+    Mix_Chunk* chunk = chunkFor(v.clip, v.pitch);
+    if (!chunk) return;
+    // Forget voices whose channels have finished, so the table does not grow.
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        int ch = it->second.channel;
+        bool alive = ch >= 0 && channelOwner_[size_t(ch)] == it->first && Mix_Playing(ch);
+        it = alive ? std::next(it) : voices_.erase(it);
+    }
+    int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (ch < 0 || ch >= int(channelOwner_.size())) return; // every channel busy: the sound is dropped
+    channelOwner_[size_t(ch)] = v.voice;
+    voices_[v.voice] = {ch, v.volume};
+    applyVolume(ch, v.volume);
+}
+
+void DesktopAudio::stop(VoiceId voice) {
+    int ch = channelOf(voice);
+    if (ch >= 0) {
+        Mix_HaltChannel(ch);
+        channelOwner_[size_t(ch)] = 0;
+    }
+    voices_.erase(voice);
+}
+
+void DesktopAudio::setPaused(VoiceId voice, bool paused) {
+    int ch = channelOf(voice);
+    if (ch < 0) return;
+    if (paused) Mix_Pause(ch);
+    else Mix_Resume(ch);
+}
+
+void DesktopAudio::setVolume(VoiceId voice, float volume) {
+    auto it = voices_.find(voice);
+    if (it == voices_.end()) return;
+    it->second.volume = volume;
+    int ch = channelOf(voice);
+    if (ch >= 0) applyVolume(ch, volume);
+}
+
+void DesktopAudio::setPitch(VoiceId, float) {
+    // Pitch is baked into the chunk when a voice starts; a running voice keeps its rate.
+}
+
+void DesktopAudio::setMuted(bool muted) {
+    muted_ = muted;
+    if (!active_) return;
+    for (auto& [id, v] : voices_) {
+        int ch = channelOf(id);
+        if (ch >= 0) applyVolume(ch, v.volume);
+    }
+}
+
+int DesktopAudio::channelsPlaying() const { return active_ ? Mix_Playing(-1) : 0; }
+
+} // namespace hr::desktop

@@ -1,0 +1,421 @@
+#include "desktop/DesktopGame.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+
+#include "app/Autopilot.h"
+#include "app/GameComponents.h"
+#include "app/GameSession.h"
+#include "app/InputScript.h"
+#include "desktop/DesktopAds.h"
+#include "desktop/DesktopAudio.h"
+#include "desktop/Font.h"
+#include "desktop/InputMapper.h"
+#include "desktop/SceneBatcher.h"
+#include "desktop/SceneCollector.h"
+#include "desktop/SceneRenderer.h"
+#include "desktop/UiLayout.h"
+#include "desktop/UiRenderer.h"
+#include "desktop/Window.h"
+#include "platform/Engine.h"
+#include "platform/LoadError.h"
+#include "platform/PrefsLocation.h"
+#include "platform/Registry.h"
+#include "platform/Scene.h"
+#include "platform/SqlitePrefs.h"
+
+namespace hr::desktop {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kFixedFrame = 1.0 / 60.0;
+// Longest real frame the engine is handed: after a stall (a dragged window, a breakpoint) the game
+// carries on from where it was instead of leaping ahead.
+constexpr double kMaxFrame = 0.1;
+
+// SDL is set up first and shut down last, after every window and GL object is gone.
+struct SdlSession {
+    bool ok = false;
+    ~SdlSession() {
+        if (ok) SDL_Quit();
+    }
+};
+
+class Game {
+public:
+    Game(const Options& o, const DesktopFlags& f) : options_(o), flags_(f), screenshotMode_(!o.screenshot.empty()) {}
+    ~Game();
+    DesktopResult run();
+
+private:
+    bool setup(DesktopResult& r);
+    int runInteractive();
+    int runScreenshot();
+    void render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay);
+    bool saveScreenshot(const std::string& path);
+    void printStats(const char* when);
+    ScriptPlayer::Hooks hooks();
+
+    Options options_;
+    DesktopFlags flags_;
+    bool screenshotMode_;
+    SdlSession sdl_;
+    Window window_;
+    Registry registry_;
+    std::unique_ptr<Prefs> prefs_;
+    std::string prefsDir_;
+    DesktopAds ads_;
+    std::unique_ptr<Engine> engine_;
+    DesktopAudio* audio_ = nullptr; // owned by the engine
+    Font font_;
+    SceneRenderer sceneRenderer_;
+    UiRenderer ui_;
+    SceneCollector collector_;
+    SceneBatcher batcher_;
+    UiLayout layout_;
+    std::unique_ptr<InputMapper> mapper_;
+    std::unique_ptr<InputScript> script_;
+    std::unique_ptr<ScriptPlayer> player_;
+    std::unique_ptr<Autopilot> autopilot_;
+    bool autopilotOn_ = false;
+    const Scene* lastScene_ = nullptr;
+    int lastLoads_ = -1;
+    FrameStats stats_;
+    bool imgui_ = false;
+    bool showOverlay_ = false;
+    std::deque<float> frameTimes_;
+    GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;
+    glm::ivec2 fboSize_{1280, 720};
+};
+
+Game::~Game() {
+    if (imgui_) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    if (fbo_) {
+        glDeleteFramebuffers(1, &fbo_);
+        glDeleteRenderbuffers(1, &fboColor_);
+        glDeleteRenderbuffers(1, &fboDepth_);
+    }
+    // The scene goes before the audio output its sources talk to; both go before SDL.
+    engine_.reset();
+}
+
+ScriptPlayer::Hooks Game::hooks() {
+    ScriptPlayer::Hooks h;
+    h.setAutopilot = [this](bool on) { autopilotOn_ = on; };
+    h.setRewardedOutcome = [this](const std::string& o) { ads_.setScripted(o); };
+    h.screenshot = [this](const std::string& path) {
+        render(fboSize_, glm::vec2(fboSize_), false);
+        if (saveScreenshot(path)) std::printf("screenshot %s\n", path.c_str());
+    };
+    return h;
+}
+
+bool Game::setup(DesktopResult& r) {
+    if (!options_.script.empty()) {
+        try {
+            script_ = std::make_unique<InputScript>(InputScript::load(options_.script));
+        } catch (const std::exception& e) {
+            r.exitCode = 1;
+            r.message = std::string("error: ") + e.what();
+            return false;
+        }
+    }
+    // Screenshots and tests are silent whatever the machine has.
+    if (screenshotMode_) setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+        r.noDisplay = true;
+        r.message = SDL_GetError();
+        return false;
+    }
+    sdl_.ok = true;
+    Window::Settings ws;
+    ws.hidden = screenshotMode_;
+    ws.fullscreen = flags_.fullscreen && !screenshotMode_;
+    std::string error;
+    if (!window_.open(ws, error)) {
+        r.noDisplay = true;
+        r.message = error;
+        return false;
+    }
+
+    // The services of a run: the player's store (a fresh one in memory for screenshots, so they
+    // never touch a player's progress and always look the same), the ad card, the engine.
+    registerGameComponents(registry_);
+    if (options_.prefs || !screenshotMode_) {
+        fs::path path = resolvePrefsPath(options_.prefs ? options_.prefs->c_str() : nullptr, std::getenv("XDG_DATA_HOME"),
+                                         std::getenv("HOME"));
+        prefsDir_ = path.parent_path().string();
+        auto opened = SqlitePrefs::open(path, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        prefs_ = std::move(opened.prefs);
+    } else {
+        prefs_ = std::make_unique<MemoryPrefs>();
+    }
+    ads_.pacer().setStore(prefs_.get());
+    if (screenshotMode_) ads_.setScripted(options_.ads == "skip" || options_.ads == "fail" ? options_.ads : "complete");
+    std::string content = GameSession::findContentRoot(options_.content);
+    engine_ = std::make_unique<Engine>(EngineServices{&registry_, prefs_.get(), &ads_, content, options_.seed});
+    for (auto& c : options_.logCategories) engine_->log().echo(c);
+    engine_->setDevKeys(options_.devKeys);
+    Engine* eng = engine_.get();
+    std::string audioMessage;
+    auto audio = std::make_unique<DesktopAudio>(audioMessage);
+    audio_ = audio.get();
+    if (!audioMessage.empty() && !screenshotMode_) std::fprintf(stderr, "%s\n", audioMessage.c_str());
+    engine_->setAudioOutput(std::move(audio));
+    ads_.setHooks({[eng] { return double(eng->clock().unscaledTime()); }, [eng] { return eng->clock().timeScale(); },
+                   [eng](float s) { eng->clock().setTimeScale(s); }, [this](bool m) { audio_->setMuted(m); }});
+
+    if (!font_.loadSystemFont())
+        std::fprintf(stderr, "DejaVu Sans not found (package fonts-dejavu-core): using the built-in pixel font\n");
+    if (!sceneRenderer_.init(font_, error) || !ui_.init(font_, error)) {
+        r.exitCode = 1;
+        r.message = "error: " + error;
+        return false;
+    }
+
+    // Key bindings live beside the preference store; screenshots use the defaults.
+    Bindings bindings = Bindings::defaults();
+    if (!screenshotMode_ && !prefsDir_.empty()) {
+        BindingsCheck check{[](const std::string& k) { return SDL_GetKeyFromName(k.c_str()) != SDLK_UNKNOWN; },
+                            [](const std::string& c) {
+                                std::string n = c;
+                                if (!n.empty() && (n.back() == '+' || n.back() == '-')) {
+                                    n.pop_back();
+                                    return SDL_GameControllerGetAxisFromString(n.c_str()) != SDL_CONTROLLER_AXIS_INVALID;
+                                }
+                                return SDL_GameControllerGetButtonFromString(n.c_str()) != SDL_CONTROLLER_BUTTON_INVALID;
+                            }};
+        BindingsLoad loaded = loadBindings((fs::path(prefsDir_) / "keybindings.json").string(), check);
+        if (!loaded.error.empty()) std::fprintf(stderr, "%s\n", loaded.error.c_str());
+        bindings = loaded.bindings;
+    }
+    mapper_ = std::make_unique<InputMapper>(*engine_, ads_, bindings);
+    autopilot_ = std::make_unique<Autopilot>(*engine_);
+    autopilotOn_ = options_.autopilot;
+
+    if (screenshotMode_) {
+        glGenFramebuffers(1, &fbo_);
+        glGenRenderbuffers(1, &fboColor_);
+        glGenRenderbuffers(1, &fboDepth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, fboColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, fboSize_.x, fboSize_.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, fboDepth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, fboSize_.x, fboSize_.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fboColor_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth_);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            r.exitCode = 1;
+            r.message = "error: cannot make an off-screen frame buffer for the screenshot";
+            return false;
+        }
+    } else {
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::StyleColorsDark();
+        imgui_ = ImGui_ImplSDL2_InitForOpenGL(window_.sdl(), SDL_GL_GetCurrentContext()) &&
+                 ImGui_ImplOpenGL3_Init("#version 330 core");
+    }
+
+    try {
+        engine_->scenes().loadNow(0);
+    } catch (const LoadError& e) {
+        r.exitCode = 1;
+        r.message = std::string("error: ") + e.what();
+        return false;
+    }
+    if (script_) player_ = std::make_unique<ScriptPlayer>(*script_, *engine_, hooks());
+    return true;
+}
+
+void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
+    FrameStats st;
+    Scene& scene = engine_->scene();
+    int loads = engine_->scenes().loadsCompleted();
+    if (&scene != lastScene_ || loads != lastLoads_) {
+        collector_.reset();
+        batcher_.reset();
+        lastScene_ = &scene;
+        lastLoads_ = loads;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, screenshotMode_ ? fbo_ : 0);
+    collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)));
+    batcher_.plan(collector_.items());
+    sceneRenderer_.draw(collector_, batcher_, pixels, engine_->clock().time(), st);
+    layout_.build(scene, logical);
+    glViewport(0, 0, pixels.x, pixels.y);
+    ui_.begin(logical);
+    ui_.canvas(layout_, mapper_->pressedObject(), mapper_->hoveredObject());
+    ui_.immediate(engine_->gui(), mapper_->mouse());
+    ui_.adCard(ads_);
+    ui_.flush(st);
+    if (withOverlay && imgui_) {
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(10, 10));
+        ImGui::SetNextWindowBgAlpha(0.7f);
+        ImGui::Begin("Stats", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs |
+                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+        float avg = 0;
+        for (float t : frameTimes_) avg += t;
+        avg = frameTimes_.empty() ? 0 : avg / float(frameTimes_.size());
+        std::vector<float> times(frameTimes_.begin(), frameTimes_.end());
+        ImGui::Text("%.1f fps  (%.2f ms)", avg > 0 ? 1.0 / avg : 0.0, avg * 1000.0);
+        if (!times.empty()) ImGui::PlotLines("##frames", times.data(), int(times.size()), 0, nullptr, 0.0f, 0.05f, ImVec2(220, 40));
+        ImGui::Text("scene %s", scene.name().c_str());
+        ImGui::Text("draw calls %d   triangles %lld", stats_.drawCalls, stats_.triangles);
+        ImGui::Text("static batches %d (%zu pieces)", stats_.staticBatches, batcher_.staticMembers());
+        ImGui::Text("instance groups %d (%d instances)", stats_.instanceGroups, stats_.instances);
+        ImGui::Text("horses %d   particles %d", collector_.horses(), stats_.particles);
+        ImGui::Text("time scale %.2f   sound voices %zu", engine_->clock().timeScale(), audio_->voicesStarted());
+        ImGui::End();
+        ImGui::Render();
+        ImDrawData* d = ImGui::GetDrawData();
+        for (int i = 0; i < d->CmdListsCount; ++i) st.drawCalls += d->CmdLists[i]->CmdBuffer.Size;
+        ImGui_ImplOpenGL3_RenderDrawData(d);
+    }
+    stats_ = st;
+}
+
+bool Game::saveScreenshot(const std::string& path) {
+    std::vector<uint8_t> px(size_t(fboSize_.x) * size_t(fboSize_.y) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, fboSize_.x, fboSize_.y, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    std::vector<uint8_t> flipped(px.size());
+    size_t row = size_t(fboSize_.x) * 4;
+    for (int y = 0; y < fboSize_.y; ++y) {
+        std::copy_n(&px[size_t(fboSize_.y - 1 - y) * row], row, &flipped[size_t(y) * row]);
+        for (size_t x = 3; x < row; x += 4) flipped[size_t(y) * row + x] = 255;
+    }
+    std::error_code ec;
+    fs::path dir = fs::path(path).parent_path();
+    if (!dir.empty()) fs::create_directories(dir, ec);
+    if (!stbi_write_png(path.c_str(), fboSize_.x, fboSize_.y, 4, flipped.data(), int(row))) {
+        std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void Game::printStats(const char* when) {
+    std::printf("stats %s: scene %s, %d draw calls, %lld triangles (%d static batches, %d instance groups with %d "
+                "instances, %d particles)\n",
+                when, engine_->scene().name().c_str(), stats_.drawCalls, stats_.triangles, stats_.staticBatches,
+                stats_.instanceGroups, stats_.instances, stats_.particles);
+    std::fflush(stdout);
+}
+
+int Game::runScreenshot() {
+    long frames = std::lround(options_.at / kFixedFrame);
+    for (long f = 0; f < frames; ++f) {
+        SDL_PumpEvents();
+        if (player_ && !player_->step(double(f) * kFixedFrame)) {
+            std::fprintf(stderr, "error: %s\n", player_->error().c_str());
+            return 1;
+        }
+        if (autopilotOn_) autopilot_->beforeFrame();
+        ads_.update();
+        engine_->frameSeconds(kFixedFrame);
+        if (engine_->app().quitRequested()) break;
+    }
+    render(fboSize_, glm::vec2(fboSize_), false);
+    if (flags_.stats) printStats("at the screenshot");
+    if (!saveScreenshot(options_.screenshot)) return 1;
+    std::printf("screenshot %s at %.2f s (scene %s)\n", options_.screenshot.c_str(), options_.at,
+                engine_->scene().name().c_str());
+    return engine_->contentErrors() > 0 ? 1 : 0;
+}
+
+int Game::runInteractive() {
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 last = SDL_GetPerformanceCounter();
+    double sinceStart = 0.0, sinceReport = 0.0;
+    long frame = 0;
+    bool running = true;
+    while (running) {
+        glm::vec2 logical = glm::vec2(window_.size());
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) running = false;
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mapper_->focusLost();
+            if (e.type == SDL_APP_WILLENTERBACKGROUND) mapper_->focusLost();
+            mapper_->handle(e, logical, layout_);
+        }
+        if (mapper_->takeFullscreenToggle()) window_.toggleFullscreen();
+        if (mapper_->takeStatsToggle()) showOverlay_ = !showOverlay_;
+
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = double(now - last) / double(freq);
+        last = now;
+        dt = std::clamp(dt, 0.0, kMaxFrame);
+        sinceStart += dt;
+        frameTimes_.push_back(float(dt));
+        if (frameTimes_.size() > 120) frameTimes_.pop_front();
+
+        if (player_ && !player_->step(sinceStart)) {
+            std::fprintf(stderr, "error: %s\n", player_->error().c_str());
+            return 1;
+        }
+        mapper_->update(float(dt), layout_);
+        if (autopilotOn_) autopilot_->beforeFrame();
+        ads_.update();
+        engine_->frameSeconds(dt);
+        if (engine_->app().quitRequested()) running = false;
+
+        render(window_.drawableSize(), glm::vec2(window_.size()), showOverlay_);
+        window_.swap();
+        ++frame;
+        sinceReport += dt;
+        if (flags_.stats && sinceReport >= 1.0) {
+            sinceReport = 0.0;
+            char when[64];
+            std::snprintf(when, sizeof when, "frame %ld", frame);
+            printStats(when);
+        }
+        // Without vsync, keep to about 60 frames a second rather than spinning.
+        if (!window_.vsync()) {
+            double spent = double(SDL_GetPerformanceCounter() - now) / double(freq);
+            if (spent < kFixedFrame) SDL_Delay(Uint32((kFixedFrame - spent) * 1000.0));
+        }
+    }
+    return 0;
+}
+
+DesktopResult Game::run() {
+    DesktopResult r;
+    if (!setup(r)) return r;
+    r.exitCode = screenshotMode_ ? runScreenshot() : runInteractive();
+    return r;
+}
+
+} // namespace
+
+DesktopResult runDesktopGame(const Options& options, const DesktopFlags& flags) {
+    auto game = std::make_unique<Game>(options, flags);
+    return game->run();
+}
+
+} // namespace hr::desktop

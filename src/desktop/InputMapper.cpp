@@ -1,0 +1,297 @@
+#include "desktop/InputMapper.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/DesktopAds.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/Slider.h"
+#include "race/GameManager.h"
+
+namespace hr::desktop {
+
+namespace {
+
+constexpr int64_t kMouse = -1;
+
+bool engineKey(SDL_Keycode k, Key& out) {
+    switch (k) {
+    case SDLK_SPACE: out = Key::Space; return true;
+    case SDLK_p: out = Key::P; return true;
+    case SDLK_q: out = Key::Q; return true;
+    case SDLK_ESCAPE: out = Key::Escape; return true;
+    case SDLK_AC_BACK: out = Key::Escape; return true;
+    case SDLK_LEFT: out = Key::Left; return true;
+    case SDLK_RIGHT: out = Key::Right; return true;
+    case SDLK_UP: out = Key::Up; return true;
+    case SDLK_DOWN: out = Key::Down; return true;
+    case SDLK_a: out = Key::A; return true;
+    case SDLK_d: out = Key::D; return true;
+    case SDLK_w: out = Key::W; return true;
+    case SDLK_s: out = Key::S; return true;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: out = Key::Shift; return true;
+    case SDLK_RETURN: out = Key::Return; return true;
+    case SDLK_F1: out = Key::F1; return true;
+    case SDLK_F3: out = Key::F3; return true;
+    default: return false;
+    }
+}
+
+float axisValue(SDL_GameController* pad, SDL_GameControllerAxis a) {
+    return float(SDL_GameControllerGetAxis(pad, a)) / 32767.0f;
+}
+
+} // namespace
+
+InputMapper::InputMapper(Engine& engine, DesktopAds& ads, Bindings bindings)
+    : engine_(engine), ads_(ads), bindings_(std::move(bindings)) {
+    for (auto& [action, keys] : bindings_.keyboard)
+        for (auto& name : keys) {
+            SDL_Keycode k = SDL_GetKeyFromName(name.c_str());
+            if (k != SDLK_UNKNOWN) keyActions_[k].push_back(action);
+        }
+    // The Android back key pauses like Escape.
+    keyActions_[SDLK_AC_BACK].push_back("Pause");
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_IsGameController(i))
+            if (SDL_GameController* c = SDL_GameControllerOpen(i)) pads_.push_back(c);
+}
+
+InputMapper::~InputMapper() {
+    for (auto* p : pads_) SDL_GameControllerClose(p);
+}
+
+bool InputMapper::takeStatsToggle() { return std::exchange(statsToggle_, false); }
+bool InputMapper::takeFullscreenToggle() { return std::exchange(fullscreenToggle_, false); }
+
+const SceneObject* InputMapper::pressedObject() const {
+    for (auto& [id, p] : pointers_)
+        if (p.object) return p.object.get();
+    return nullptr;
+}
+
+void InputMapper::pauseOrResume(Engine& engine, bool resumeIfOpen) {
+    if (!engine.hasScene() || engine.scene().name() != "GamePlay") return;
+    GameManager* gm = GameManager::inst.get();
+    if (!gm) return;
+    if (gm->pausePanel && gm->pausePanel->activeSelf()) {
+        if (!resumeIfOpen) return;
+        if (SceneObject* r = engine.scene().find("Canvas/PausePanel/ResumeButton"))
+            if (auto* b = r->getComponent<Button>()) b->click();
+        return;
+    }
+    bool racing = gm->controls && gm->controls->activeInHierarchy() && !gm->isGameOver;
+    if (racing) gm->pause();
+}
+
+void InputMapper::pressTurn(bool left) {
+    if (!engine_.hasScene()) return;
+    SceneObject* o = engine_.scene().find(left ? "Canvas/Controls/LeftButton" : "Canvas/Controls/RightButton");
+    if (auto* b = o ? o->getComponent<Button>() : nullptr) b->click();
+}
+
+void InputMapper::action(const std::string& name, bool down) {
+    Input& in = engine_.input();
+    if (name == "TurnLeft" || name == "TurnRight") {
+        int side = name == "TurnLeft" ? 0 : 1;
+        if (down && !turnWasHeld_[side]) {
+            pressTurn(side == 0);
+            turnWasHeld_[side] = true;
+            turnTimer_[side] = kRepeatDelay;
+        }
+    } else if (name == "Pause") {
+        if (down) pauseOrResume(engine_, true);
+    } else if (name == "Stats") {
+        if (down) statsToggle_ = true;
+    } else if (name == "Fullscreen") {
+        if (down) fullscreenToggle_ = true;
+    }
+    bool run = keyHeld_["Run"] > 0 || padHeld_["Run"];
+    bool jump = keyHeld_["Jump"] > 0 || padHeld_["Jump"];
+    if (run != runHeld_) in.setButton("Run", runHeld_ = run);
+    if (jump != jumpHeld_) in.setButton("Jump", jumpHeld_ = jump);
+}
+
+bool InputMapper::padActive(const std::string& control) const {
+    for (SDL_GameController* pad : pads_) {
+        if (!control.empty() && (control.back() == '+' || control.back() == '-')) {
+            std::string axis = control.substr(0, control.size() - 1);
+            SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(axis.c_str());
+            if (a == SDL_CONTROLLER_AXIS_INVALID) continue;
+            float v = axisValue(pad, a);
+            bool trigger = a == SDL_CONTROLLER_AXIS_TRIGGERLEFT || a == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+            float threshold = trigger ? 0.3f : 0.5f;
+            if (control.back() == '+' ? v > threshold : v < -threshold) return true;
+        } else {
+            SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(control.c_str());
+            if (b != SDL_CONTROLLER_BUTTON_INVALID && SDL_GameControllerGetButton(pad, b)) return true;
+        }
+    }
+    return false;
+}
+
+void InputMapper::handle(const SDL_Event& e, glm::vec2 window, const UiLayout& layout) {
+    switch (e.type) {
+    case SDL_KEYDOWN: {
+        if (e.key.repeat) break;
+        Key k;
+        if (engineKey(e.key.keysym.sym, k)) engine_.input().pressKey(k);
+        auto it = keyActions_.find(e.key.keysym.sym);
+        if (it != keyActions_.end())
+            for (auto& a : it->second)
+                if (++keyHeld_[a] == 1) action(a, true);
+        break;
+    }
+    case SDL_KEYUP: {
+        auto it = keyActions_.find(e.key.keysym.sym);
+        if (it != keyActions_.end())
+            for (auto& a : it->second)
+                if (keyHeld_[a] > 0 && --keyHeld_[a] == 0) action(a, false);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        mouse_ = {float(e.button.x), float(e.button.y)};
+        pointerDown(kMouse, mouse_, window, layout);
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        mouse_ = {float(e.motion.x), float(e.motion.y)};
+        pointerMove(kMouse, mouse_, layout);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        mouse_ = {float(e.button.x), float(e.button.y)};
+        pointerUp(kMouse, mouse_, layout);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        int64_t id = (int64_t(e.tfinger.touchId) << 20) ^ int64_t(e.tfinger.fingerId);
+        if (id == kMouse) id = -2;
+        glm::vec2 p(e.tfinger.x * window.x, e.tfinger.y * window.y);
+        if (e.type == SDL_FINGERDOWN) pointerDown(id, p, window, layout);
+        else if (e.type == SDL_FINGERMOTION) pointerMove(id, p, layout);
+        else pointerUp(id, p, layout);
+        break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_IsGameController(e.cdevice.which))
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(c);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        for (auto it = pads_.begin(); it != pads_.end(); ++it)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                SDL_GameControllerClose(*it);
+                pads_.erase(it);
+                break;
+            }
+        break;
+    default: break;
+    }
+}
+
+void InputMapper::pointerDown(int64_t id, glm::vec2 p, glm::vec2 window, const UiLayout& layout) {
+    if (ads_.pointerPress(p, window)) return;
+    for (const ImmediateGui::Item& it : engine_.gui().items())
+        if (it.kind == ImmediateGui::Item::Button && p.x >= it.rect.x && p.x <= it.rect.x + it.rect.w &&
+            p.y >= it.rect.y && p.y <= it.rect.y + it.rect.h) {
+            engine_.gui().clickAt(p.x, p.y);
+            return;
+        }
+    UiHit hit = layout.hitTest(p);
+    if (hit.element < 0) return;
+    const UiElement& e = layout.elements()[size_t(hit.element)];
+    Pointer ptr;
+    ptr.object.reset(e.object);
+    if (e.virtualButton) {
+        e.virtualButton->press();
+        ptr.virtualButton.reset(e.virtualButton);
+    } else if (e.slider) {
+        if (!e.slider->interactable) return;
+        ptr.slider.reset(e.slider);
+        ptr.sliderRect = e.rect;
+        e.slider->setValue(UiLayout::sliderValueAt(*e.slider, e.rect, p));
+    } else if (e.button) {
+        if (!e.button->interactable) return;
+        ptr.button.reset(e.button);
+    }
+    pointers_[id] = std::move(ptr);
+}
+
+void InputMapper::pointerMove(int64_t id, glm::vec2 p, const UiLayout& layout) {
+    if (id == kMouse) {
+        UiHit h = layout.hitTest(p);
+        hovered_.reset(h.element >= 0 ? layout.elements()[size_t(h.element)].object : nullptr);
+    }
+    auto it = pointers_.find(id);
+    if (it == pointers_.end()) return;
+    if (Slider* s = it->second.slider.get()) s->setValue(UiLayout::sliderValueAt(*s, it->second.sliderRect, p));
+}
+
+void InputMapper::pointerUp(int64_t id, glm::vec2 p, const UiLayout& layout) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end()) return;
+    Pointer ptr = std::move(it->second);
+    pointers_.erase(it);
+    if (VirtualButton* v = ptr.virtualButton.get()) v->release();
+    if (Button* b = ptr.button.get()) {
+        // A click is a press and a release on the same button.
+        UiHit h = layout.hitTest(p);
+        if (h.element >= 0 && layout.elements()[size_t(h.element)].button == b) b->click();
+    }
+}
+
+void InputMapper::update(float dt, const UiLayout& layout) {
+    for (auto& [actionName, controls] : bindings_.gamepad) {
+        bool active = false;
+        for (auto& c : controls) active = active || padActive(c);
+        bool& was = padHeld_[actionName];
+        if (active != was) {
+            was = active;
+            action(actionName, active);
+        }
+    }
+    for (int side = 0; side < 2; ++side) {
+        const char* name = side == 0 ? "TurnLeft" : "TurnRight";
+        bool held = keyHeld_[name] > 0 || padHeld_[name];
+        if (!held) {
+            turnWasHeld_[side] = false;
+            continue;
+        }
+        turnTimer_[side] -= dt;
+        while (turnTimer_[side] <= 0.0f) {
+            pressTurn(side == 0);
+            turnTimer_[side] += kRepeatPeriod;
+        }
+    }
+    // Raw axes for controllers that steer by stick rather than by the turn buttons.
+    float h = float((keyHeld_["TurnRight"] > 0) - (keyHeld_["TurnLeft"] > 0));
+    float v = runHeld_ ? 1.0f : 0.0f;
+    for (SDL_GameController* pad : pads_) {
+        float x = axisValue(pad, SDL_CONTROLLER_AXIS_LEFTX), y = -axisValue(pad, SDL_CONTROLLER_AXIS_LEFTY);
+        if (std::fabs(x) > 0.2f) h += x;
+        if (std::fabs(y) > 0.2f) v += y;
+    }
+    engine_.input().setAxis("Horizontal", std::clamp(h, -1.0f, 1.0f));
+    engine_.input().setAxis("Vertical", std::clamp(v, -1.0f, 1.0f));
+    if (mouse_.x >= 0) {
+        UiHit hit = layout.hitTest(mouse_);
+        hovered_.reset(hit.element >= 0 ? layout.elements()[size_t(hit.element)].object : nullptr);
+    }
+}
+
+void InputMapper::focusLost() {
+    keyHeld_.clear();
+    padHeld_.clear();
+    for (auto& [id, p] : pointers_)
+        if (VirtualButton* v = p.virtualButton.get()) v->release();
+    pointers_.clear();
+    action("", false); // lets go of Run and Jump
+    turnWasHeld_[0] = turnWasHeld_[1] = false;
+    pauseOrResume(engine_, false);
+}
+
+} // namespace hr::desktop

@@ -1,0 +1,88 @@
+#pragma once
+// Keyboard, mouse, touch and game controllers onto the engine's Input and the scene's UI.
+// - Pointers (mouse, each finger): press buttons (a click lands on release over the same button),
+//   hold on-screen virtual buttons, drag sliders; an advertisement card takes every press first,
+//   then the immediate-mode GUI, then the canvases.
+// - Turning presses the on-screen turn buttons "Canvas/Controls/LeftButton" and "RightButton"
+//   (their Button is clicked, so a turn is exactly what a tap does), repeating while held.
+// - Run and Jump hold the virtual inputs of those names; Pause opens the race's pause panel (or
+//   resumes when it is open). Keys the game itself tests (Space, P, Q, Escape, ...) are reported
+//   to Input as they go down.
+#include <SDL.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "desktop/InputBindings.h"
+#include "desktop/UiLayout.h"
+#include "platform/Object.h"
+
+namespace hr {
+class Engine;
+class Button;
+class VirtualButton;
+class Slider;
+} // namespace hr
+
+namespace hr::desktop {
+
+class DesktopAds;
+
+class InputMapper {
+public:
+    static constexpr float kRepeatDelay = 0.25f;  // seconds held before a turn repeats
+    static constexpr float kRepeatPeriod = 0.09f; // seconds between repeated turns
+
+    InputMapper(Engine& engine, DesktopAds& ads, Bindings bindings);
+    ~InputMapper();
+
+    // `window`: logical window size; `layout`: the UI as drawn last frame.
+    void handle(const SDL_Event& e, glm::vec2 window, const UiLayout& layout);
+    // Once per frame before the engine runs: repeats, held inputs, controllers.
+    void update(float realDt, const UiLayout& layout);
+    // The window lost focus: everything held is let go, and a race in progress pauses.
+    void focusLost();
+
+    bool takeStatsToggle();
+    bool takeFullscreenToggle();
+    glm::vec2 mouse() const { return mouse_; }
+    // What the pointers hold down and hover, for the pressed and hover looks.
+    const SceneObject* pressedObject() const;
+    const SceneObject* hoveredObject() const { return hovered_.get(); }
+
+    // Opens the pause panel when the gameplay scene is racing, or resumes when it is open.
+    static void pauseOrResume(Engine& engine, bool resumeIfOpen);
+
+private:
+    struct Pointer {
+        Ref<Button> button;
+        Ref<VirtualButton> virtualButton;
+        Ref<Slider> slider;
+        PixelRect sliderRect;
+        Ref<SceneObject> object;
+    };
+    void pointerDown(int64_t id, glm::vec2 p, glm::vec2 window, const UiLayout& layout);
+    void pointerMove(int64_t id, glm::vec2 p, const UiLayout& layout);
+    void pointerUp(int64_t id, glm::vec2 p, const UiLayout& layout);
+    void action(const std::string& name, bool down);
+    void pressTurn(bool left);
+    bool padActive(const std::string& control) const;
+
+    Engine& engine_;
+    DesktopAds& ads_;
+    Bindings bindings_;
+    std::map<SDL_Keycode, std::vector<std::string>> keyActions_;
+    std::map<std::string, int> keyHeld_; // action -> number of its keys down
+    std::map<std::string, bool> padHeld_;
+    std::map<int64_t, Pointer> pointers_;
+    std::vector<SDL_GameController*> pads_;
+    bool runHeld_ = false, jumpHeld_ = false;
+    float turnTimer_[2] = {0, 0};
+    bool turnWasHeld_[2] = {false, false};
+    bool statsToggle_ = false, fullscreenToggle_ = false;
+    glm::vec2 mouse_{-1.0f};
+    Ref<SceneObject> hovered_;
+};
+
+} // namespace hr::desktop

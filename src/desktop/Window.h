@@ -1,0 +1,45 @@
+#pragma once
+// The game's window: SDL2 with an OpenGL 3.3 core context, 1280 x 720 by default, resizable, with
+// a fullscreen toggle and vsync where the driver offers it.
+#include <string>
+
+#include "platform/Math.h"
+
+struct SDL_Window;
+
+namespace hr::desktop {
+
+class Window {
+public:
+    struct Settings {
+        int width = 1280;
+        int height = 720;
+        bool fullscreen = false;
+        bool hidden = false; // screenshots render off screen
+        bool vsync = true;
+    };
+
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+
+    // SDL's video must be initialised. False with `error` set when no window or context could be made.
+    bool open(const Settings& s, std::string& error);
+    SDL_Window* sdl() const { return window_; }
+    // Logical size (mouse coordinates) and drawable size (pixels to render).
+    glm::ivec2 size() const;
+    glm::ivec2 drawableSize() const;
+    void toggleFullscreen();
+    bool fullscreen() const { return fullscreen_; }
+    // Whether the driver paces frames; when not, the game loop sleeps to about 60 per second.
+    bool vsync() const { return vsync_; }
+    void swap();
+
+private:
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool fullscreen_ = false;
+    bool vsync_ = false;
+};
+
+} // namespace hr::desktop
