@@ -34,6 +34,7 @@
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/SqlitePrefs.h"
+#include "race/PlayerPrefsManager.h"
 
 namespace hr::desktop {
 
@@ -237,8 +238,12 @@ bool Game::setup(DesktopResult& r) {
                  ImGui_ImplOpenGL3_Init("#version 330 core");
     }
 
+    // --level N (and --horse H) go straight to a race, for trying a level or measuring it.
+    if (options_.horse >= 0) prefs_->setInt(PrefKeys::kCurrentPlayerSelect, options_.horse);
+    if (options_.level) PlayerPrefsManager::setCurrentLevel(*options_.level);
     try {
-        engine_->scenes().loadNow(0);
+        if (options_.level) engine_->scenes().loadNow("GamePlay");
+        else engine_->scenes().loadNow(0);
     } catch (const LoadError& e) {
         r.exitCode = 1;
         r.message = std::string("error: ") + e.what();

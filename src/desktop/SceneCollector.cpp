@@ -275,7 +275,6 @@ void SceneCollector::collect(Scene& scene, float aspect) {
                     for (Transform* c : t->children()) stack.push_back(c);
                 }
                 h.pose = poseHorse(readHorseAnimators(*a, rider));
-                if (getenv("HR_DEBUG_POSE")) { auto ps = a->pose(); fprintf(stderr, "DBG %s state=%s t=%.2f next=%s blend=%.2f y=%.2f\n", o->name().c_str(), ps.state.c_str(), ps.normalizedTime, ps.nextState.c_str(), ps.blend, o->transform().position().y); for (auto& f : ps.floats) fprintf(stderr, "   %s=%.2f\n", f.first.c_str(), f.second); }
                 h.builtIn = !anyRenderer;
                 // The stable's horses are MyHorse0..4; others get a coat from their place in the field.
                 int coat = h.index + 1;
@@ -306,6 +305,14 @@ void SceneCollector::collect(Scene& scene, float aspect) {
         }
     }
     horses_ = static_cast<int>(frameHorses_.size());
+    if (const char* dbg = getenv("HR_DEBUG_SIDECAM")) { // TEMPORARY
+        for (auto& h : frameHorses_) if (h.root && h.root->name() == "MyHorse0") {
+            glm::vec3 p = h.root->transform().position(); float yaw = h.root->transform().eulerAngles().y;
+            glm::quat q = math::fromEuler({5, yaw - 90 + float(atof(dbg)), 0});
+            glm::vec3 eye = p + q * glm::vec3(0, 0, -6.5f) + glm::vec3(0, 1.2f, 0);
+            camera_ = makeCameraView(eye, q, 45, 0.3f, 1000, aspect);
+        }
+    }
 
     for (auto& o : scene.objects()) {
         if (!o->activeInHierarchy() || o->destroyPending()) continue;

@@ -284,7 +284,11 @@ bool SceneRenderer::init(const Font& font, std::string& error) {
         if (std::string(name) == "banner")
             font.drawInto(img, "FINISH", {img.width * 0.5f, img.height * 0.5f + 4.0f}, 76.0f, {0.8f, 0.08f, 0.06f, 1.0f},
                           0.62f);
-        textures_[name] = uploadTexture(img, std::string(name) != "banner", true);
+        // Texture coordinates run up the faces (v = 0 at the bottom); pictures are drawn top row first.
+        RgbaImage flipped(img.width, img.height);
+        for (int y = 0; y < img.height; ++y)
+            std::copy_n(img.at(0, img.height - 1 - y), size_t(img.width) * 4, flipped.at(0, y));
+        textures_[name] = uploadTexture(flipped, std::string(name) != "banner", true);
     }
     return true;
 }

@@ -22,18 +22,20 @@ float rnd(int x, int y, uint32_t seed) { return float(hash2(x, y, seed) >> 8) / 
 
 float smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 
-// Value noise on a lattice of `period` cells per texture, wrapping so the texture tiles.
-float noise(float u, float v, int period, uint32_t seed) {
-    float x = u * float(period), y = v * float(period);
+// Value noise on a lattice of `px` by `py` cells per texture, wrapping so the texture tiles.
+float noise2(float u, float v, int px, int py, uint32_t seed) {
+    float x = u * float(px), y = v * float(py);
     int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     float fx = smooth(x - float(x0)), fy = smooth(y - float(y0));
     auto at = [&](int i, int j) {
-        int wi = ((i % period) + period) % period, wj = ((j % period) + period) % period;
+        int wi = ((i % px) + px) % px, wj = ((j % py) + py) % py;
         return rnd(wi, wj, seed);
     };
     float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
     return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
 }
+
+float noise(float u, float v, int period, uint32_t seed) { return noise2(u, v, period, period, seed); }
 
 float fbm(float u, float v, int basePeriod, uint32_t seed, int octaves = 4) {
     float sum = 0, amp = 0.5f, norm = 0;
@@ -63,7 +65,7 @@ RgbaImage grass(int n) {
     return paint(n, [](float u, float v) {
         float l = 0.74f + 0.26f * fbm(u, v, 4, 11);
         // Blades: fine streaks running up the texture.
-        float blades = noise(u, v * 0.25f, 96, 12);
+        float blades = noise2(u, v, 96, 24, 12);
         l += 0.16f * (blades - 0.5f);
         float clumps = fbm(u, v, 8, 13, 2);
         glm::vec3 hue = glm::mix(glm::vec3(1.05f, 1.02f, 0.8f), glm::vec3(0.92f, 1.03f, 0.95f), clumps);
@@ -98,14 +100,10 @@ RgbaImage wood(int n) {
     return paint(n, [](float u, float v) {
         int row = int(std::floor(v * 4.0f));
         float rowShade = 0.9f + 0.16f * rnd(row, 0, 41);
-        float rowShift = rnd(row, 1, 41);
         float grain = 0.5f + 0.5f * std::sin(kTwoPi * (v * 24.0f + 2.0f * fbm(u, v, 2, 42)));
-        float l = rowShade * (0.8f + 0.12f * grain + 0.1f * fbm(u, v * 4.0f, 8, 43, 2));
+        float l = rowShade * (0.8f + 0.12f * grain + 0.1f * noise2(u, v, 8, 32, 43));
         float inRow = v * 4.0f - float(row);
         if (inRow < 0.03f || inRow > 0.97f) l *= 0.55f; // seams between boards
-        float joint = u + rowShift;
-        joint -= std::floor(joint);
-        if (joint < 0.006f) l *= 0.6f; // board ends
         return grey(l, {1.06f, 0.97f, 0.86f});
     });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Animator.h"
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
@@ -74,6 +75,7 @@ void UiLayout::addChildren(SceneObject& parent, const CanvasRect& parentRect, fl
         e.slider = on(o.getComponent<Slider>());
         e.button = on(o.getComponent<Button>());
         e.virtualButton = on(o.getComponent<VirtualButton>());
+        e.animator = o.getComponent<Animator>();
         Button* nextOwner = e.button ? e.button : owner;
         e.owningButton = nextOwner;
         elements_.push_back(e);
@@ -113,6 +115,64 @@ float UiLayout::sliderValueAt(const Slider& s, const PixelRect& r, glm::vec2 p) 
     float span = r.w - 2.0f * margin;
     float t = span > 0 ? std::clamp((p.x - r.x - margin) / span, 0.0f, 1.0f) : 0.0f;
     return s.minValue + (s.maxValue - s.minValue) * t;
+}
+
+namespace {
+
+const char* countLabel(const std::string& function) {
+    if (function == "Count3") return "3";
+    if (function == "Count2") return "2";
+    if (function == "Count1") return "1";
+    if (function == "CountGo") return "GO!";
+    return nullptr;
+}
+
+bool hasCount(const AnimatorGraph::State& s) {
+    for (auto& e : s.events)
+        if (countLabel(e.function)) return true;
+    return false;
+}
+
+} // namespace
+
+CountdownFrame countdownFrame(const Animator& a) {
+    CountdownFrame f;
+    const AnimatorGraph* g = a.controller.get();
+    if (!g) return f;
+    bool anyCount = false;
+    for (auto& s : g->states) anyCount = anyCount || hasCount(s);
+    if (!anyCount) return f;
+    f.animated = true;
+    AnimatorPose p = a.pose();
+    int si = g->findState(p.state);
+    if (si < 0) return f;
+    const AnimatorGraph::State& s = g->states[size_t(si)];
+    float t = std::min(p.normalizedTime, 1.0f);
+    if (!hasCount(s)) {
+        // The state after the count: the last word stays for one pass.
+        if (a.enabled() && p.normalizedTime < 1.0f) {
+            f.visible = true;
+            f.text = "GO!";
+            f.scale = 1.0f;
+        }
+        return f;
+    }
+    const AnimatorGraph::Event* shown = nullptr;
+    const AnimatorGraph::Event* next = nullptr;
+    for (auto& e : s.events) {
+        if (!countLabel(e.function)) continue;
+        if (e.time <= t) shown = &e;
+        else if (!next) next = &e;
+    }
+    if (!shown) return f;
+    f.visible = true;
+    f.text = countLabel(shown->function);
+    float span = (next ? next->time : 1.0f) - shown->time;
+    float k = span > 0 ? std::clamp((t - shown->time) / span, 0.0f, 1.0f) : 1.0f;
+    // Pops in at 1.6 times its size and settles within the first quarter of its step.
+    float settle = std::clamp(k / 0.25f, 0.0f, 1.0f);
+    f.scale = 1.0f + 0.6f * (1.0f - settle) * (1.0f - settle);
+    return f;
 }
 
 } // namespace hr::desktop

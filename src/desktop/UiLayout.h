@@ -9,7 +9,10 @@
 #include "platform/Math.h"
 #include "platform/Object.h"
 
+#include <string>
+
 namespace hr {
+class Animator;
 class Scene;
 class SceneObject;
 class RectTransform;
@@ -50,6 +53,7 @@ struct UiElement {
     Slider* slider = nullptr;
     Button* button = nullptr;
     VirtualButton* virtualButton = nullptr;
+    Animator* animator = nullptr;
     // The nearest Button at or above this element (a label inside a button greys out with it).
     Button* owningButton = nullptr;
 };
@@ -80,5 +84,17 @@ private:
                      Button* owner);
     std::vector<UiElement> elements_;
 };
+
+// What an animated countdown label shows now. Its animator's clip events "Count3", "Count2",
+// "Count1" and "CountGo" mark when each step appears (the game only plays sounds on them; the
+// picture is the renderer's): nothing before the first step, each step popping in large and
+// settling, and "GO!" for one pass of the state that follows the count, then nothing.
+struct CountdownFrame {
+    bool animated = false; // the animator has a count: use this frame instead of the label's text
+    bool visible = false;
+    std::string text;
+    float scale = 1.0f;
+};
+CountdownFrame countdownFrame(const Animator& animator);
 
 } // namespace hr::desktop

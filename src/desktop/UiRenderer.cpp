@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/Animator.h"
 #include "platform/Image.h"
 #include "platform/ImmediateGui.h"
 #include "platform/Slider.h"
@@ -222,7 +223,14 @@ void UiRenderer::canvas(const UiLayout& layout, const SceneObject* pressed, cons
             glm::vec4 c = dress(e.text->color);
             bool outline = luminance(c) > 0.5f;
             float px = float(e.text->fontSize) * e.scale;
-            text(e.text->text, r, px, c, textAlignFromName(e.text->alignment), outline);
+            CountdownFrame cf = e.animator ? countdownFrame(*e.animator) : CountdownFrame();
+            if (!cf.animated) {
+                text(e.text->text, r, px, c, textAlignFromName(e.text->alignment), outline);
+            } else if (cf.visible) {
+                glm::vec2 m = r.centre();
+                PixelRect big{m.x - r.w * cf.scale * 0.5f, m.y - r.h * cf.scale * 0.5f, r.w * cf.scale, r.h * cf.scale};
+                text(cf.text, big, px * cf.scale, c, TextAlign::Center, true);
+            }
         }
     }
 }

@@ -2,8 +2,12 @@
 
 namespace hr {
 
-void DisableTimer::onEnable() { schedule("DisableThis", time); }
+void DisableTimer::onEnable() {
+    schedule("DisableThis", time);
+}
 
-void DisableTimer::DisableThis() { sceneObject().setActive(false); }
+void DisableTimer::DisableThis() {
+    sceneObject().setActive(false);
+}
 
 } // namespace hr

@@ -18,10 +18,18 @@ void Example::onStart() {
 void Example::onFrame() {
     if (!m_Rigidbody) return;
     switch (m_MoveDirection) {
-    case MoveDirection::Left: m_Rigidbody->setVelocity(m_RightVector * -speed); break;
-    case MoveDirection::Right: m_Rigidbody->setVelocity(m_RightVector * speed); break;
-    case MoveDirection::Up: m_Rigidbody->setVelocity(m_UpVector * speed); break;
-    case MoveDirection::Down: m_Rigidbody->setVelocity(m_UpVector * -speed); break;
+    case MoveDirection::Left:
+        m_Rigidbody->setVelocity(m_RightVector * -speed);
+        break;
+    case MoveDirection::Right:
+        m_Rigidbody->setVelocity(m_RightVector * speed);
+        break;
+    case MoveDirection::Up:
+        m_Rigidbody->setVelocity(m_UpVector * speed);
+        break;
+    case MoveDirection::Down:
+        m_Rigidbody->setVelocity(m_UpVector * -speed);
+        break;
     case MoveDirection::None:
         // Held at the start, at rest, every frame until another button is pressed.
         transform().setPosition(m_StartPosition);
@@ -38,8 +46,8 @@ void Example::onGui(ImmediateGui& gui) {
         MoveDirection direction;
     };
     static constexpr Button buttons[] = {
-        {0.0f, "Reset", MoveDirection::None},        {30.0f, "Move Left", MoveDirection::Left},
-        {60.0f, "Move Up", MoveDirection::Up},       {90.0f, "Move Down", MoveDirection::Down},
+        {0.0f, "Reset", MoveDirection::None},         {30.0f, "Move Left", MoveDirection::Left},
+        {60.0f, "Move Up", MoveDirection::Up},        {90.0f, "Move Down", MoveDirection::Down},
         {120.0f, "Move Right", MoveDirection::Right},
     };
     for (const Button& b : buttons)

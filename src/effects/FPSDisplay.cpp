@@ -6,7 +6,9 @@
 
 namespace hr {
 
-void FPSDisplay::onStart() { fpsText.reset(getComponent<Text>()); }
+void FPSDisplay::onStart() {
+    fpsText.reset(getComponent<Text>());
+}
 
 void FPSDisplay::onFrame() {
     deltaTime += (clock().unscaledDeltaTime() - deltaTime) * 0.1f;

@@ -8,8 +8,9 @@ namespace hr {
 void FadeOut::onEnable() {
     if (!(m_BlinkTransitionTime > 0.0f) && !reported_) {
         reported_ = true;
-        engine().reportContentError("FadeOut on '" + sceneObject().name() +
-                                    "', field m_BlinkTransitionTime: must be above 0; the blink has no fades");
+        engine().reportContentError(
+            "FadeOut on '" + sceneObject().name() +
+            "', field m_BlinkTransitionTime: must be above 0; the blink has no fades");
     }
     startRoutine(Blink());
 }

@@ -11,8 +11,8 @@ namespace hr {
 
 class HealthSlider : public Component {
 public:
-    Ref<Image> slider;   // the bar's fill
-    Ref<Text> nameText;  // the name above it
+    Ref<Image> slider;  // the bar's fill
+    Ref<Text> nameText; // the name above it
 
     void onCreate() override;
     void onFrame() override;

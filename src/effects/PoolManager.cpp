@@ -18,12 +18,15 @@ std::string formatCombatNumber(float amount) {
 }
 
 namespace {
-SceneObject* objectOf(const Ref<SceneObject>& r) { return r.get(); }
-SceneObject* objectOf(const Ref<HealthSlider>& r) { return r ? &r->sceneObject() : nullptr; }
+SceneObject* objectOf(const Ref<SceneObject>& r) {
+    return r.get();
+}
+SceneObject* objectOf(const Ref<HealthSlider>& r) {
+    return r ? &r->sceneObject() : nullptr;
+}
 
 // The first free entry in insertion order; entries whose object is gone are passed over.
-template <class R>
-SceneObject* firstFree(const std::vector<R>& pool) {
+template <class R> SceneObject* firstFree(const std::vector<R>& pool) {
     for (const R& r : pool) {
         SceneObject* o = objectOf(r);
         if (o && !o->destroyPending() && !o->activeInHierarchy()) return o;
@@ -35,7 +38,8 @@ SceneObject* firstFree(const std::vector<R>& pool) {
 void PoolManager::reportOnce(const char* what, const std::string& problem) {
     if (std::find(reported_.begin(), reported_.end(), what) != reported_.end()) return;
     reported_.push_back(what);
-    engine().reportContentError("PoolManager on '" + sceneObject().name() + "', field " + what + ": " + problem);
+    engine().reportContentError("PoolManager on '" + sceneObject().name() + "', field " + what + ": " +
+                                problem);
 }
 
 SceneObject* PoolManager::make(const Prefab& prefab, const char* what, bool underCanvas) {
@@ -60,7 +64,8 @@ HealthSlider* PoolManager::GetPooledHealthSlider() {
     if (!o) return nullptr;
     HealthSlider* bar = o->getComponent<HealthSlider>();
     if (!bar) {
-        reportOnce("healthSliderTemplate", "template '" + healthSliderTemplate.path() + "' has no HealthSlider on its root");
+        reportOnce("healthSliderTemplate",
+                   "template '" + healthSliderTemplate.path() + "' has no HealthSlider on its root");
         return nullptr;
     }
     healthSliderPool.emplace_back(bar);

@@ -17,7 +17,7 @@ public:
     Prefab healthSliderTemplate; // root carries a HealthSlider
     Ref<Transform> canvas;       // parent of new health bars and combat texts
     Prefab hitEffect;
-    Prefab combatText;           // a Text among its children
+    Prefab combatText; // a Text among its children
 
     // A free health bar (still inactive, where it was, with its old target) or a new one.
     HealthSlider* GetPooledHealthSlider();
@@ -29,8 +29,12 @@ public:
     size_t hitEffectCount() const { return hitEffectPool.size(); }
     size_t combatTextCount() const { return combatTextPool.size(); }
     size_t healthSliderCount() const { return healthSliderPool.size(); }
-    SceneObject* hitEffectAt(size_t i) const { return i < hitEffectPool.size() ? hitEffectPool[i].get() : nullptr; }
-    SceneObject* combatTextAt(size_t i) const { return i < combatTextPool.size() ? combatTextPool[i].get() : nullptr; }
+    SceneObject* hitEffectAt(size_t i) const {
+        return i < hitEffectPool.size() ? hitEffectPool[i].get() : nullptr;
+    }
+    SceneObject* combatTextAt(size_t i) const {
+        return i < combatTextPool.size() ? combatTextPool[i].get() : nullptr;
+    }
 
     static void reflect(TypeBuilder<PoolManager>& t) {
         t.field("healthSliderTemplate", &PoolManager::healthSliderTemplate)

@@ -6,12 +6,15 @@
 
 namespace hr {
 
-void RandomSound::onCreate() { audioSource.reset(getComponent<AudioSource>()); }
+void RandomSound::onCreate() {
+    audioSource.reset(getComponent<AudioSource>());
+}
 
 void RandomSound::onEnable() {
     if (sounds.empty()) {
         if (!reported_)
-            engine().reportContentError("RandomSound on '" + sceneObject().name() + "', field sounds: no clips");
+            engine().reportContentError("RandomSound on '" + sceneObject().name() +
+                                        "', field sounds: no clips");
         reported_ = true;
         return;
     }

@@ -4,7 +4,9 @@
 
 namespace hr {
 
-void Rotate::onStart() { angle = transform().eulerAngles(); }
+void Rotate::onStart() {
+    angle = transform().eulerAngles();
+}
 
 void Rotate::onFrame() {
     angle.y += clock().deltaTime() * 100.0f;

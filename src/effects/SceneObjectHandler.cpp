@@ -2,8 +2,12 @@
 
 namespace hr {
 
-void SceneObjectHandler::onStart() { schedule("OffObject", offTime); }
+void SceneObjectHandler::onStart() {
+    schedule("OffObject", offTime);
+}
 
-void SceneObjectHandler::OffObject() { sceneObject().setActive(false); }
+void SceneObjectHandler::OffObject() {
+    sceneObject().setActive(false);
+}
 
 } // namespace hr

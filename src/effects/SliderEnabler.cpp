@@ -8,7 +8,9 @@
 
 namespace hr {
 
-void SliderEnabler::onStart() { sounder.reset(getComponent<AudioSource>()); }
+void SliderEnabler::onStart() {
+    sounder.reset(getComponent<AudioSource>());
+}
 
 void SliderEnabler::onTriggerEnter(Collider& other) {
     if (!other.sceneObject().compareTag("Enemy")) return;

@@ -4,7 +4,9 @@
 
 namespace hr {
 
-void Tweening::onStart() { rect.reset(getComponent<RectTransform>()); }
+void Tweening::onStart() {
+    rect.reset(getComponent<RectTransform>());
+}
 
 void Tweening::onFrame() {
     if (!rect) return;

@@ -11,6 +11,8 @@ void collect::onFrame() {
     t.setRotation(t.rotation() * math::fromEuler(anglesToRotate * clock().deltaTime()));
 }
 
-void collect::onTriggerEnter(Collider&) { scene().destroy(sceneObject()); }
+void collect::onTriggerEnter(Collider&) {
+    scene().destroy(sceneObject());
+}
 
 } // namespace hr

@@ -12,7 +12,9 @@ void BaseControllerCharactor::reflect(TypeBuilder<BaseControllerCharactor>& t) {
 }
 
 // The animator may sit on a child (a model under the root).
-void BaseControllerCharactor::onStart() { findCompanions(true, true); }
+void BaseControllerCharactor::onStart() {
+    findCompanions(true, true);
+}
 
 void BaseControllerCharactor::onFrame() {
     if (gameover) return;

@@ -7,7 +7,7 @@
 namespace hr {
 
 class BaseControllerCharactor : public CharacterControllerBase {
-  public:
+public:
     BaseControllerCharactor() { moveSpeed = 15.0f; }
 
     bool gameover = false; // never set by code
@@ -18,7 +18,7 @@ class BaseControllerCharactor : public CharacterControllerBase {
 
     static void reflect(TypeBuilder<BaseControllerCharactor>& t);
 
-  protected:
+protected:
     void Animate();
 };
 

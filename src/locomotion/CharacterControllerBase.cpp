@@ -27,7 +27,8 @@ void CharacterControllerBase::findCompanions(bool animatorInChildren, bool findO
     if (!animator) missing += " Animator";
     if (!capsule) missing += " CapsuleCollider";
     if (!missing.empty())
-        log().write("content", std::string(typeName()) + " on '" + sceneObject().name() + "' lacks" + missing);
+        log().write("content",
+                    std::string(typeName()) + " on '" + sceneObject().name() + "' lacks" + missing);
 
     if (movement) movement->setMaxMoveSpeed(moveSpeed);
     animRunningID = Animator::stringToHash("Forward");
@@ -81,7 +82,9 @@ void CharacterControllerBase::turnMoveDirectionByCamera() {
     setMoveDirection(heading * _moveDirection);
 }
 
-void CharacterControllerBase::setMoveDirection(glm::vec3 v) { _moveDirection = math::clampLength(v, 1.0f); }
+void CharacterControllerBase::setMoveDirection(glm::vec3 v) {
+    _moveDirection = math::clampLength(v, 1.0f);
+}
 
 void CharacterControllerBase::setJump(bool v) {
     if (_jump && !v) {

@@ -17,7 +17,7 @@ namespace hr {
 enum class MovementState { Walk = 0, Idle = 1, Run = 2, Jump = 3 };
 
 class CharacterControllerBase : public Component {
-  public:
+public:
     float angularSpeed = 540.0f; // tunable, turn rate handed to the motor's rotate
     float acceleration = 30.0f;  // tunable, units/s^2 while grounded
     float moveSpeed = 7.0f;      // tunable, cruising speed
@@ -40,7 +40,7 @@ class CharacterControllerBase : public Component {
     glm::vec3 lastDesiredVelocity() const { return desiredVelocity; }
     CharacterMotor* motor() const { return movement.get(); }
 
-  protected:
+protected:
     // ---- shared by the forms that race (the player's and the rival's) ----
     void StartRace();
     // true: the motor's max speed is the run speed until something sets it again; false does nothing.
@@ -75,11 +75,11 @@ class CharacterControllerBase : public Component {
     virtual void onTakeOff() {}
 
     // Field order and defaults as the horse's design gives them.
-    float runSpeed = 15.0f;      // while "Run" is held
-    bool dead = false;           // set when the level completes: stops steering and driving
-    Ref<Animator> riderAnimator; // optional
+    float runSpeed = 15.0f;                        // while "Run" is held
+    bool dead = false;                             // set when the level completes: stops steering and driving
+    Ref<Animator> riderAnimator;                   // optional
     MovementState movestate = MovementState::Walk; // exposed to content; nothing reads it
-    float groundFriction = 8.0f; // 1/s while grounded
+    float groundFriction = 8.0f;                   // 1/s while grounded
     float airFriction = 0.0f;
     float airControl = 0.2f; // share of `acceleration` while airborne
     Ref<CharacterMotor> movement;

@@ -9,7 +9,9 @@ void EnemyAI::onCreate() {
     if (SceneObject* t = scene().findWithTag("AiTarget")) destination.reset(&t->transform());
 }
 
-void EnemyAI::onEnable() { agent.reset(getComponent<NavAgent>()); }
+void EnemyAI::onEnable() {
+    agent.reset(getComponent<NavAgent>());
+}
 
 void EnemyAI::StartRace() {
     if (agent && destination) agent->setDestination(destination->position());

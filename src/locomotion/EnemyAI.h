@@ -8,9 +8,9 @@
 namespace hr {
 
 class EnemyAI : public HorseController {
-  public:
-    Ref<NavAgent> agent;         // tunable; the object's own at each enable
-    Ref<Transform> destination;  // tunable; the "AiTarget" at creation when there is one
+public:
+    Ref<NavAgent> agent;        // tunable; the object's own at each enable
+    Ref<Transform> destination; // tunable; the "AiTarget" at creation when there is one
 
     void onCreate() override;
     void onEnable() override;
@@ -24,7 +24,7 @@ class EnemyAI : public HorseController {
         t.field("agent", &EnemyAI::agent).field("destination", &EnemyAI::destination);
     }
 
-  private:
+private:
     Routine SprintJumpPulse();
 };
 

@@ -7,26 +7,26 @@
 namespace hr {
 
 class EnemyAIController : public CharacterControllerBase {
-  public:
-    using CharacterControllerBase::runSpeed;      // tunable
+public:
     using CharacterControllerBase::movestate;     // tunable; nothing reads it
     using CharacterControllerBase::riderAnimator; // tunable, optional
+    using CharacterControllerBase::runSpeed;      // tunable
     Ref<Transform> target;
 
     void onStart() override;
     void onFrame() override;
     void onPhysicsTick() override;
 
-    using CharacterControllerBase::StartRace;
-    using CharacterControllerBase::Run;
     using CharacterControllerBase::GetHeight;
+    using CharacterControllerBase::Run;
+    using CharacterControllerBase::StartRace;
     void Jump1();
 
     bool hasStarted() const { return startRace; }
 
     static void reflect(TypeBuilder<EnemyAIController>& t);
 
-  protected:
+protected:
     // Toward the target's position, laid flat and clamped to length 1: full speed from a unit away,
     // slowing to a stop on it. Without a target the direction stays as it is.
     void steerTowardTarget();

@@ -7,7 +7,7 @@
 namespace hr {
 
 class HorseController : public TiltSteeringBase {
-  public:
+public:
     Ref<RigidBody> rb; // tunable; the object's own when not given
 
     void onStart() override;
@@ -20,7 +20,7 @@ class HorseController : public TiltSteeringBase {
         reflectShared(t);
     }
 
-  protected:
+protected:
     // Releases the body from kinematic; false when there is none.
     bool releaseBody();
 };

@@ -8,7 +8,7 @@ namespace hr {
 class CapsuleMover;
 
 class MyHorseController : public TiltSteeringBase {
-  public:
+public:
     void onStart() override;
     void onPhysicsTick() override;
 
@@ -16,7 +16,7 @@ class MyHorseController : public TiltSteeringBase {
 
     static void reflect(TypeBuilder<MyHorseController>& t) { reflectShared(t); }
 
-  private:
+private:
     Ref<CapsuleMover> characterController;
 };
 

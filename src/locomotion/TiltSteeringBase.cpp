@@ -28,7 +28,8 @@ void TiltSteeringBase::onFrame() {
         if (dirX > 2.0f && rightTilt) startRoutine(RightTilt());
         if (dirX < -2.0f && leftTilt) startRoutine(LeftTilt());
     }
-    if (startRace && isRotationLerp) heading::ease(transform(), rotatAngel, clock().deltaTime() * rotatLerpSpeed);
+    if (startRace && isRotationLerp)
+        heading::ease(transform(), rotatAngel, clock().deltaTime() * rotatLerpSpeed);
 }
 
 // One step at once, then the side cools down for half a second of game time.
@@ -55,7 +56,9 @@ void TiltSteeringBase::startAnimations(bool setStarted) {
     if (riderAnimator) riderAnimator->setBool("RGallop", true);
 }
 
-void TiltSteeringBase::StartRace() { startAnimations(true); }
+void TiltSteeringBase::StartRace() {
+    startAnimations(true);
+}
 
 void TiltSteeringBase::SprintDown() {
     sprint = true;
@@ -72,8 +75,12 @@ void TiltSteeringBase::Jump() {
     if (animator) animator->crossFade("Jump1", 0.1f);
 }
 
-void TiltSteeringBase::RightTurn() { heading::step(rotatVal, rotatAngel, isRotationLerp, rotatAngelValue); }
+void TiltSteeringBase::RightTurn() {
+    heading::step(rotatVal, rotatAngel, isRotationLerp, rotatAngelValue);
+}
 
-void TiltSteeringBase::LeftTurn() { heading::step(rotatVal, rotatAngel, isRotationLerp, -rotatAngelValue); }
+void TiltSteeringBase::LeftTurn() {
+    heading::step(rotatVal, rotatAngel, isRotationLerp, -rotatAngelValue);
+}
 
 } // namespace hr

@@ -12,15 +12,15 @@
 namespace hr {
 
 class TiltSteeringBase : public Component {
-  public:
-    Ref<Animator> animator;      // tunable; the object's own when not given
-    Ref<Animator> riderAnimator; // tunable, optional
-    float runSpeed = 500.0f;     // tunable, forward speed of the push
-    float sprintSpeed = 10.0f;   // tunable
+public:
+    Ref<Animator> animator;           // tunable; the object's own when not given
+    Ref<Animator> riderAnimator;      // tunable, optional
+    float runSpeed = 500.0f;          // tunable, forward speed of the push
+    float sprintSpeed = 10.0f;        // tunable
     float sprintAnimClipSpeed = 0.7f; // tunable, "SprintSpeed" when not sprinting
-    bool isDevAccel = false;     // tunable, tilt steering on
-    float rotatLerpSpeed = 0.5f; // tunable, fraction of the heading gap closed per second
-    float rotatAngelValue = 5.0f; // tunable, degrees per step
+    bool isDevAccel = false;          // tunable, tilt steering on
+    float rotatLerpSpeed = 0.5f;      // tunable, fraction of the heading gap closed per second
+    float rotatAngelValue = 5.0f;     // tunable, degrees per step
 
     void onFrame() override;
 
@@ -39,10 +39,9 @@ class TiltSteeringBase : public Component {
     bool rightLeanReady() const { return rightTilt; }
     bool leftLeanReady() const { return leftTilt; }
 
-  protected:
+protected:
     // The scene-data fields and the operations every form has; each form adds its body's fields.
-    template <class T>
-    static void reflectShared(TypeBuilder<T>& t);
+    template <class T> static void reflectShared(TypeBuilder<T>& t);
 
     // The first-frame lookup of the animator, when scene data gave none.
     void findAnimator();
@@ -63,8 +62,7 @@ class TiltSteeringBase : public Component {
     bool leftTilt = true;
 };
 
-template <class T>
-void TiltSteeringBase::reflectShared(TypeBuilder<T>& t) {
+template <class T> void TiltSteeringBase::reflectShared(TypeBuilder<T>& t) {
     t.field("animator", &T::animator)
         .field("riderAnimator", &T::riderAnimator)
         .field("runSpeed", &T::runSpeed)

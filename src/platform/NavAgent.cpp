@@ -87,7 +87,9 @@ bool NavAgent::setDestination(glm::vec3 target) {
 }
 
 glm::vec3 NavAgent::destination() const {
-    return hasDestination_ ? destination_ : transform().position();
+    if (!hasDestination_) return transform().position();
+    NavigationSystem* sys = system();
+    return sys ? sys->onGround(destination_) : destination_;
 }
 
 void NavAgent::resetPath() {
@@ -120,7 +122,7 @@ float NavAgent::remainingDistance() const {
     if (!hasDestination_) return 0.0f;
     NavigationSystem* sys = system();
     dtCrowd* crowd = sys ? sys->detourCrowd() : nullptr;
-    if (!crowd || crowdIndex_ < 0) return glm::distance(transform().position(), destination_);
+    if (!crowd || crowdIndex_ < 0) return glm::distance(transform().position(), destination());
     const dtCrowdAgent* ag = crowd->getAgent(crowdIndex_);
     glm::vec3 from(ag->npos[0], ag->npos[1], ag->npos[2]);
     if (stopped_ || arrived_ || ag->state != DT_CROWDAGENT_STATE_WALKING ||
@@ -162,7 +164,7 @@ bool NavAgent::warp(glm::vec3 pos) {
     NavigationSystem& sys = scene().system<NavigationSystem>();
     if (!sys.ensureBaked() || !sys.placeAgent(*this, pos)) return false;
     const dtCrowdAgent* ag = sys.detourCrowd()->getAgent(crowdIndex_);
-    transform().setPosition(glm::vec3(ag->npos[0], ag->npos[1], ag->npos[2]));
+    transform().setPosition(sys.onGround(glm::vec3(ag->npos[0], ag->npos[1], ag->npos[2])));
     lastWritten_ = transform().position();
     return true;
 }

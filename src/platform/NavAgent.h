@@ -34,7 +34,8 @@ public:
 
     // Projects the target onto the mesh and walks there (unless stopped). False when no mesh
     // point is near enough; the previous destination then stays. The same point given again
-    // every frame does not restart the path.
+    // every frame does not restart the path. A disabled agent, or one in a scene without a mesh
+    // yet, keeps the target (and returns false) and walks there once it is on a mesh.
     bool setDestination(glm::vec3 target);
     // The projected destination; the object's position when it has none.
     glm::vec3 destination() const;
@@ -51,7 +52,7 @@ public:
     // being searched, or while stopped); 0 without a destination.
     float remainingDistance() const;
     bool pathPending() const;
-    // Within stoppingDistance of the destination (or at the end of its path for 0).
+    // Within stoppingDistance of the destination (within 5 cm when that is 0).
     bool hasArrived() const { return arrived_; }
     glm::vec3 velocity() const;
     // Moves the agent and its object to the mesh point nearest to pos; false when none is near.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -150,6 +151,15 @@ std::string fmt(float v) {
     return buf;
 }
 
+// Ground is any triangle no steeper than the slope limit, wound either way: a surface is
+// declared walkable, so only its slope decides (Recast's own test drops the other winding).
+bool walkableTriangle(const float* a, const float* b, const float* c, float minNormalY) {
+    glm::vec3 e0(b[0] - a[0], b[1] - a[1], b[2] - a[2]), e1(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
+    glm::vec3 n = glm::cross(e0, e1);
+    float len = glm::length(n);
+    return len > 0.0f && std::fabs(n.y) / len > minNormalY;
+}
+
 // Out-of-range settings fall back to their defaults, each with a line saying so.
 NavBakeSettings validated(NavBakeSettings s, std::vector<std::string>& problems) {
     const NavBakeSettings d;
@@ -262,6 +272,62 @@ struct NavigationSystem::BakeInput {
     std::vector<ObstacleShape> shapes;
     std::vector<Ref<NavObstacle>> obstacles;
     uint64_t key = 0;
+};
+
+// The baked ground triangles in square buckets of x/z, to find the surface under a mesh point.
+struct NavigationSystem::GroundGrid {
+    static constexpr float kBucket = 8.0f;
+    std::vector<glm::vec3> corners; // three per triangle
+    std::unordered_map<int64_t, std::vector<uint32_t>> buckets;
+    float below = 0.0f, above = 0.0f; // how far the ground may lie under / over the mesh
+
+    static int64_t key(int bx, int bz) { return (int64_t(bx) << 32) ^ int64_t(uint32_t(bz)); }
+    static int cell(float v) { return static_cast<int>(std::floor(v / kBucket)); }
+
+    GroundGrid(const BakeInput& in) {
+        const float minNormalY = std::cos(in.settings.maxSlope * math::kDeg2Rad);
+        // The mesh lies 1 to 2 cell heights above the voxel tops, and its detail up to one more
+        // off; a step of maxClimb may hide under it at a ledge.
+        below = 3.0f * in.settings.cellHeight + in.settings.maxClimb;
+        above = in.settings.cellHeight;
+        for (size_t t = 0; t + 2 < in.tris.size(); t += 3) {
+            const float* v[3] = {&in.verts[3 * in.tris[t]], &in.verts[3 * in.tris[t + 1]],
+                                 &in.verts[3 * in.tris[t + 2]]};
+            if (!walkableTriangle(v[0], v[1], v[2], minNormalY)) continue;
+            auto index = static_cast<uint32_t>(corners.size() / 3);
+            float x0 = v[0][0], x1 = v[0][0], z0 = v[0][2], z1 = v[0][2];
+            for (auto* p : v) {
+                corners.emplace_back(p[0], p[1], p[2]);
+                x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]), z0 = std::min(z0, p[2]),
+                z1 = std::max(z1, p[2]);
+            }
+            for (int bz = cell(z0); bz <= cell(z1); ++bz)
+                for (int bx = cell(x0); bx <= cell(x1); ++bx)
+                    buckets[key(bx, bz)].push_back(index);
+        }
+    }
+
+    // The highest ground under p within the window; false when there is none.
+    bool height(glm::vec3 p, float& y) const {
+        auto it = buckets.find(key(cell(p.x), cell(p.z)));
+        if (it == buckets.end()) return false;
+        bool found = false;
+        for (uint32_t t : it->second) {
+            const glm::vec3 &a = corners[3 * t], &b = corners[3 * t + 1], &c = corners[3 * t + 2];
+            // Barycentric coordinates in x/z.
+            float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+            if (std::fabs(d) < 1e-12f) continue;
+            float u = ((b.z - c.z) * (p.x - c.x) + (c.x - b.x) * (p.z - c.z)) / d;
+            float v = ((c.z - a.z) * (p.x - c.x) + (a.x - c.x) * (p.z - c.z)) / d;
+            const float eps = -1e-4f;
+            if (u < eps || v < eps || u + v > 1.0f - eps) continue;
+            float h = u * a.y + v * b.y + (1.0f - u - v) * c.y;
+            if (h > p.y + above || h < p.y - below) continue;
+            if (!found || h > y) y = h;
+            found = true;
+        }
+        return found;
+    }
 };
 
 NavigationSystem::NavigationSystem(Scene& scene) : scene_(scene) {}
@@ -496,8 +562,6 @@ bool NavigationSystem::build(const BakeInput& in, std::vector<uint8_t>& out, std
     const float tileWorld = cfg.tileSize * cfg.cs;
     const float border = cfg.borderSize * cfg.cs;
 
-    // Which triangles are ground. Either winding counts: a surface is declared walkable, so
-    // only its slope decides (Recast's own test would drop triangles wound the other way).
     std::vector<unsigned char> areas(static_cast<size_t>(ntris), RC_NULL_AREA);
     const float walkableY = std::cos(s.maxSlope * math::kDeg2Rad);
     // Each triangle goes to every tile whose area (with its border) its x/z box touches; tiles
@@ -507,11 +571,7 @@ bool NavigationSystem::build(const BakeInput& in, std::vector<uint8_t>& out, std
     for (int t = 0; t < ntris; ++t) {
         const float* v[3] = {&in.verts[3 * in.tris[3 * t]], &in.verts[3 * in.tris[3 * t + 1]],
                              &in.verts[3 * in.tris[3 * t + 2]]};
-        glm::vec3 e0(v[1][0] - v[0][0], v[1][1] - v[0][1], v[1][2] - v[0][2]);
-        glm::vec3 e1(v[2][0] - v[0][0], v[2][1] - v[0][1], v[2][2] - v[0][2]);
-        glm::vec3 n = glm::cross(e0, e1);
-        float len = glm::length(n);
-        if (len > 0.0f && std::fabs(n.y) / len > walkableY) areas[t] = RC_WALKABLE_AREA;
+        if (walkableTriangle(v[0], v[1], v[2], walkableY)) areas[t] = RC_WALKABLE_AREA;
         float x0 = std::min({v[0][0], v[1][0], v[2][0]}), x1 = std::max({v[0][0], v[1][0], v[2][0]});
         float z0 = std::min({v[0][2], v[1][2], v[2][2]}), z1 = std::max({v[0][2], v[1][2], v[2][2]});
         int tx0 = std::max(0, static_cast<int>(std::floor((x0 - border - cfg.bmin[0]) / tileWorld)));
@@ -750,6 +810,7 @@ void NavigationSystem::freeMesh() {
     obstaclePolys_.clear();
     bakedKey_ = 0;
     bakedBytes_.reset();
+    ground_.reset();
 }
 
 bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>& bytes, const BakeInput& in,
@@ -856,6 +917,7 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
     bakedKey_ = key;
     bakedSettings_ = in.settings;
     bakedBytes_ = bytes;
+    ground_ = std::make_unique<GroundGrid>(in);
     refreshObstacleFlags();
     int capacity = kInitialCrowdCapacity;
     while (capacity < static_cast<int>(agents_.size()))
@@ -1030,7 +1092,15 @@ bool NavigationSystem::projectPoint(glm::vec3 p, glm::vec3& onMesh, unsigned int
 
 bool NavigationSystem::samplePosition(glm::vec3 p, glm::vec3& onMesh) const {
     unsigned int ref = 0;
-    return projectPoint(p, onMesh, ref);
+    if (!projectPoint(p, onMesh, ref)) return false;
+    onMesh = onGround(onMesh);
+    return true;
+}
+
+glm::vec3 NavigationSystem::onGround(glm::vec3 meshPoint) const {
+    float y = 0.0f;
+    if (ground_ && ground_->height(meshPoint, y)) meshPoint.y = y;
+    return meshPoint;
 }
 
 // ---- crowd ----
@@ -1224,7 +1294,7 @@ void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
 
     Transform& t = a.transform();
     if (a.updatePosition) {
-        t.setPosition(pos);
+        t.setPosition(onGround(pos));
         a.lastWritten_ = t.position();
     }
     if (a.updateRotation) {

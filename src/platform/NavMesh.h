@@ -6,8 +6,8 @@
 // its world transform, with the settings of the first NavMeshSettings component of the scene
 // (or setSettings(), or the defaults). Nothing bakes while the scene is being assembled: the
 // bake runs the first time the mesh is needed after the content changed - the first navigate()
-// step (frame step 6, after every creation hook of the loaded scene has run), a NavAgent query
-// such as setDestination()/destination()/isOnNavMesh()/warp(), or an explicit bake(). Adding,
+// step (frame step 6, after every creation hook of the loaded scene has run), a NavAgent
+// request (setDestination(), warp()), or an explicit bake(); read-only queries never bake. Adding,
 // removing, enabling or disabling a NavSurface or NavMeshSettings, or adding a NavObstacle after
 // the bake, marks the mesh stale and the next need bakes again; agents are then put back on the
 // new mesh where they stand and their destinations are projected again. Geometry is static:
@@ -134,10 +134,16 @@ public:
     int recastBakeCount() const { return recastRuns_; }
 
     // ---- queries on the mesh in place (they do not bake) ----
-    // Nearest point of the mesh within the query box, obeying enabled obstacles.
+    // Nearest point of the mesh within the query box, obeying enabled obstacles, with its height
+    // on the ground (see groundHeight).
     bool samplePosition(glm::vec3 p, glm::vec3& onMesh) const;
-    // The same, with the polygon it lies on.
+    // The same as Detour sees it (on the mesh, which lies up to a few cell heights above the
+    // ground) with the polygon it lies on.
     bool projectPoint(glm::vec3 p, glm::vec3& onMesh, unsigned int& polyRef) const;
+    // Recast's voxels put the mesh 1 to 2 cell heights above the surfaces it was baked from; the
+    // positions handed out (objects, destinations) take the height of the baked surface under
+    // a mesh point instead, so horses stand on the track. Unchanged where no surface is found.
+    glm::vec3 onGround(glm::vec3 meshPoint) const;
     glm::vec3 queryHalfExtents() const;
     int polygonCount() const;
     int blockedPolygonCount() const;
@@ -185,6 +191,7 @@ public:
 private:
     struct BakeInput;
     struct ObstacleShape;
+    struct GroundGrid;
     BakeInput gather(bool report);
     bool build(const BakeInput& in, std::vector<uint8_t>& out, std::string& error);
     bool install(const std::shared_ptr<const std::vector<uint8_t>>& bytes, const BakeInput& in,
@@ -233,6 +240,7 @@ private:
     // Obstacle polygons by ref, each with the baked obstacles covering it.
     std::vector<std::pair<unsigned int, std::vector<uint32_t>>> obstaclePolys_;
     std::vector<unsigned int> routeScratch_;
+    std::unique_ptr<GroundGrid> ground_;
 };
 
 } // namespace hr

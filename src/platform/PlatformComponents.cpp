@@ -11,6 +11,7 @@
 #include "platform/NavObstacle.h"
 #include "platform/NavSurface.h"
 #include "platform/ParticleEffect.h"
+#include "platform/DeveloperOverlay.h"
 #include "platform/Renderer.h"
 #include "platform/SceneOpening.h"
 #include "platform/RectTransform.h"
@@ -47,6 +48,7 @@ void registerPlatformComponents(Registry& r) {
     r.add<ParticleEffect>("ParticleEffect");
     r.add<Renderer>("Renderer");
     r.add<SceneOpening>("SceneOpening");
+    r.add<DeveloperOverlay>("DeveloperOverlay");
     r.add<NavSurface>("NavSurface");
     r.add<NavMeshSettings>("NavMeshSettings");
     r.add<NavObstacle>("NavObstacle");

@@ -37,6 +37,7 @@ void GameManager::reflect(TypeBuilder<GameManager>& t) {
         .field("isGameOver", &GameManager::isGameOver)
         .field("leveltime", &GameManager::leveltime)
         .field("finishLine", &GameManager::finishLine)
+        .field("hitBlink", &GameManager::hitBlink)
         .method("RaceStart", &GameManager::RaceStart)
         .method("UpdateTimer", &GameManager::UpdateTimer)
         .method("SendDemage", &GameManager::SendDemage)

@@ -48,6 +48,8 @@ public:
     bool onetime = false;
     bool timeronce = false;
     Ref<SceneObject> finishLine;
+    // Not part of the director's own rules: the overlay that blinks when the horse is hit.
+    Ref<SceneObject> hitBlink;
 
     void onCreate() override { inst.reset(this); }
     void onStart() override;

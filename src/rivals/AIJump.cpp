@@ -59,8 +59,8 @@ void AIJump::TestRoomForJump() {
 // Debug lines of the development view: written to the log with their colour.
 void AIJump::drawRay(glm::vec3 from, glm::vec3 along, bool room) {
     char line[160];
-    std::snprintf(line, sizeof line, "jump room ray (%.2f, %.2f, %.2f) + (%.2f, %.2f, %.2f) %s", from.x, from.y,
-                  from.z, along.x, along.y, along.z, room ? "green" : "red");
+    std::snprintf(line, sizeof line, "jump room ray (%.2f, %.2f, %.2f) + (%.2f, %.2f, %.2f) %s", from.x,
+                  from.y, from.z, along.x, along.y, along.z, room ? "green" : "red");
     debugLog(line);
 }
 

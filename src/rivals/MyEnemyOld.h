@@ -18,12 +18,12 @@ public:
     void StartRace();
     void Jump();
     void Jumpfalse() { jump = false; }
-    using RivalBrain::Repositioning;
-    using RivalBrain::TargetExit;
     using RivalBrain::GetHeight;
     using RivalBrain::HorseFootSteps1;
     using RivalBrain::HorseFootSteps2;
     using RivalBrain::HorseJump;
+    using RivalBrain::Repositioning;
+    using RivalBrain::TargetExit;
 
     static void reflect(TypeBuilder<MyEnemyOld>& t);
 

@@ -53,8 +53,11 @@ void RivalBrain::stepState() {
         else
             StartIdle();
         break;
-    case States::Jump: jumpStateFrame(); break;
-    default: break;
+    case States::Jump:
+        jumpStateFrame();
+        break;
+    default:
+        break;
     }
 }
 
@@ -114,7 +117,8 @@ void RivalBrain::PlaySoundWithPitch(std::shared_ptr<AudioClip> clip) {
 
 void RivalBrain::RandomDestination() {
     glm::vec3 p = random().insideUnitSphere();
-    SetDestination({startingPos.x + p.x * wanderRadius, transform().position().y, startingPos.z + p.z * wanderRadius});
+    SetDestination(
+        {startingPos.x + p.x * wanderRadius, transform().position().y, startingPos.z + p.z * wanderRadius});
 }
 
 void RivalBrain::SetDestination(glm::vec3 pos) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Autopilot.h"
+#include "effects/PoolManager.h"
 #include "locomotion/MyBaseController.h"
 #include "platform/Collider.h"
 #include "platform/RigidBody.h"
@@ -169,11 +170,35 @@ TEST_F(Race, SolidHitsDrainTheBarAndARefillRaisesIt) {
         hit.addComponent<BoxCollider>()->size = {6, 2, 0.5f};
         for (int f = 0; f < 120 && gm().CurrentHealth == before; ++f) w.frames(1);
         EXPECT_NEAR(gm().CurrentHealth, before - 0.1f, 1e-4f) << "hit " << i;
+        if (i == 0) {
+            // The hit shows: the overlay blinks and a pooled hit effect appears.
+            EXPECT_TRUE(gm().hitBlink->activeSelf());
+            auto* pools = w.scene().findComponent<PoolManager>();
+            ASSERT_NE(pools, nullptr);
+            EXPECT_EQ(pools->hitEffectCount(), 1u);
+            EXPECT_EQ(pools->combatTextCount(), 1u);
+        }
         w.scene().destroy(hit);
         w.frames(1);
     }
     EXPECT_TRUE(shown(gm().levelFailedPanel)); // the ninth hit leaves just under 0.1
     EXPECT_EQ(w.clock().timeScale(), 0.0f);
+}
+
+TEST_F(Race, TheFrameCounterShowsOnlyInDeveloperMode) {
+    start(0);
+    w.frames(2);
+    EXPECT_EQ(w.scene().find("Canvas/FPSCounter"), nullptr);
+    w.engine->setDevKeys(true);
+    start(0);
+    w.frames(2);
+    EXPECT_NE(w.scene().find("Canvas/FPSCounter"), nullptr);
+    // The track's collectables spin where the horse will pick them up.
+    SceneObject* coin = w.scene().find("Collectable1");
+    ASSERT_NE(coin, nullptr);
+    glm::quat before = coin->transform().rotation();
+    w.frames(10);
+    EXPECT_LT(std::abs(glm::dot(before, coin->transform().rotation())), 0.9999f);
 }
 
 TEST_F(Race, RefillTriggerRaisesTheBarOncePerEntry) {

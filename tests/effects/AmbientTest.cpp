@@ -46,7 +46,8 @@ TEST(TexturePan, OffsetFollowsTheClockOnTheRenderersOwnMaterial) {
     ASSERT_NE(river->material, pond->material);
     EXPECT_NEAR(river->material->textureOffset("_MainTex").x, 0.0f, 1e-6f);
     EXPECT_NEAR(river->material->textureOffset("_MainTex").y, 5.0f, 1e-4f);
-    EXPECT_EQ(pond->material->textureOffset("_MainTex"), glm::vec2(0.0f)) << "the shared material is left alone";
+    EXPECT_EQ(pond->material->textureOffset("_MainTex"), glm::vec2(0.0f))
+        << "the shared material is left alone";
     EXPECT_EQ(river->material->color, pond->material->color);
 }
 
@@ -63,7 +64,8 @@ TEST(RandomSound, PlaysOneOfItsClipsOnEveryActivation) {
     }
     auto plays = out.playsOf("sounds/hoof_1");
     ASSERT_EQ(plays.size(), 3u);
-    for (auto& p : plays) EXPECT_TRUE(p.oneShot);
+    for (auto& p : plays)
+        EXPECT_TRUE(p.oneShot);
 
     // With several clips, each activation plays exactly one of them.
     TestWorld w2;
@@ -84,7 +86,8 @@ TEST(RandomSound, PlaysOneOfItsClipsOnEveryActivation) {
 
 TEST(RandomSound, NoClipsIsOneContentError) {
     TestWorld w;
-    test::buildScene(w, R"([{"name": "Mute", "components": [{"type": "AudioSource"}, {"type": "RandomSound"}]}])");
+    test::buildScene(
+        w, R"([{"name": "Mute", "components": [{"type": "AudioSource"}, {"type": "RandomSound"}]}])");
     SceneObject* o = w.scene().find("Mute");
     o->setActive(false);
     o->setActive(true);
@@ -107,7 +110,8 @@ TEST(Collect, TheGamesCollectableSpinsAndVanishesOnAnyContact) {
     // An untagged body touching it is enough.
     w.scene().find("Stone")->transform().setPosition({0, 1.2f, 0});
     w.frames(4);
-    for (auto& o : w.scene().objects()) EXPECT_NE(o->name(), "Collectable");
+    for (auto& o : w.scene().objects())
+        EXPECT_NE(o->name(), "Collectable");
     EXPECT_NE(w.scene().find("Stone"), nullptr);
 }
 

@@ -94,7 +94,8 @@ TEST(PoolManager, PlacesTheEffectWithOffsetsDrawnInOrderAndTheNumberAboveIt) {
 TEST(PoolManager, CombatNumbersReadInGeneralFormat) {
     const std::pair<float, const char*> cases[] = {
         {12.5f, "12.5"}, {10.0f, "10"}, {0.1f, "0.1"}, {1234567.0f, "1234567"}, {-3.25f, "-3.25"}};
-    for (auto [v, s] : cases) EXPECT_EQ(formatCombatNumber(v), s) << v;
+    for (auto [v, s] : cases)
+        EXPECT_EQ(formatCombatNumber(v), s) << v;
 }
 
 TEST(PoolManager, HealthBarsGoUnderTheCanvasWithTheTemplatesLocalPlacement) {
@@ -104,7 +105,8 @@ TEST(PoolManager, HealthBarsGoUnderTheCanvasWithTheTemplatesLocalPlacement) {
     EXPECT_EQ(bar->transform().parent(), p.canvas);
     EXPECT_FALSE(bar->sceneObject().activeSelf()) << "as the template: the caller activates it";
     EXPECT_NEAR(glm::length(bar->transform().localPosition()), 0.0f, 1e-5f);
-    EXPECT_NEAR(bar->transform().position().x, 5.0f, 1e-4f) << "local placement, not the template's world one";
+    EXPECT_NEAR(bar->transform().position().x, 5.0f, 1e-4f)
+        << "local placement, not the template's world one";
     // Still free: handed out again until someone activates it.
     EXPECT_EQ(p.pm->GetPooledHealthSlider(), bar);
     bar->sceneObject().setActive(true);
@@ -189,7 +191,9 @@ struct Arena {
     }
     void in(const char* name) { moveTo(name, {0, 0, 0}); }
     void out(const char* name) { moveTo(name, {100, 0, 0}); }
-    std::string playing() const { return source->isPlaying() && source->clip() ? source->clip()->resourcePath() : ""; }
+    std::string playing() const {
+        return source->isPlaying() && source->clip() ? source->clip()->resourcePath() : "";
+    }
     const RecordingAudioOutput& audio() { return static_cast<RecordingAudioOutput&>(w.engine->audio()); }
 };
 

@@ -46,9 +46,12 @@ TEST(Blink, FadesInHoldsAndFadesOutFrameByFrameThenSwitchesOff) {
 
     // Split the run into rising, opaque and falling frames.
     size_t i = 1, rising = 0, opaque = 0, falling = 0;
-    for (; i < a.size() && a[i] < 1.0f; ++i, ++rising) EXPECT_GT(a[i], a[i - 1]);
-    for (; i < a.size() && a[i] == 1.0f; ++i) ++opaque;
-    for (; i + 1 < a.size() && a[i] > 0.0f; ++i, ++falling) EXPECT_LT(a[i], a[i - 1]);
+    for (; i < a.size() && a[i] < 1.0f; ++i, ++rising)
+        EXPECT_GT(a[i], a[i - 1]);
+    for (; i < a.size() && a[i] == 1.0f; ++i)
+        ++opaque;
+    for (; i + 1 < a.size() && a[i] > 0.0f; ++i, ++falling)
+        EXPECT_LT(a[i], a[i - 1]);
     EXPECT_GE(rising, 11u);
     EXPECT_LE(rising, 13u);
     // 0.2 s held plus the frame at each turn.
@@ -108,7 +111,8 @@ struct Slide {
 
     explicit Slide(glm::vec2 at = {0, 0}) {
         test::buildScene(w, R"([{"name": "Panel", "components": [
-            {"type": "RectTransform", "anchoredPosition": [)" + std::to_string(at.x) + ", " + std::to_string(at.y) +
+            {"type": "RectTransform", "anchoredPosition": [)" +
+                                std::to_string(at.x) + ", " + std::to_string(at.y) +
                                 R"(]}, {"type": "Tweening"}]}])");
         element = w.scene().find("Panel");
         rect = element->getComponent<RectTransform>();

@@ -205,6 +205,33 @@ TEST(NavAgent, WithoutPositionUpdatesTheAgentFollowsTheObject) {
     EXPECT_LT(flatDistance(pos(a), {2, 0, 10}), 0.3f);
 }
 
+TEST(NavAgent, HorsesStandOnTheTrackNotOnTheVoxels) {
+    // Recast's mesh lies up to 0.4 m above a surface, depending on where the surface falls
+    // between cell heights; the object, the destination and sampled points get the real height.
+    for (float y : {0.0f, 0.1f, 0.37f, -3.33f}) {
+        NavWorld nw;
+        nw.track({10, 1, 60}, {0, y, 0});
+        NavAgent* a = nw.horse({0, y + 1.0f, -20});
+        ASSERT_TRUE(a->setDestination({0, y, 20}));
+        EXPECT_NEAR(a->destination().y, y, 0.01f) << "surface at " << y;
+        nw.w.runSeconds(2.0);
+        EXPECT_NEAR(pos(a).y, y, 0.01f) << "surface at " << y;
+        glm::vec3 p;
+        ASSERT_TRUE(nw.nav().samplePosition({2, y + 2.0f, 0}, p));
+        EXPECT_NEAR(p.y, y, 0.01f);
+    }
+    // Up a ramp rising 1 in 10, from 0 to 4 m.
+    NavWorld nw;
+    nw.scene().createObject("Ramp").addComponent<NavSurface>()->setTriangles(
+        {{-5, 0, 0}, {5, 0, 0}, {5, 4, 40}, {-5, 4, 40}}, {0, 3, 1, 1, 3, 2});
+    NavAgent* a = nw.horse({0, 0, 2});
+    ASSERT_TRUE(a->setDestination({0, 4, 38}));
+    for (int i = 0; i < 5; ++i) {
+        nw.w.runSeconds(1.5);
+        EXPECT_NEAR(pos(a).y, pos(a).z * 0.1f, 0.01f) << "at z " << pos(a).z;
+    }
+}
+
 TEST(NavAgent, WarpPutsAgentAndObjectOnTheMesh) {
     NavWorld nw;
     nw.track();

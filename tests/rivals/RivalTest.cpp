@@ -8,7 +8,9 @@
 #include "race/EnemySpwaner.h"
 #include "race/GameManager.h"
 #include "race/PlayerPrefsManager.h"
+#include "rivals/EnemyInteractions.h"
 #include "rivals/MyEnemy.h"
+#include "platform/SceneLoader.h"
 #include "support/TestWorld.h"
 
 namespace hr {
@@ -83,6 +85,76 @@ TEST_F(Rivals, GameOverHaltsThemWhereTheyAre) {
     EXPECT_FALSE(b->dead);
     EXPECT_EQ(b->state, MyEnemy::States::Chase);
     EXPECT_LT(glm::distance(b->transform().position(), start), 0.5f);
+}
+
+} // namespace
+} // namespace hr
+
+namespace hr {
+namespace {
+
+// A rival on its own, on a flat navigable strip with one jump zone across it.
+struct RivalContacts : ::testing::Test {
+    test::TestWorld w;
+    SceneObject* rival = nullptr;
+    void SetUp() override {
+        const char* scene = R"({"objects": [
+            {"name": "Strip", "layer": "Ground", "components": [{"type": "NavSurface", "size": [12, 0.2, 200]},
+                {"type": "BoxCollider", "size": [12, 0.2, 200]}], "transform": {"position": [0, -0.1, 80]}},
+            {"name": "Zone", "tag": "EnemyJump", "transform": {"position": [0, 1, 20]},
+             "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
+            {"name": "Zone2", "tag": "EnemyJump", "transform": {"position": [0, 1, 22.5]},
+             "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
+            {"name": "Goal", "tag": "AiTarget", "transform": {"position": [0, 0, 150]}}]})";
+        Scene& s = w.scene();
+        s.finishBuild(SceneLoader::buildScene(s, nlohmann::json::parse(scene), "inline"));
+        rival = s.instantiate(w.engine->resources().loadTemplate("Rivals/Rival1"), {0, 0, 0}, glm::quat(1, 0, 0, 0));
+        ASSERT_NE(rival, nullptr);
+    }
+    int jumps() { return static_cast<int>(w.engine->log().count("rival jump")); }
+};
+
+TEST_F(RivalContacts, AJumpZoneJumpsOnceAndTheNextZoneTooSoonIsIgnored) {
+    auto* brain = rival->getComponent<MyEnemy>();
+    auto* contacts = rival->getComponent<EnemyInteractions>();
+    ASSERT_TRUE(brain && contacts);
+    EXPECT_EQ(brain->mood, MyEnemy::Mood::Active);
+    EXPECT_NE(brain->state, MyEnemy::States::Chase); // Active: waits for the start
+    brain->StartRace();
+    // Run until the first zone switches the brain into its Jump state.
+    int f = 0;
+    for (; f < 600 && brain->state != MyEnemy::States::Jump; ++f) w.frames(1);
+    ASSERT_EQ(brain->state, MyEnemy::States::Jump);
+    EXPECT_FALSE(contacts->check);
+    // The second zone follows within 0.2 s of leaving the first at jumping speed: no second jump.
+    brain->StartChase();
+    w.runSeconds(1.0);
+    EXPECT_NE(brain->state, MyEnemy::States::Jump);
+    EXPECT_TRUE(contacts->check); // re-armed 0.2 s after leaving
+}
+
+TEST_F(RivalContacts, APassiveRivalStartsTheMomentItIsEnabled) {
+    auto* brain = rival->getComponent<MyEnemy>();
+    rival->setActive(false);
+    brain->mood = MyEnemy::Mood::Passive;
+    rival->setActive(true);
+    EXPECT_EQ(brain->state, MyEnemy::States::Chase);
+    brain->mood = MyEnemy::Mood::Dead;
+    rival->setActive(false);
+    EXPECT_EQ(brain->mood, MyEnemy::Mood::Dead); // Dead survives a disable
+}
+
+TEST_F(RivalContacts, SpawnerCommandsSkipEntriesWithoutABrain) {
+    SceneObject& plain = w.scene().createObject("NotARival");
+    SceneObject& holder = w.scene().createObject("Spawner");
+    auto* sp = holder.addComponent<EnemySpwaner>();
+    sp->enemyClone = {Ref<SceneObject>(&plain), Ref<SceneObject>(rival)};
+    sp->EnemyRaceStart();
+    EXPECT_EQ(rival->getComponent<MyEnemy>()->state, MyEnemy::States::Chase);
+    w.scene().destroy(plain);
+    w.frames(1);
+    sp->GameOver(); // a destroyed entry is skipped too
+    EXPECT_TRUE(rival->getComponent<MyEnemy>()->dead);
 }
 
 } // namespace

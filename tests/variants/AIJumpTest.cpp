@@ -23,7 +23,8 @@ struct JumpWorld {
 
     explicit JumpWorld(const std::string& extra = "", const std::string& fields = R"("testLenght": 3)") {
         test::buildScene(w, "[" + extra + R"({"name": "Rival",
-            "components": [{"type": "NavAgent"}, {"type": "AIJump", )" + fields + R"(}]}])");
+            "components": [{"type": "NavAgent"}, {"type": "AIJump", )" +
+                                fields + R"(}]}])");
         rival = w.scene().find("Rival");
         jump = rival->getComponent<AIJump>();
         w.frames(1);
@@ -89,15 +90,21 @@ TEST(AIJumpRoom, RaysAheadAndUpIgnoreOnlyLayerEight) {
         {"open sky", "", true},
         // Ahead at the top of the 3-unit column: the ray from (0, 3.5, 0) along +Z.
         {"wall ahead", R"({"name": "Wall", "transform": {"position": [0, 3.5, 2]},
-            "components": [{"type": "BoxCollider", "size": [4, 1, 0.5]}]},)", false},
+            "components": [{"type": "BoxCollider", "size": [4, 1, 0.5]}]},)",
+         false},
         {"roof above", R"({"name": "Roof", "transform": {"position": [0, 2.5, 0]},
-            "components": [{"type": "BoxCollider", "size": [4, 0.2, 4]}]},)", false},
+            "components": [{"type": "BoxCollider", "size": [4, 0.2, 4]}]},)",
+         false},
         {"wall ahead on layer 8", R"({"name": "Wall", "layer": 8, "transform": {"position": [0, 3.5, 2]},
-            "components": [{"type": "BoxCollider", "size": [4, 1, 0.5]}]},)", true},
-        {"roof above on layer 8", R"({"name": "Roof", "layer": "JumpIgnore", "transform": {"position": [0, 2.5, 0]},
-            "components": [{"type": "BoxCollider", "size": [4, 0.2, 4]}]},)", true},
+            "components": [{"type": "BoxCollider", "size": [4, 1, 0.5]}]},)",
+         true},
+        {"roof above on layer 8",
+         R"({"name": "Roof", "layer": "JumpIgnore", "transform": {"position": [0, 2.5, 0]},
+            "components": [{"type": "BoxCollider", "size": [4, 0.2, 4]}]},)",
+         true},
         {"wall beyond the ray's length", R"({"name": "Wall", "transform": {"position": [0, 3.5, 4]},
-            "components": [{"type": "BoxCollider", "size": [4, 1, 0.5]}]},)", true},
+            "components": [{"type": "BoxCollider", "size": [4, 1, 0.5]}]},)",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,8 +114,10 @@ TEST(AIJumpRoom, RaysAheadAndUpIgnoreOnlyLayerEight) {
         ASSERT_TRUE(test::invoke(*j.jump, "TestRoomForJump"));
         EXPECT_EQ(j.jump->hasRoomToJump, c.room);
         const char* colour = c.room ? "green" : "red";
-        EXPECT_TRUE(test::logHas(j.w, std::string("jump room ray (0.00, 3.50, 0.00) + (0.00, 0.00, 3.00) ") + colour));
-        EXPECT_TRUE(test::logHas(j.w, std::string("jump room ray (0.00, 0.50, 0.00) + (0.00, 3.00, 0.00) ") + colour));
+        EXPECT_TRUE(test::logHas(j.w, std::string("jump room ray (0.00, 3.50, 0.00) + (0.00, 0.00, 3.00) ") +
+                                          colour));
+        EXPECT_TRUE(test::logHas(j.w, std::string("jump room ray (0.00, 0.50, 0.00) + (0.00, 3.00, 0.00) ") +
+                                          colour));
     }
 }
 

@@ -32,19 +32,24 @@ struct VariantHorse {
         std::string animator = R"({"type": "Animator", "controller": {"animator": "animators/Horse"}})";
         test::buildScene(w, R"([
             {"name": "Main Camera", "tag": "MainCamera",
-             "transform": {"position": [0, 6, -12], "rotation": [0, )" + std::to_string(cameraYaw) + R"(, 0]},
+             "transform": {"position": [0, 6, -12], "rotation": [0, )" +
+                                std::to_string(cameraYaw) + R"(, 0]},
              "components": [{"type": "Camera", "isMain": true}, {"type": "OrbitCamera", "enabled": false}]},
             {"name": "Ground", "layer": "Ground", "transform": {"position": [0, -0.5, 0]},
-             "components": [{"type": "BoxCollider", "size": [400, 1, 400]}]},)" + extra + R"(
+             "components": [{"type": "BoxCollider", "size": [400, 1, 400]}]},)" +
+                                extra + R"(
             {"name": "Horse", "layer": "Horse",
-             "transform": {"position": )" + vec(at) + R"(, "rotation": [0, )" + std::to_string(heading) + R"(, 0]},
+             "transform": {"position": )" +
+                                vec(at) + R"(, "rotation": [0, )" + std::to_string(heading) + R"(, 0]},
              "components": [
                 {"type": "RigidBody", "mass": 450, "useGravity": false, "freezeRotation": true, "friction": 0},
                 {"type": "CapsuleCollider", "center": [0, 1, 0], "radius": 0.6, "height": 2},
                 {"type": "CharacterMotor"},
                 {"type": "GroundDetection", "center": [0, 1, 0], "radius": 0.5, "distance": 1.1},
-                )" + (animatorOnChild ? "" : animator + ",") + controller + R"(],
-             "children": [{"name": "Model")" + (animatorOnChild ? ", \"components\": [" + animator + "]" : "") + R"(}]}])");
+                )" + (animatorOnChild ? "" : animator + ",") +
+                                controller + R"(],
+             "children": [{"name": "Model")" +
+                                (animatorOnChild ? ", \"components\": [" + animator + "]" : "") + R"(}]}])");
         horse = w.scene().find("Horse");
         motor = horse->getComponent<CharacterMotor>();
     }
@@ -161,7 +166,8 @@ TEST(RivalController, HasNoTurnsKeepsRunAndLogsItsJumps) {
     auto* ctl = h.horse->getComponent<EnemyAIController>();
     EXPECT_EQ(ctl->typeInfo()->method("RightTurn"), nullptr);
     EXPECT_EQ(ctl->typeInfo()->method("LeftTurn"), nullptr);
-    for (const char* op : {"StartRace", "Run", "Jump1"}) EXPECT_NE(ctl->typeInfo()->method(op), nullptr) << op;
+    for (const char* op : {"StartRace", "Run", "Jump1"})
+        EXPECT_NE(ctl->typeInfo()->method(op), nullptr) << op;
     h.w.frames(2);
 
     // Without a max-speed refresh the run speed stays once asked for.

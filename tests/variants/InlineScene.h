@@ -18,8 +18,7 @@ inline void buildScene(TestWorld& w, const std::string& objects) {
     w.scene().finishBuild(roots);
 }
 
-template <class T>
-T* componentOn(TestWorld& w, const char* path) {
+template <class T> T* componentOn(TestWorld& w, const char* path) {
     SceneObject* o = w.scene().find(path);
     return o ? o->getComponent<T>() : nullptr;
 }

@@ -24,22 +24,23 @@ struct LegacyTrack {
     Animator* anim = nullptr;
 
     explicit LegacyTrack(bool goal = true, bool animator = true) {
-        test::buildScene(w, std::string(R"([
+        test::buildScene(
+            w,
+            std::string(R"([
             {"name": "Track", "transform": {"position": [0, -0.5, 0]},
              "components": [{"type": "NavSurface", "size": [10, 1, 80]}]},
             {"name": "Decoy", "transform": {"position": [4, 0, -34]}},
             {"name": "Zone", "tag": "EnemyJump", "transform": {"position": [0, 1, 0]},
              "components": [{"type": "BoxCollider", "isTrigger": true, "size": [10, 2, 1]}]},)") +
-                                (goal ? R"({"name": "Goal", "tag": "AiTarget", "transform": {"position": [0, 0, 30]}},)"
-                                      : "") +
-                                R"({"name": "Rival", "transform": {"position": [0, 0, -30]},
+                (goal ? R"({"name": "Goal", "tag": "AiTarget", "transform": {"position": [0, 0, 30]}},)"
+                      : "") +
+                R"({"name": "Rival", "transform": {"position": [0, 0, -30]},
              "components": [
                 {"type": "NavAgent", "speed": 8, "acceleration": 20},
                 {"type": "RigidBody", "isKinematic": true, "useGravity": false},
                 {"type": "CapsuleCollider", "center": [0, 1, 0], "radius": 0.5, "height": 2},)" +
-                                (animator ? R"({"type": "Animator", "controller": {"animator": "animators/Rival"}},)"
-                                          : "") +
-                                R"({"type": "MyEnemyOld", "runSpeed": 8, "wanderRadius": 4,
+                (animator ? R"({"type": "Animator", "controller": {"animator": "animators/Rival"}},)" : "") +
+                R"({"type": "MyEnemyOld", "runSpeed": 8, "wanderRadius": 4,
                  "currentTarget": {"ref": "Decoy"}}]}])");
         rival = w.scene().find("Rival");
         brain = rival->getComponent<MyEnemyOld>();
@@ -52,7 +53,8 @@ struct LegacyTrack {
 TEST(LegacyRival, RunsToTheLevelTargetSwitchingOffTheJumpZoneItTouches) {
     LegacyTrack t;
     SceneObject* zone = t.w.scene().find("Zone");
-    EXPECT_EQ(t.brain->currentTarget.get(), &t.w.scene().find("Goal")->transform()) << "the decoy is replaced";
+    EXPECT_EQ(t.brain->currentTarget.get(), &t.w.scene().find("Goal")->transform())
+        << "the decoy is replaced";
     EXPECT_EQ(t.brain->mood, RivalBrain::Mood::Active);
 
     // It does not start by itself: the first frame is an idle start.
@@ -68,7 +70,8 @@ TEST(LegacyRival, RunsToTheLevelTargetSwitchingOffTheJumpZoneItTouches) {
     EXPECT_EQ(t.brain->state, RivalBrain::States::Chase);
     EXPECT_FLOAT_EQ(t.rival->getComponent<NavAgent>()->speed, 8.0f);
 
-    for (int i = 0; i < 600 && zone->activeSelf(); ++i) t.w.frames(1);
+    for (int i = 0; i < 600 && zone->activeSelf(); ++i)
+        t.w.frames(1);
     ASSERT_FALSE(zone->activeSelf()) << "the zone is switched off by the first rival that touches it";
     EXPECT_NEAR(t.pos().z, 0.0f, 1.5f);
     EXPECT_TRUE(t.brain->jump);
@@ -78,7 +81,8 @@ TEST(LegacyRival, RunsToTheLevelTargetSwitchingOffTheJumpZoneItTouches) {
     // Still chasing: no state of this brain leads to Jump.
     EXPECT_EQ(t.brain->state, RivalBrain::States::Chase);
 
-    for (int i = 0; i < 900 && t.brain->state == RivalBrain::States::Chase; ++i) t.w.frames(1);
+    for (int i = 0; i < 900 && t.brain->state == RivalBrain::States::Chase; ++i)
+        t.w.frames(1);
     EXPECT_EQ(t.brain->state, RivalBrain::States::Idle);
     EXPECT_EQ(t.stateParam(), 0);
     EXPECT_LE(glm::distance(t.pos(), glm::vec3(0, 0, 30)), 2.0f + 0.1f);

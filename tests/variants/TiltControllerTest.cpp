@@ -42,9 +42,11 @@ struct TiltHorse {
     explicit TiltHorse(const Form& f, const std::string& fields = R"("isDevAccel": true)",
                        const std::string& before = "") {
         test::buildScene(w, "[" + before + R"({"name": "Horse", "transform": {"rotation": [0, 90, 0]},
-            "components": [)" + f.body + R"(,
+            "components": [)" + f.body +
+                                R"(,
                 {"type": "Animator", "controller": {"animator": "animators/Horse"}},
-                {"type": ")" + f.type + R"(", "riderAnimator": {"ref": "Horse/Rider"}, )" + fields + R"(}],
+                {"type": ")" + f.type +
+                                R"(", "riderAnimator": {"ref": "Horse/Rider"}, )" + fields + R"(}],
             "children": [{"name": "Rider",
                 "components": [{"type": "Animator", "controller": {"animator": "animators/Rider"}}]}]}])");
         horse = w.scene().find("Horse");
@@ -121,7 +123,8 @@ TEST(TiltSteering, WithoutDevAccelTheAccelerometerIsNotRead) {
     h.w.frames(60);
     EXPECT_FLOAT_EQ(h.ctl->targetHeading(), 0.0f);
     EXPECT_FLOAT_EQ(h.ctl->tiltValue(), 0.0f);
-    for (auto& l : h.w.engine->log().lines()) EXPECT_EQ(l.text.find("device accel"), std::string::npos);
+    for (auto& l : h.w.engine->log().lines())
+        EXPECT_EQ(l.text.find("device accel"), std::string::npos);
 }
 
 TEST(TiltSteering, TurnsSetAnAbsoluteTargetThatOnlyTheStartedFormsEaseToward) {

@@ -1,0 +1,114 @@
+// The desktop game end to end under Xvfb with Mesa's software OpenGL: from the splash through the
+// menus into a race, a screenshot at each screen a player meets. Each picture must be the window's
+// size, come from the scene the script leads to, and show a real picture (many colours, no single
+// colour covering the frame). Skipped, with a message, where xvfb-run or the desktop build is missing.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string p = path;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find(':', start);
+        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && fs::exists(fs::path(dir) / program)) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string run(const std::string& cmd, int& status) {
+    std::string out;
+    FILE* f = popen((cmd + " 2>&1").c_str(), "r");
+    if (!f) {
+        status = -1;
+        return out;
+    }
+    char buf[512];
+    while (fgets(buf, sizeof buf, f)) out += buf;
+    status = pclose(f);
+    return out;
+}
+
+struct Shot {
+    const char* name;
+    const char* script; // under tests/desktop/scripts/
+    double at;
+    const char* scene;
+    size_t minColours;
+};
+
+// The moments follow the game's own timing: the level's loading screen, the 1.5 s before the
+// countdown shows, its 4.2 s, the first hurdle of level 1, and the finish.
+const Shot kShots[] = {
+    {"main_menu", "menu.json", 4.0, "MainMenu", 200},
+    {"stable", "stable.json", 6.0, "MainMenu", 200},
+    {"level_select", "levels.json", 6.0, "MainMenu", 200},
+    {"countdown", "race.json", 16.0, "GamePlay", 2000},
+    {"race_jump", "race.json", 22.9, "GamePlay", 2000},
+    {"level_complete", "race.json", 52.0, "GamePlay", 1000},
+};
+
+class DesktopSmoke : public ::testing::TestWithParam<Shot> {
+protected:
+    void SetUp() override {
+        if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing (package xvfb): the desktop smoke test is skipped";
+        int status = 0;
+        std::string help = run(std::string("'") + HR_HORSERACE_EXE + "' --help", status);
+        if (help.find("--screenshot") == std::string::npos)
+            GTEST_SKIP() << "this build has no desktop front end (HR_DESKTOP is off)";
+    }
+};
+
+TEST_P(DesktopSmoke, ScreenshotShowsTheScreen) {
+    const Shot& s = GetParam();
+    fs::path dir = fs::temp_directory_path() / ("hr-desktop-smoke-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path png = dir / (std::string(s.name) + ".png");
+    fs::path script = fs::path(HR_TEST_FIXTURES).parent_path() / "desktop" / "scripts" / s.script;
+    char at[32];
+    std::snprintf(at, sizeof at, "%.2f", s.at);
+    std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' '" + std::string(HR_HORSERACE_EXE) + "' --screenshot '" +
+                      png.string() + "' --at " + at + " --script '" + script.string() + "'";
+    int status = 0;
+    std::string out = run(cmd, status);
+    ASSERT_EQ(status, 0) << cmd << "\n" << out;
+    EXPECT_NE(out.find(std::string("(scene ") + s.scene + ")"), std::string::npos) << out;
+
+    int w = 0, h = 0, n = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.string().c_str(), &w, &h, &n, 4), stbi_image_free);
+    ASSERT_TRUE(px) << "no readable PNG at " << png;
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    std::unordered_map<uint32_t, size_t> counts;
+    for (int i = 0; i < w * h; ++i) {
+        const unsigned char* p = px.get() + size_t(i) * 4;
+        ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
+    }
+    size_t most = 0;
+    for (auto& [c, k] : counts) most = std::max(most, k);
+    EXPECT_GE(counts.size(), s.minColours) << "too few colours: a blank or broken frame";
+    EXPECT_LT(double(most), 0.9 * w * h) << "one colour covers the frame";
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DesktopSmoke, ::testing::ValuesIn(kShots),
+                         [](const ::testing::TestParamInfo<Shot>& i) { return std::string(i.param.name); });
+
+} // namespace

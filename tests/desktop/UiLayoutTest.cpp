@@ -1,0 +1,205 @@
+// UI layout and hit testing without a window: rectangles from anchors and pivots, scaling to the
+// window, what a press lands on (labels pass presses to their button, panels swallow them,
+// hidden things take none), slider values from the pointer, and the animated countdown label.
+#include <gtest/gtest.h>
+
+#include "desktop/UiLayout.h"
+#include "platform/Animator.h"
+#include "platform/Image.h"
+#include "platform/RectTransform.h"
+#include "platform/Slider.h"
+#include "platform/Text.h"
+#include "support/TestWorld.h"
+
+namespace hr::desktop {
+namespace {
+
+struct RectCase {
+    const char* what;
+    glm::vec2 anchorMin, anchorMax, pivot, pos, size;
+    CanvasRect expected;
+};
+
+TEST(UiLayout, RectanglesFollowAnchorsPivotAndSize) {
+    const CanvasRect parent{0, 0, 1280, 720};
+    const RectCase cases[] = {
+        {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 120}, {190, 420, 900, 120}},
+        {"bottom right corner", {1, 0}, {1, 0}, {0.5f, 0.5f}, {-130, 30}, {220, 40}, {1040, 10, 220, 40}},
+        {"stretched with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -20}, {20, 10, 1240, 700}},
+        {"pivot at top left", {0, 1}, {0, 1}, {0, 1}, {10, -10}, {100, 50}, {10, 660, 100, 50}},
+        {"stretched across the top", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 80}, {0, 640, 1280, 80}},
+    };
+    for (const RectCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CanvasRect r = layoutRect(parent, c.anchorMin, c.anchorMax, c.pivot, c.pos, c.size);
+        EXPECT_FLOAT_EQ(r.x, c.expected.x);
+        EXPECT_FLOAT_EQ(r.y, c.expected.y);
+        EXPECT_FLOAT_EQ(r.w, c.expected.w);
+        EXPECT_FLOAT_EQ(r.h, c.expected.h);
+    }
+}
+
+TEST(UiLayout, ScalesFromTheReferenceResolution) {
+    EXPECT_FLOAT_EQ(canvasScale({1280, 720}, {1280, 720}), 1.0f);
+    EXPECT_FLOAT_EQ(canvasScale({2560, 1440}, {1280, 720}), 2.0f);
+    EXPECT_FLOAT_EQ(canvasScale({640, 360}, {1280, 720}), 0.5f);
+    // Other shapes take the geometric mean of the two ratios.
+    EXPECT_NEAR(canvasScale({2560, 720}, {1280, 720}), std::sqrt(2.0f), 1e-5f);
+    EXPECT_FLOAT_EQ(canvasScale({0, 720}, {1280, 720}), 1.0f);
+}
+
+struct MenuWorld : test::TestWorld {
+    SceneObject* canvas = nullptr;
+    UiLayout layout;
+
+    MenuWorld() {
+        canvas = &scene().createObject("Canvas");
+        canvas->addComponent<Canvas>();
+    }
+    SceneObject& element(const std::string& name, SceneObject& parent, glm::vec2 pos, glm::vec2 size) {
+        SceneObject& o = scene().createObject(name, &parent.transform());
+        auto* rt = o.addComponent<RectTransform>();
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        return o;
+    }
+    Image& image(SceneObject& o, glm::vec4 c = glm::vec4(1.0f)) {
+        auto* i = o.addComponent<Image>();
+        i->color = c;
+        return *i;
+    }
+    const UiElement* hit(glm::vec2 p, bool* blocked = nullptr) {
+        layout.build(scene(), {1280, 720});
+        UiHit h = layout.hitTest(p);
+        if (blocked) *blocked = h.blocked;
+        return h.element >= 0 ? &layout.elements()[size_t(h.element)] : nullptr;
+    }
+};
+
+TEST(UiHitTest, PressesLandOnTheTopmostThingThatAnswers) {
+    MenuWorld w;
+    SceneObject& panel = w.element("Panel", *w.canvas, {0, 0}, {800, 600});
+    w.image(panel);
+    SceneObject& play = w.element("Play", panel, {0, 100}, {300, 80});
+    w.image(play);
+    play.addComponent<Button>();
+    SceneObject& label = w.element("Label", play, {0, 0}, {300, 80});
+    label.addComponent<Text>()->text = "PLAY";
+    SceneObject& run = w.element("Run", *w.canvas, {500, -300}, {120, 120});
+    w.image(run);
+    run.addComponent<VirtualButton>()->buttonName = "Run";
+
+    // The button is at the centre, 100 up: window y = 360 - 100.
+    const UiElement* e = w.hit({640, 260});
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->object, &play) << "the label passes the press to its button";
+    EXPECT_EQ(e->rect.x, 490.0f);
+    EXPECT_EQ(e->rect.y, 220.0f);
+    // On the panel beside the button: caught, but nothing answers.
+    bool blocked = false;
+    EXPECT_EQ(w.hit({300, 400}, &blocked), nullptr);
+    EXPECT_TRUE(blocked);
+    // Outside everything: not caught at all.
+    EXPECT_EQ(w.hit({5, 5}, &blocked), nullptr);
+    EXPECT_FALSE(blocked);
+    // The virtual button at the bottom right.
+    e = w.hit({1140, 660});
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->virtualButton, run.getComponent<VirtualButton>());
+
+    // A later sibling drawn on top takes the press; a see-through one does not.
+    SceneObject& cover = w.element("Cover", *w.canvas, {0, 0}, {1280, 720});
+    Image& coverImage = w.image(cover, {0, 0, 0, 0.0f});
+    EXPECT_EQ(w.hit({640, 260})->object, &play);
+    coverImage.color.w = 0.6f;
+    EXPECT_EQ(w.hit({640, 260}, &blocked), nullptr);
+    EXPECT_TRUE(blocked);
+    cover.setActive(false);
+    EXPECT_EQ(w.hit({640, 260})->object, &play);
+    // A hidden button takes nothing; the panel under it catches the press.
+    play.setActive(false);
+    EXPECT_EQ(w.hit({640, 260}, &blocked), nullptr);
+    EXPECT_TRUE(blocked);
+}
+
+TEST(UiHitTest, CanvasesStackBySortOrderAndScaleWithTheWindow) {
+    MenuWorld w;
+    SceneObject& low = w.element("Low", *w.canvas, {0, 0}, {200, 200});
+    w.image(low);
+    low.addComponent<Button>();
+    SceneObject& topCanvas = w.scene().createObject("Overlay");
+    topCanvas.addComponent<Canvas>()->sortOrder = 5;
+    w.canvas->getComponent<Canvas>()->sortOrder = 1; // created first, but drawn first by order anyway
+    SceneObject& high = w.element("High", topCanvas, {0, 0}, {100, 100});
+    w.image(high);
+    high.addComponent<Button>();
+    EXPECT_EQ(w.hit({640, 360})->object, &high);
+    topCanvas.getComponent<Canvas>()->sortOrder = 0;
+    EXPECT_EQ(w.hit({640, 360})->object, &low);
+    // Twice the window: twice the size, same place relative to the window.
+    w.layout.build(w.scene(), {2560, 1440});
+    const UiElement* e = nullptr;
+    for (auto& el : w.layout.elements())
+        if (el.object == &low) e = &el;
+    ASSERT_NE(e, nullptr);
+    EXPECT_FLOAT_EQ(e->rect.w, 400.0f);
+    EXPECT_FLOAT_EQ(e->rect.x, 1080.0f);
+    EXPECT_FLOAT_EQ(e->scale, 2.0f);
+}
+
+TEST(UiHitTest, SliderValueFollowsThePointerAcrossItsTrack) {
+    Slider s;
+    s.minValue = 0;
+    s.maxValue = 10;
+    PixelRect r{100, 100, 220, 20}; // margin of 10 at each end: the track runs 110..310
+    EXPECT_FLOAT_EQ(UiLayout::sliderValueAt(s, r, {110, 110}), 0.0f);
+    EXPECT_FLOAT_EQ(UiLayout::sliderValueAt(s, r, {310, 110}), 10.0f);
+    EXPECT_FLOAT_EQ(UiLayout::sliderValueAt(s, r, {210, 140}), 5.0f);
+    EXPECT_FLOAT_EQ(UiLayout::sliderValueAt(s, r, {0, 110}), 0.0f);
+    EXPECT_FLOAT_EQ(UiLayout::sliderValueAt(s, r, {900, 110}), 10.0f);
+}
+
+// The content's countdown: 4.2 s with steps at 0.238, 0.476, 0.714 and 0.952 of it, then "Done".
+TEST(Countdown, ShowsEachStepFromItsAnimatorThenGoThenNothing) {
+    test::TestWorld w;
+    SceneObject& o = w.scene().createObject("CountDown");
+    auto* a = o.addComponent<Animator>();
+    a->setController(AnimatorGraph::load(w.engine->resources(), "animators/CountDown"));
+    w.frames(1);
+    EXPECT_TRUE(countdownFrame(*a).animated);
+    EXPECT_FALSE(countdownFrame(*a).visible);
+    struct Step {
+        double at;
+        const char* text;
+    };
+    const Step steps[] = {{1.1, "3"}, {2.1, "2"}, {3.1, "1"}, {4.05, "GO!"}, {4.6, "GO!"}};
+    double now = 1.0 / 60.0;
+    for (const Step& s : steps) {
+        w.runSeconds(s.at - now);
+        now = s.at;
+        CountdownFrame f = countdownFrame(*a);
+        ASSERT_TRUE(f.visible) << s.at;
+        EXPECT_EQ(f.text, s.text) << s.at;
+    }
+    // "Done" began at 4.2 s; after one pass of it the label is gone.
+    w.runSeconds(6.3 - now);
+    EXPECT_FALSE(countdownFrame(*a).visible);
+    // A step pops in large and settles.
+    test::TestWorld w2;
+    SceneObject& o2 = w2.scene().createObject("CountDown");
+    auto* b = o2.addComponent<Animator>();
+    b->setController(AnimatorGraph::load(w2.engine->resources(), "animators/CountDown"));
+    w2.runSeconds(1.02); // 0.243 of the state: just after "3"
+    float early = countdownFrame(*b).scale;
+    w2.runSeconds(0.6);
+    EXPECT_GT(early, 1.3f);
+    EXPECT_FLOAT_EQ(countdownFrame(*b).scale, 1.0f);
+    // An animator without a count leaves the label alone.
+    SceneObject& plain = w2.scene().createObject("Gate");
+    auto* g = plain.addComponent<Animator>();
+    g->setController(AnimatorGraph::load(w2.engine->resources(), "animators/Gate"));
+    EXPECT_FALSE(countdownFrame(*g).animated);
+}
+
+} // namespace
+} // namespace hr::desktop
