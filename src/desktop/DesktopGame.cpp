@@ -66,7 +66,7 @@ private:
     int runInteractive();
     int runScreenshot();
     void render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay);
-    bool saveScreenshot(const std::string& path);
+    bool saveScreenshot(const std::string& path, glm::ivec2 size);
     void printStats(const char* when);
     ScriptPlayer::Hooks hooks();
 
@@ -122,8 +122,10 @@ ScriptPlayer::Hooks Game::hooks() {
     h.setAutopilot = [this](bool on) { autopilotOn_ = on; };
     h.setRewardedOutcome = [this](const std::string& o) { ads_.setScripted(o); };
     h.screenshot = [this](const std::string& path) {
-        render(fboSize_, glm::vec2(fboSize_), false);
-        if (saveScreenshot(path)) std::printf("screenshot %s\n", path.c_str());
+        // Off screen in screenshot runs; from the window's back buffer while playing.
+        glm::ivec2 size = screenshotMode_ ? fboSize_ : window_.drawableSize();
+        render(size, screenshotMode_ ? glm::vec2(fboSize_) : glm::vec2(window_.size()), false);
+        if (saveScreenshot(path, size)) std::printf("screenshot %s\n", path.c_str());
     };
     return h;
 }
@@ -304,21 +306,22 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
     stats_ = st;
 }
 
-bool Game::saveScreenshot(const std::string& path) {
-    std::vector<uint8_t> px(size_t(fboSize_.x) * size_t(fboSize_.y) * 4);
+bool Game::saveScreenshot(const std::string& path, glm::ivec2 size) {
+    std::vector<uint8_t> px(size_t(size.x) * size_t(size.y) * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    if (!fbo_) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, fboSize_.x, fboSize_.y, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     std::vector<uint8_t> flipped(px.size());
-    size_t row = size_t(fboSize_.x) * 4;
-    for (int y = 0; y < fboSize_.y; ++y) {
-        std::copy_n(&px[size_t(fboSize_.y - 1 - y) * row], row, &flipped[size_t(y) * row]);
+    size_t row = size_t(size.x) * 4;
+    for (int y = 0; y < size.y; ++y) {
+        std::copy_n(&px[size_t(size.y - 1 - y) * row], row, &flipped[size_t(y) * row]);
         for (size_t x = 3; x < row; x += 4) flipped[size_t(y) * row + x] = 255;
     }
     std::error_code ec;
     fs::path dir = fs::path(path).parent_path();
     if (!dir.empty()) fs::create_directories(dir, ec);
-    if (!stbi_write_png(path.c_str(), fboSize_.x, fboSize_.y, 4, flipped.data(), int(row))) {
+    if (!stbi_write_png(path.c_str(), size.x, size.y, 4, flipped.data(), int(row))) {
         std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
         return false;
     }
@@ -348,7 +351,7 @@ int Game::runScreenshot() {
     }
     render(fboSize_, glm::vec2(fboSize_), false);
     if (flags_.stats) printStats("at the screenshot");
-    if (!saveScreenshot(options_.screenshot)) return 1;
+    if (!saveScreenshot(options_.screenshot, fboSize_)) return 1;
     std::printf("screenshot %s at %.2f s (scene %s)\n", options_.screenshot.c_str(), options_.at,
                 engine_->scene().name().c_str());
     return engine_->contentErrors() > 0 ? 1 : 0;

@@ -163,10 +163,13 @@ glm::mat4 SceneCollector::posedLocal(const Transform& t, const HorseState& h) co
     glm::mat4 local = localMatrix(t);
     const std::string& name = t.sceneObject().name();
     glm::vec3 pos = t.localPosition();
-    if (name == "Body") {
-        glm::vec3 c = std::fabs(pos.y) > 0.3f ? pos : glm::vec3(0.0f, 1.2f, 0.0f);
-        return glm::translate(glm::mat4(1.0f), glm::vec3(0, p.bodyBob, 0)) * about(c, pitchUp(p.bodyPitch)) * local;
-    }
+    // The body rocks about the middle of the barrel: its own origin when it sits up there, else a
+    // point at withers height above the hooves.
+    auto bodyMotion = [&](glm::vec3 bodyPos) {
+        glm::vec3 c = std::fabs(bodyPos.y) > 0.3f ? bodyPos : glm::vec3(0.0f, 1.2f, 0.0f);
+        return glm::translate(glm::mat4(1.0f), glm::vec3(0, p.bodyBob, 0)) * about(c, pitchUp(p.bodyPitch));
+    };
+    if (name == "Body") return bodyMotion(pos) * local;
     if (name == "Neck") return about(pos, pitchUp(p.neckPitch)) * local;
     if (name == "Head") return about(pos, pitchUp(p.headPitch)) * local;
     if (name == "Tail") {
@@ -194,8 +197,16 @@ glm::mat4 SceneCollector::posedLocal(const Transform& t, const HorseState& h) co
             return about({0.0f, kneeY, 0.0f}, rotX(p.kneeFlex[size_t(pl)])) * local;
         }
     }
-    if (name == "Rider")
-        return glm::translate(glm::mat4(1.0f), glm::vec3(0, p.riderBob, 0)) * about(pos, rotX(p.riderLean * 0.5f)) * local;
+    if (name == "Rider") {
+        glm::mat4 own = glm::translate(glm::mat4(1.0f), glm::vec3(0, p.riderBob, 0)) * about(pos, rotX(p.riderLean * 0.7f));
+        // A rider beside the body rather than on it still moves with the horse's back.
+        bool besideBody = t.parent() && &t.parent()->sceneObject() == h.root.get();
+        if (besideBody) {
+            Transform* body = t.parent()->find("Body");
+            own = bodyMotion(body ? body->localPosition() : glm::vec3(0.0f)) * own;
+        }
+        return own * local;
+    }
     return local;
 }
 
@@ -305,14 +316,6 @@ void SceneCollector::collect(Scene& scene, float aspect) {
         }
     }
     horses_ = static_cast<int>(frameHorses_.size());
-    if (const char* dbg = getenv("HR_DEBUG_SIDECAM")) { // TEMPORARY
-        for (auto& h : frameHorses_) if (h.root && h.root->name() == "MyHorse0") {
-            glm::vec3 p = h.root->transform().position(); float yaw = h.root->transform().eulerAngles().y;
-            glm::quat q = math::fromEuler({5, yaw - 90 + float(atof(dbg)), 0});
-            glm::vec3 eye = p + q * glm::vec3(0, 0, -6.5f) + glm::vec3(0, 1.2f, 0);
-            camera_ = makeCameraView(eye, q, 45, 0.3f, 1000, aspect);
-        }
-    }
 
     for (auto& o : scene.objects()) {
         if (!o->activeInHierarchy() || o->destroyPending()) continue;

@@ -125,7 +125,8 @@ out vec4 vColor;
 out vec3 vWorld;
 void main() {
     vec3 p = iPosSize.xyz;
-    if (uMode == 0) p += (uRight * aCorner.x + uUp * aCorner.y) * iPosSize.w;
+    // Particles are sized by diameter, shadows by radius.
+    if (uMode == 0) p += (uRight * aCorner.x + uUp * aCorner.y) * iPosSize.w * 0.5;
     else p += vec3(aCorner.x, 0.0, aCorner.y) * iPosSize.w;
     vUv = aCorner;
     vColor = iColor;

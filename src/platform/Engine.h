@@ -12,6 +12,7 @@
 #include "platform/ImmediateGui.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/NavMesh.h"
 #include "platform/Random.h"
 #include "platform/Resources.h"
 #include "platform/SceneManager.h"
@@ -56,6 +57,8 @@ public:
     AdService& ads() { return *ads_; }
     AppServices& app() { return app_; }
     ImmediateGui& gui() { return gui_; }
+    // Baked navigation meshes by level content, kept across scene loads so a replay skips the bake.
+    NavMeshCache& navMeshCache() { return navMeshCache_; }
     // Sound goes here; a RecordingAudioOutput unless the desktop installs its own. Replace it
     // before anything plays: voices started on the old output are not carried over.
     AudioOutput& audio() { return *audio_; }
@@ -91,6 +94,7 @@ private:
     AppServices app_;
     ImmediateGui gui_;
     SceneManager scenes_;
+    NavMeshCache navMeshCache_;
     std::unique_ptr<AudioOutput> audio_; // declared before scene_: outlives the sources that use it
     std::unique_ptr<Scene> scene_;
     int64_t physicsAccumulator_ = 0;

@@ -330,7 +330,7 @@ struct NavigationSystem::GroundGrid {
     }
 };
 
-NavigationSystem::NavigationSystem(Scene& scene) : scene_(scene) {}
+NavigationSystem::NavigationSystem(Scene& scene) : scene_(scene) { setCache(&scene.engine().navMeshCache()); }
 
 NavigationSystem::~NavigationSystem() {
     freeMesh();

@@ -65,6 +65,9 @@ const Shot kShots[] = {
     {"level_complete", "race.json", 52.0, "GamePlay", 1000},
 };
 
+// Test names and failure messages show the screen, not the bytes of the case.
+void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
+
 class DesktopSmoke : public ::testing::TestWithParam<Shot> {
 protected:
     void SetUp() override {
