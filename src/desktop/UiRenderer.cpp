@@ -255,7 +255,7 @@ void UiRenderer::adCard(const DesktopAds& ads) {
     float s = std::min(window_.x / 1280.0f, window_.y / 720.0f);
     bool rewarded = ads.card() == DesktopAds::Card::Rewarded;
     sprite(L.card, "white", {0.02f, 0.03f, 0.05f, 0.97f});
-    PixelRect panel{window_.x * 0.18f, window_.y * 0.16f, window_.x * 0.64f, window_.y * 0.56f};
+    PixelRect panel{window_.x * 0.18f, window_.y * 0.12f, window_.x * 0.64f, window_.y * 0.54f};
     sprite(panel, "panel", rewarded ? glm::vec4(0.1f, 0.16f, 0.3f, 1) : glm::vec4(0.12f, 0.24f, 0.14f, 1), s);
     sprite({panel.x + panel.w * 0.5f - 90 * s, panel.y + 36 * s, 180 * s, 135 * s}, "horse", {0.86f, 0.7f, 0.38f, 1}, s);
     text(rewarded ? "REWARDED VIDEO" : "ADVERTISEMENT", {panel.x, panel.y + 180 * s, panel.w, 60 * s}, 44 * s,
