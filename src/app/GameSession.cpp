@@ -15,12 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ScriptedAdService::Outcome adOutcome(const std::string& s) {
-    if (s == "skip") return ScriptedAdService::Outcome::Skip;
-    if (s == "fail") return ScriptedAdService::Outcome::Fail;
-    if (s == "absent") return ScriptedAdService::Outcome::Absent;
-    return ScriptedAdService::Outcome::Complete;
-}
 
 fs::path executableDir() {
     std::error_code ec;
@@ -38,7 +32,7 @@ std::string GameSession::findContentRoot(const std::string& option) {
     return HR_SOURCE_CONTENT_DIR;
 }
 
-GameSession::GameSession(const Options& o, bool usePersistentDefault) : ads_(adOutcome(o.ads)) {
+GameSession::GameSession(const Options& o, bool usePersistentDefault) : ads_(adOutcomeFromName(o.ads).value_or(ScriptedAdService::Outcome::Complete)) {
     registerGameComponents(registry_);
     if (o.prefs || usePersistentDefault) {
         fs::path path = resolvePrefsPath(o.prefs ? o.prefs->c_str() : nullptr, std::getenv("XDG_DATA_HOME"),

@@ -1,5 +1,6 @@
 #include "app/InputScript.h"
 
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -127,6 +128,15 @@ InputScript InputScript::load(const std::string& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return parse(ss.str(), path);
+}
+
+std::unique_ptr<InputScript> InputScript::loadOrReport(const std::string& path) {
+    try {
+        return std::make_unique<InputScript>(load(path));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return nullptr;
+    }
 }
 
 ScriptPlayer::ScriptPlayer(const InputScript& script, Engine& engine, Hooks hooks)

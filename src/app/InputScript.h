@@ -9,6 +9,7 @@
 // "at" is simulated real time since the start of the run; "after" counts from the previous
 // action (or from when "wait_for" found its object active). Every action does one thing.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     // Throws std::runtime_error naming the file and the JSON path of the first mistake.
     static InputScript parse(const std::string& text, const std::string& fileName);
     static InputScript load(const std::string& path);
+    // For commands: the script at `path`, or null with one "error: ..." line on stderr.
+    static std::unique_ptr<InputScript> loadOrReport(const std::string& path);
 
     const std::vector<ScriptAction>& actions() const { return actions_; }
 

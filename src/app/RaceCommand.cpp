@@ -18,23 +18,14 @@ ScriptPlayer::Hooks scriptHooks(GameSession& session, bool& autopilotOn) {
     ScriptPlayer::Hooks h;
     h.setAutopilot = [&autopilotOn](bool on) { autopilotOn = on; };
     h.setRewardedOutcome = [&session](const std::string& o) {
-        session.ads().setOutcome(o == "skip"   ? ScriptedAdService::Outcome::Skip
-                                 : o == "fail" ? ScriptedAdService::Outcome::Fail
-                                               : ScriptedAdService::Outcome::Complete);
+        session.ads().setOutcome(adOutcomeFromName(o).value_or(ScriptedAdService::Outcome::Complete));
     };
     return h;
 }
 
 int runRaceCommand(const Options& o) {
     std::unique_ptr<InputScript> script;
-    if (!o.script.empty()) {
-        try {
-            script = std::make_unique<InputScript>(InputScript::load(o.script));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "error: %s\n", e.what());
-            return 1;
-        }
-    }
+    if (!o.script.empty() && !(script = InputScript::loadOrReport(o.script))) return 1;
     GameSession session(o, false);
     Engine& engine = session.engine();
     Prefs& prefs = session.prefs();

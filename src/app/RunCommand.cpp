@@ -31,14 +31,7 @@ std::vector<std::string> visiblePanels(const Scene& scene) {
 
 int runAppCommand(const Options& o) {
     std::unique_ptr<InputScript> script;
-    if (!o.script.empty()) {
-        try {
-            script = std::make_unique<InputScript>(InputScript::load(o.script));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "error: %s\n", e.what());
-            return 1;
-        }
-    }
+    if (!o.script.empty() && !(script = InputScript::loadOrReport(o.script))) return 1;
     GameSession session(o, true);
     Engine& engine = session.engine();
     try {

@@ -17,17 +17,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-void checkKeys(const Json& j, std::initializer_list<const char*> allowed, LoadContext& ctx) {
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        bool ok = false;
-        for (const char* a : allowed)
-            if (it.key() == a) ok = true;
-        if (!ok) {
-            LoadContext::Scope s(ctx, it.key());
-            ctx.fail("unknown key '" + it.key() + "'");
-        }
-    }
-}
 
 template <class T> void readOptional(const Json& j, const char* key, T& out, LoadContext& ctx) {
     if (!j.contains(key)) return;
@@ -74,7 +63,7 @@ std::shared_ptr<AnimatorGraph> AnimatorGraph::parse(const Json& j, const std::st
                                                     Resources* resources) {
     LoadContext ctx(file, resources, nullptr);
     if (!j.is_object()) ctx.fail("an animator graph must be an object");
-    checkKeys(j, {"parameters", "states", "transitions", "defaultState"}, ctx);
+    ctx.checkKeys(j, {"parameters", "states", "transitions", "defaultState"});
     auto g = std::make_shared<AnimatorGraph>();
 
     {
@@ -84,7 +73,7 @@ std::shared_ptr<AnimatorGraph> AnimatorGraph::parse(const Json& j, const std::st
             LoadContext::Scope si(ctx, i);
             const Json& pj = ps[i];
             if (!pj.is_object()) ctx.fail("expected {\"name\", \"type\", \"default\"}");
-            checkKeys(pj, {"name", "type", "default"}, ctx);
+            ctx.checkKeys(pj, {"name", "type", "default"});
             Parameter p;
             readRequired(pj, "name", p.name, ctx);
             std::string type;
@@ -134,7 +123,7 @@ std::shared_ptr<AnimatorGraph> AnimatorGraph::parse(const Json& j, const std::st
             LoadContext::Scope si(ctx, i);
             const Json& sj = ss[i];
             if (!sj.is_object()) ctx.fail("expected a state object");
-            checkKeys(sj, {"name", "tag", "length", "loop", "speed", "speedParameter", "events"}, ctx);
+            ctx.checkKeys(sj, {"name", "tag", "length", "loop", "speed", "speedParameter", "events"});
             State st;
             readRequired(sj, "name", st.name, ctx);
             if (g->findState(st.name) >= 0) ctx.fail("state '" + st.name + "' is declared twice");
@@ -166,7 +155,7 @@ std::shared_ptr<AnimatorGraph> AnimatorGraph::parse(const Json& j, const std::st
                 LoadContext::Scope sk(ctx, k);
                 const Json& ej = es[k];
                 if (!ej.is_object()) ctx.fail("expected {\"time\", \"function\", \"arg\"}");
-                checkKeys(ej, {"time", "function", "arg"}, ctx);
+                ctx.checkKeys(ej, {"time", "function", "arg"});
                 Event e;
                 readRequired(ej, "time", e.time, ctx);
                 if (e.time < 0.0f || e.time > 1.0f) {
@@ -214,7 +203,7 @@ std::shared_ptr<AnimatorGraph> AnimatorGraph::parse(const Json& j, const std::st
             LoadContext::Scope si(ctx, i);
             const Json& tj = ts[i];
             if (!tj.is_object()) ctx.fail("expected a transition object");
-            checkKeys(tj, {"from", "to", "conditions", "duration", "exitTime", "toSelf"}, ctx);
+            ctx.checkKeys(tj, {"from", "to", "conditions", "duration", "exitTime", "toSelf"});
             Transition tr;
             std::string from, to;
             readRequired(tj, "from", from, ctx);
@@ -252,7 +241,7 @@ std::shared_ptr<AnimatorGraph> AnimatorGraph::parse(const Json& j, const std::st
                     LoadContext::Scope sk(ctx, k);
                     const Json& cj = cs[k];
                     if (!cj.is_object()) ctx.fail("expected {\"param\", \"op\", \"value\"}");
-                    checkKeys(cj, {"param", "op", "value"}, ctx);
+                    ctx.checkKeys(cj, {"param", "op", "value"});
                     Condition c;
                     std::string pname, op = "true";
                     readRequired(cj, "param", pname, ctx);

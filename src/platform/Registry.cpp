@@ -6,6 +6,18 @@ namespace hr {
 
 void LoadContext::fail(const std::string& message) const { throw LoadError(file_ + ": " + where() + ": " + message); }
 
+void LoadContext::checkKeys(const Json& j, std::initializer_list<const char*> allowed) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool ok = false;
+        for (const char* a : allowed)
+            if (it.key() == a) ok = true;
+        if (!ok) {
+            Scope s(*this, it.key());
+            fail("unknown key '" + it.key() + "'");
+        }
+    }
+}
+
 void LoadContext::deferReference(const Json& spec, std::function<void(SceneObject&)> apply) {
     if (!spec.is_object() || !spec.contains("ref") || spec.size() != 1 ||
         !(spec["ref"].is_string() || spec["ref"].is_number_integer()))

@@ -46,6 +46,8 @@ public:
     const Registry* registry() const { return registry_; }
     std::string where() const { return path_.to_string().empty() ? "/" : path_.to_string(); }
     [[noreturn]] void fail(const std::string& message) const;
+    // Fails on the first key of `j` that is not in `allowed`, naming it.
+    void checkKeys(const Json& j, std::initializer_list<const char*> allowed);
 
     // Keeps the JSON path of the value being read; pops it when it goes out of scope.
     class Scope {

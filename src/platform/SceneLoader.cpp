@@ -21,24 +21,13 @@ struct BuildGuard {
     }
 };
 
-void checkKeys(const Json& j, std::initializer_list<const char*> allowed, LoadContext& ctx) {
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        bool ok = false;
-        for (const char* a : allowed)
-            if (it.key() == a) ok = true;
-        if (!ok) {
-            LoadContext::Scope s(ctx, it.key());
-            ctx.fail("unknown key '" + it.key() + "'");
-        }
-    }
-}
 
 } // namespace
 
 std::vector<SceneObject*> SceneLoader::buildScene(Scene& scene, const Json& file, const std::string& fileName) {
     LoadContext ctx(fileName, &scene.engine().resources(), &scene.engine().registry());
     if (!file.is_object()) ctx.fail("a scene file must be an object");
-    checkKeys(file, {"name", "objects"}, ctx);
+    ctx.checkKeys(file, {"name", "objects"});
     if (!file.contains("objects") || !file["objects"].is_array()) ctx.fail("a scene needs an \"objects\" array");
     BuildGuard guard{scene, {}};
     const Json& objs = file["objects"];
@@ -73,7 +62,7 @@ SceneObject* SceneLoader::buildTemplate(Scene& scene, const TemplateData& data, 
 
 SceneObject& SceneLoader::buildObject(Scene& scene, const Json& j, Transform* parent, LoadContext& ctx) {
     if (!j.is_object()) ctx.fail("expected an object description");
-    checkKeys(j, {"name", "id", "tag", "layer", "active", "transform", "components", "children"}, ctx);
+    ctx.checkKeys(j, {"name", "id", "tag", "layer", "active", "transform", "components", "children"});
     std::string name = "Object";
     if (j.contains("name")) {
         LoadContext::Scope s(ctx, "name");
@@ -134,7 +123,7 @@ SceneObject& SceneLoader::buildObject(Scene& scene, const Json& j, Transform* pa
 
 void SceneLoader::readTransform(SceneObject& o, const Json& j, LoadContext& ctx) {
     if (!j.is_object()) ctx.fail("expected {\"position\", \"rotation\", \"scale\"}");
-    checkKeys(j, {"position", "rotation", "scale"}, ctx);
+    ctx.checkKeys(j, {"position", "rotation", "scale"});
     if (j.contains("position")) {
         LoadContext::Scope s(ctx, "position");
         glm::vec3 p;
