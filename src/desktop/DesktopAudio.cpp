@@ -147,4 +147,9 @@ void DesktopAudio::setMuted(bool muted) {
 
 int DesktopAudio::channelsPlaying() const { return active_ ? Mix_Playing(-1) : 0; }
 
+int DesktopAudio::mixerVolume(VoiceId voice) const {
+    int ch = active_ ? channelOf(voice) : -1;
+    return ch >= 0 && Mix_Playing(ch) ? Mix_Volume(ch, -1) : -1;
+}
+
 } // namespace hr::desktop

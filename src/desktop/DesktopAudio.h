@@ -37,6 +37,8 @@ public:
     // Voices started and channels in use (the stats overlay).
     size_t voicesStarted() const { return started_; }
     int channelsPlaying() const;
+    // The mixer volume (0..128) a live voice plays at now; -1 for a voice that is not playing.
+    int mixerVolume(VoiceId voice) const;
 
 private:
     struct Chunk {

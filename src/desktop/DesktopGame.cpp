@@ -124,7 +124,7 @@ ScriptPlayer::Hooks Game::hooks() {
     h.screenshot = [this](const std::string& path) {
         // Off screen in screenshot runs; from the window's back buffer while playing.
         glm::ivec2 size = screenshotMode_ ? fboSize_ : window_.drawableSize();
-        render(size, screenshotMode_ ? glm::vec2(fboSize_) : glm::vec2(window_.size()), false);
+        render(size, screenshotMode_ ? glm::vec2(fboSize_) : glm::vec2(window_.size()), showOverlay_);
         if (saveScreenshot(path, size)) std::printf("screenshot %s\n", path.c_str());
     };
     return h;
@@ -238,6 +238,7 @@ bool Game::setup(DesktopResult& r) {
         ImGui::StyleColorsDark();
         imgui_ = ImGui_ImplSDL2_InitForOpenGL(window_.sdl(), SDL_GL_GetCurrentContext()) &&
                  ImGui_ImplOpenGL3_Init("#version 330 core");
+        showOverlay_ = flags_.stats; // F3 toggles it
     }
 
     // --level N (and --horse H) go straight to a race, for trying a level or measuring it.
@@ -268,7 +269,7 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
     glBindFramebuffer(GL_FRAMEBUFFER, screenshotMode_ ? fbo_ : 0);
     collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)));
     batcher_.plan(collector_.items());
-    sceneRenderer_.draw(collector_, batcher_, pixels, engine_->clock().time(), st);
+    sceneRenderer_.draw(collector_, batcher_, pixels, st);
     layout_.build(scene, logical);
     glViewport(0, 0, pixels.x, pixels.y);
     ui_.begin(logical);
@@ -290,7 +291,7 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
         avg = frameTimes_.empty() ? 0 : avg / float(frameTimes_.size());
         std::vector<float> times(frameTimes_.begin(), frameTimes_.end());
         ImGui::Text("%.1f fps  (%.2f ms)", avg > 0 ? 1.0 / avg : 0.0, avg * 1000.0);
-        if (!times.empty()) ImGui::PlotLines("##frames", times.data(), int(times.size()), 0, nullptr, 0.0f, 0.05f, ImVec2(220, 40));
+        if (!times.empty()) ImGui::PlotLines("##frames", times.data(), int(times.size()), 0, nullptr, 0.0f, 0.1f, ImVec2(220, 40));
         ImGui::Text("scene %s", scene.name().c_str());
         ImGui::Text("draw calls %d   triangles %lld", stats_.drawCalls, stats_.triangles);
         ImGui::Text("static batches %d (%zu pieces)", stats_.staticBatches, batcher_.staticMembers());

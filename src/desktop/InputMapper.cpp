@@ -178,8 +178,14 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window, const UiLayout& l
         break;
     }
     case SDL_CONTROLLERDEVICEADDED:
-        if (SDL_IsGameController(e.cdevice.which))
-            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(c);
+        // SDL also announces the controllers that were there at start-up, which are open already.
+        if (SDL_IsGameController(e.cdevice.which)) {
+            SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(e.cdevice.which);
+            bool open = false;
+            for (SDL_GameController* p : pads_) open = open || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == id;
+            if (!open)
+                if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(c);
+        }
         break;
     case SDL_CONTROLLERDEVICEREMOVED:
         for (auto it = pads_.begin(); it != pads_.end(); ++it)

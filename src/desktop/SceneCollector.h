@@ -73,7 +73,6 @@ private:
     struct RendererInfo {
         Ref<Renderer> ref;
         bool movable = false;
-        int horse = -1; // index into horses_ of the frame, recomputed each frame
     };
     struct CustomMesh {
         Ref<Renderer> ref;

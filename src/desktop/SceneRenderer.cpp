@@ -299,8 +299,7 @@ GLuint SceneRenderer::texture(const std::string& name) const {
     return it == textures_.end() ? white_ : it->second;
 }
 
-void SceneRenderer::draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport, float,
-                         FrameStats& stats) {
+void SceneRenderer::draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport, FrameStats& stats) {
     ++frame_;
     const CameraView& cam = scene.camera();
     glm::mat4 viewProj = cam.projection * cam.view;

@@ -23,7 +23,7 @@ public:
     // Compiles the shaders and makes the meshes and textures. False with `error` set on failure.
     bool init(const Font& font, std::string& error);
 
-    void draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport, float time, FrameStats& stats);
+    void draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport, FrameStats& stats);
 
 private:
     struct GpuMesh {

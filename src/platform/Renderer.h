@@ -11,7 +11,8 @@ namespace hr {
 
 class Renderer : public Component {
 public:
-    // "cube", "sphere", "cylinder", "capsule", "plane" (10 x 10 in X/Z), "quad", or "mesh".
+    // "cube" (1 on each side), "sphere" (1 across), "cylinder" and "capsule" (2 tall along Y, 1 across),
+    // "plane" (10 x 10 in X/Z), "quad", or "mesh".
     std::string mesh = "cube";
     std::shared_ptr<Material> material;
     // For "mesh": triangles in the object's local space.

@@ -92,7 +92,9 @@ TEST(Primitives, CubeSideTexturesReadLeftToRight) {
                 ++checked;
             }
             float dv = b.uv.y - a.uv.y, up = b.position.y - a.position.y;
-            if (std::fabs(up) > 1e-4f) EXPECT_GT(up * dv, 0.0f) << "upside down";
+            if (std::fabs(up) > 1e-4f) {
+                EXPECT_GT(up * dv, 0.0f) << "upside down";
+            }
         }
     }
     EXPECT_GE(checked, 8); // two triangles on each of the four sides

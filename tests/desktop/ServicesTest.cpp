@@ -316,9 +316,10 @@ TEST(Textures, SurfacesTileWithoutSeamsAndSpritesStayInTheirCells) {
         EXPECT_GE(s.x, 0) << name;
         EXPECT_LE(s.x + s.w, atlas.image.width) << name;
         EXPECT_LE(s.y + s.h, atlas.image.height) << name;
-        for (auto& [other, o] : atlas.sprites)
-            if (other != name)
-                EXPECT_TRUE(s.x + s.w <= o.x || o.x + o.w <= s.x || s.y + s.h <= o.y || o.y + o.h <= s.y) << name << " / " << other;
+        for (auto& [other, o] : atlas.sprites) {
+            if (other == name) continue;
+            EXPECT_TRUE(s.x + s.w <= o.x || o.x + o.w <= s.x || s.y + s.h <= o.y || o.y + o.h <= s.y) << name << " / " << other;
+        }
     }
     const Sprite& b = atlas.find("button");
     EXPECT_GT(atlas.image.get(b.x + b.w / 2, b.y + b.h / 2).w, 0.99f);

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
 #include <memory>
 #include <set>
 #include <string>
@@ -47,23 +50,28 @@ std::string run(const std::string& cmd, int& status) {
 }
 
 struct Shot {
-    const char* name;
-    const char* script; // under tests/desktop/scripts/
-    double at;
-    const char* scene;
-    size_t minColours;
+    std::string name;
+    std::string script; // under tests/desktop/scripts/
+    double at = 0;
+    std::string scene;
+    size_t minColours = 0;
 };
 
-// The moments follow the game's own timing: the level's loading screen, the 1.5 s before the
-// countdown shows, its 4.2 s, the first hurdle of level 1, and the finish.
-const Shot kShots[] = {
-    {"main_menu", "menu.json", 4.0, "MainMenu", 200},
-    {"stable", "stable.json", 6.0, "MainMenu", 200},
-    {"level_select", "levels.json", 6.0, "MainMenu", 200},
-    {"countdown", "race.json", 16.0, "GamePlay", 2000},
-    {"race_jump", "race.json", 22.9, "GamePlay", 2000},
-    {"level_complete", "race.json", 52.0, "GamePlay", 1000},
-};
+fs::path scriptsDir() { return fs::path(HR_TEST_FIXTURES).parent_path() / "desktop" / "scripts"; }
+
+// The screens, shared with tests/desktop/screenshots.sh, which refreshes docs/screenshots/.
+std::vector<Shot> loadShots() {
+    std::vector<Shot> shots;
+    std::ifstream in(scriptsDir() / "screens.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream ss(line);
+        Shot s;
+        if (ss >> s.name >> s.script >> s.at >> s.scene >> s.minColours) shots.push_back(s);
+    }
+    return shots;
+}
 
 // Test names and failure messages show the screen, not the bytes of the case.
 void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
@@ -83,8 +91,8 @@ TEST_P(DesktopSmoke, ScreenshotShowsTheScreen) {
     const Shot& s = GetParam();
     fs::path dir = fs::temp_directory_path() / ("hr-desktop-smoke-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    fs::path png = dir / (std::string(s.name) + ".png");
-    fs::path script = fs::path(HR_TEST_FIXTURES).parent_path() / "desktop" / "scripts" / s.script;
+    fs::path png = dir / (s.name + ".png");
+    fs::path script = scriptsDir() / s.script;
     char at[32];
     std::snprintf(at, sizeof at, "%.2f", s.at);
     std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' '" + std::string(HR_HORSERACE_EXE) + "' --screenshot '" +
@@ -92,7 +100,7 @@ TEST_P(DesktopSmoke, ScreenshotShowsTheScreen) {
     int status = 0;
     std::string out = run(cmd, status);
     ASSERT_EQ(status, 0) << cmd << "\n" << out;
-    EXPECT_NE(out.find(std::string("(scene ") + s.scene + ")"), std::string::npos) << out;
+    EXPECT_NE(out.find("(scene " + s.scene + ")"), std::string::npos) << out;
 
     int w = 0, h = 0, n = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.string().c_str(), &w, &h, &n, 4), stbi_image_free);
@@ -111,7 +119,10 @@ TEST_P(DesktopSmoke, ScreenshotShowsTheScreen) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, DesktopSmoke, ::testing::ValuesIn(kShots),
-                         [](const ::testing::TestParamInfo<Shot>& i) { return std::string(i.param.name); });
+// Without its table the parameterised test would quietly run nothing.
+TEST(DesktopSmokeTable, IsReadable) { EXPECT_FALSE(loadShots().empty()) << scriptsDir() / "screens.txt"; }
+
+INSTANTIATE_TEST_SUITE_P(Screens, DesktopSmoke, ::testing::ValuesIn(loadShots()),
+                         [](const ::testing::TestParamInfo<Shot>& i) { return i.param.name; });
 
 } // namespace
