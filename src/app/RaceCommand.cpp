@@ -5,23 +5,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/Autopilot.h"
 #include "app/GameSession.h"
-#include "app/InputScript.h"
+#include "app/HeadlessPlayer.h"
 #include "app/RaceObserver.h"
 #include "platform/LoadError.h"
 #include "race/PlayerPrefsManager.h"
 
 namespace hr {
-
-ScriptPlayer::Hooks scriptHooks(GameSession& session, bool& autopilotOn) {
-    ScriptPlayer::Hooks h;
-    h.setAutopilot = [&autopilotOn](bool on) { autopilotOn = on; };
-    h.setRewardedOutcome = [&session](const std::string& o) {
-        session.ads().setOutcome(adOutcomeFromName(o).value_or(ScriptedAdService::Outcome::Complete));
-    };
-    return h;
-}
 
 int runRaceCommand(const Options& o) {
     std::unique_ptr<InputScript> script;
@@ -38,10 +28,7 @@ int runRaceCommand(const Options& o) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
     }
-    bool autopilotOn = o.autopilot;
-    Autopilot autopilot(engine);
-    std::unique_ptr<ScriptPlayer> player;
-    if (script) player = std::make_unique<ScriptPlayer>(*script, engine, scriptHooks(session, autopilotOn));
+    HeadlessPlayer player(session, script.get(), o.autopilot);
 
     const double dt = 1.0 / 60.0;
     const long maxFrames = static_cast<long>(o.maxSeconds / dt);
@@ -50,11 +37,7 @@ int runRaceCommand(const Options& o) {
     double nextProgress = 1.0;
     for (; frame < maxFrames; ++frame) {
         if (o.startClock && frame == 1) observer.startClockWithoutHorse();
-        if (player && !player->step(frame * dt)) {
-            std::fprintf(stderr, "error: %s\n", player->error().c_str());
-            return 1;
-        }
-        if (autopilotOn) autopilot.beforeFrame();
+        if (!player.beforeFrame(frame * dt)) return 1;
         engine.frameSeconds(dt);
         observer.afterFrame();
         if (observer.finished()) {

@@ -2,17 +2,14 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/Autopilot.h"
 #include "app/GameSession.h"
-#include "app/InputScript.h"
+#include "app/HeadlessPlayer.h"
 #include "app/RaceCommand.h"
 #include "platform/LoadError.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 
 namespace hr {
-
-ScriptPlayer::Hooks scriptHooks(GameSession& session, bool& autopilotOn);
 
 namespace {
 
@@ -40,23 +37,14 @@ int runAppCommand(const Options& o) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
     }
-    bool autopilotOn = o.autopilot;
-    Autopilot autopilot(engine);
-    std::unique_ptr<ScriptPlayer> player;
-    if (script) player = std::make_unique<ScriptPlayer>(*script, engine, scriptHooks(session, autopilotOn));
+    HeadlessPlayer player(session, script.get(), o.autopilot);
     const double dt = 1.0 / 60.0;
     // Without a script or a limit, run long enough to reach the main menu and settle.
     double until = o.until ? *o.until : (script ? 3600.0 : 10.0);
     long frames = static_cast<long>(until / dt + 0.5);
     for (long f = 0; f < frames; ++f) {
-        if (player) {
-            if (!player->step(f * dt)) {
-                std::fprintf(stderr, "error: %s\n", player->error().c_str());
-                return 1;
-            }
-            if (player->finished() && !o.until) break;
-        }
-        if (autopilotOn) autopilot.beforeFrame();
+        if (!player.beforeFrame(f * dt)) return 1;
+        if (player.scriptFinished() && !o.until) break;
         engine.frameSeconds(dt);
         if (engine.app().quitRequested()) break;
     }
