@@ -17,6 +17,18 @@ void Autopilot::reset() {
     jumpUntil_ = -1.0f;
     engine_.input().setButton("Run", false);
     engine_.input().setButton("Jump", false);
+    lookedUp_ = false;
+}
+
+void Autopilot::lookUp(Scene& scene) {
+    track_.reset(scene.findComponent<TrackPath>());
+    auto button = [&scene](const char* path) {
+        SceneObject* o = scene.find(path);
+        return o ? o->getComponent<Button>() : nullptr;
+    };
+    left_.reset(button("Canvas/Controls/LeftButton"));
+    right_.reset(button("Canvas/Controls/RightButton"));
+    lookedUp_ = true;
 }
 
 void Autopilot::beforeFrame() {
@@ -28,8 +40,7 @@ void Autopilot::beforeFrame() {
     }
     GameManager* gm = GameManager::inst.get();
     MyBaseController* horse = gm ? gm->horseController.get() : nullptr;
-    TrackPath* track = scene.findComponent<TrackPath>();
-    if (!horse || !track || horse->dead) return;
+    if (!horse || horse->dead) return;
     Input& in = engine_.input();
     float now = engine_.clock().unscaledTime();
     if (jumpUntil_ >= 0.0f && now >= jumpUntil_) {
@@ -37,6 +48,10 @@ void Autopilot::beforeFrame() {
         jumpUntil_ = -1.0f;
     }
     if (!gm->controls || !gm->controls->activeInHierarchy()) return; // the race has not started
+    // Once the controls show, the buttons can be found (look-ups see active objects only).
+    if (!lookedUp_ || !track_) lookUp(scene);
+    TrackPath* track = track_.get();
+    if (!track) return;
     in.setButton("Run", true);
 
     glm::vec3 pos = horse->transform().position();
@@ -44,12 +59,8 @@ void Autopilot::beforeFrame() {
     glm::vec3 aim = track->pointAt(along + settings_.lookAhead);
     float wanted = std::atan2(aim.x - pos.x, aim.z - pos.z) * math::kRad2Deg;
     float diff = math::deltaAngle(horse->targetHeading(), wanted);
-    const char* press = diff > settings_.turnThreshold ? "Canvas/Controls/RightButton"
-                        : diff < -settings_.turnThreshold ? "Canvas/Controls/LeftButton"
-                                                          : nullptr;
-    if (press)
-        if (SceneObject* b = scene.find(press))
-            if (auto* button = b->getComponent<Button>()) button->click();
+    Button* press = diff > settings_.turnThreshold ? right_.get() : diff < -settings_.turnThreshold ? left_.get() : nullptr;
+    if (press && press->sceneObject().activeInHierarchy()) press->click();
 
     const auto& hurdles = track->hurdleDistances;
     while (nextHurdle_ < hurdles.size() && hurdles[nextHurdle_] < along - 1.0f) ++nextHurdle_;

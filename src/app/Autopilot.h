@@ -5,10 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Object.h"
+
 namespace hr {
 
+class Button;
 class Engine;
 class Scene;
+class TrackPath;
 
 class Autopilot {
 public:
@@ -28,11 +32,16 @@ public:
 
 private:
     void reset();
+    // Looked up once per scene: a scan of the scene every frame costs more than the race's rivals.
+    void lookUp(Scene& scene);
     Engine& engine_;
     Settings settings_;
     const Scene* scene_ = nullptr;
     size_t nextHurdle_ = 0;
     float jumpUntil_ = -1.0f;
+    Ref<TrackPath> track_;
+    Ref<Button> left_, right_;
+    bool lookedUp_ = false;
 };
 
 } // namespace hr

@@ -44,95 +44,104 @@ void RaceObserver::afterFrame() {
     }
 }
 
+void RaceObserver::lookUp(Scene& scene) {
+    scene_ = &scene;
+    track_.reset(scene.findComponent<TrackPath>());
+    contacts_.reset();
+}
+
 void RaceObserver::snapshot() {
     GameManager* gm = GameManager::inst.get();
     if (!gm) return;
-    nlohmann::ordered_json s;
-    float limit = level_ >= 0 && level_ < static_cast<int>(gm->leveltime.size()) ? gm->leveltime[level_] : 0.0f;
-    std::string state = "waiting";
+    if (&engine_.scene() != scene_ || !track_) lookUp(engine_.scene());
+    Snapshot& s = last_;
+    s.taken = true;
+    s.timeLimit = level_ >= 0 && level_ < static_cast<int>(gm->leveltime.size()) ? gm->leveltime[level_] : 0.0f;
+    s.state = "waiting";
     if (gm->levelCompletePanel && gm->levelCompletePanel->activeSelf())
-        state = "won";
+        s.state = "won";
     else if (gm->levelFailedPanel && gm->levelFailedPanel->activeSelf())
-        state = "failed";
+        s.state = "failed";
     else if (gm->time)
-        state = gm->controls && gm->controls->activeSelf() ? "racing" : "counting down";
-    s["state"] = state;
-    s["time_limit"] = limit;
-    s["race_time"] = limit - gm->timeleft;
-    s["time_left"] = gm->timeleft;
-    s["time_display"] = gm->timerText ? gm->timerText->text : formatRaceTime(gm->timeleft);
-    s["health_bar"] = gm->CurrentHealth;
+        s.state = gm->controls && gm->controls->activeSelf() ? "racing" : "counting down";
+    s.timeLeft = gm->timeleft;
+    s.timeDisplay = gm->timerText ? gm->timerText->text : formatRaceTime(gm->timeleft);
+    s.healthBar = gm->CurrentHealth;
     HealthManager* hm = HealthManager::instance.get();
-    s["health_counter"] = hm ? hm->currentHealth : 0;
-    s["time_scale"] = engine_.clock().timeScale();
-    TrackPath* track = engine_.scene().findComponent<TrackPath>();
+    s.healthCounter = hm ? hm->currentHealth : 0;
+    TrackPath* track = track_.get();
     MyBaseController* horse = gm->horseController.get();
-    if (track && horse) {
-        glm::vec3 p = horse->transform().position();
-        s["distance_to_finish"] = track->finishDistance - track->distanceAlong(p);
-        s["horse_position"] = {p.x, p.y, p.z};
+    s.hasHorse = track && horse;
+    if (s.hasHorse) {
+        s.horsePosition = horse->transform().position();
+        s.distanceToFinish = track->finishDistance - track->distanceAlong(s.horsePosition);
     }
-    if (horse)
-        if (auto* contacts = horse->getComponent<HorseContacts>()) s["hurdles_broken"] = contacts->hurdlesBroken();
-    nlohmann::ordered_json rivals = nlohmann::ordered_json::array();
+    if (horse && (!contacts_ || &contacts_->sceneObject() != &horse->sceneObject()))
+        contacts_.reset(horse->getComponent<HorseContacts>());
+    s.hasHurdles = horse && contacts_;
+    if (s.hasHurdles) s.hurdlesBroken = contacts_->hurdlesBroken();
+    s.rivals.clear();
     if (EnemySpwaner* sp = EnemySpwaner::inst.get())
         for (size_t i = 0; i < sp->enemyClone.size(); ++i) {
             SceneObject* r = sp->enemyClone[i].get();
             if (!r) continue;
             glm::vec3 p = r->transform().position();
-            if (rivalRuns_.size() <= i) rivalRuns_.push_back({p, 0.0f});
+            if (rivalRuns_.size() <= i) rivalRuns_.push_back({p, 0.0f, {}});
             RivalRun& run = rivalRuns_[i];
             run.distance += glm::length(glm::vec2(p.x - run.last.x, p.z - run.last.z));
             run.last = p;
-            MyEnemy* brain = r->getComponent<MyEnemy>();
+            if (!run.brain || &run.brain->sceneObject() != r) run.brain.reset(r->getComponent<MyEnemy>());
+            MyEnemy* brain = run.brain.get();
             float d = -1.0f;
             if (brain && brain->currentTarget) d = glm::length(brain->currentTarget->position() - p);
-            nlohmann::ordered_json e;
-            e["name"] = r->name();
-            e["distance_to_target"] = d;
-            e["distance_run"] = run.distance;
-            rivals.push_back(e);
+            s.rivals.push_back({r->name(), d, run.distance});
         }
-    s["rivals"] = rivals;
-    last_ = s;
 }
 
 std::string RaceObserver::progressLine() const {
-    if (last_.is_null()) return "waiting for the race director";
+    if (!last_.taken) return "waiting for the race director";
     char buf[200];
     std::snprintf(buf, sizeof buf, "t=%7.2fs  %-13s clock %s  to finish %7.1f m  bar %.2f  counter %d",
-                  engine_.clock().unscaledTime(), last_["state"].get<std::string>().c_str(),
-                  last_["time_display"].get<std::string>().c_str(), last_.value("distance_to_finish", 0.0f),
-                  last_["health_bar"].get<float>(), last_["health_counter"].get<int>());
+                  engine_.clock().unscaledTime(), last_.state, last_.timeDisplay.c_str(),
+                  last_.hasHorse ? last_.distanceToFinish : 0.0f, last_.healthBar, last_.healthCounter);
     std::string line = buf;
-    if (last_.contains("horse_position")) {
-        auto& p = last_["horse_position"];
-        std::snprintf(buf, sizeof buf, "  at (%.1f, %.1f, %.1f)", p[0].get<float>(), p[1].get<float>(), p[2].get<float>());
+    if (last_.hasHorse) {
+        const glm::vec3& p = last_.horsePosition;
+        std::snprintf(buf, sizeof buf, "  at (%.1f, %.1f, %.1f)", p.x, p.y, p.z);
         line += buf;
     }
     return line;
 }
 
 nlohmann::ordered_json RaceObserver::report(double simulatedSeconds, double wallSeconds) const {
+    const bool taken = last_.taken;
     nlohmann::ordered_json r;
     r["outcome"] = outcome_.empty() ? "unfinished" : outcome_;
     r["level"] = level_;
     r["horse"] = prefs_.getInt(PrefKeys::kCurrentPlayerSelect, 0);
-    r["state"] = last_.is_null() ? "no director" : last_["state"];
-    r["time_limit"] = last_.is_null() ? 0.0f : last_["time_limit"].get<float>();
-    r["race_time"] = last_.is_null() ? 0.0f : last_["race_time"].get<float>();
-    r["time_left"] = last_.is_null() ? 0.0f : last_["time_left"].get<float>();
-    r["time_display"] = last_.is_null() ? "" : last_["time_display"];
+    r["state"] = taken ? last_.state : "no director";
+    r["time_limit"] = taken ? last_.timeLimit : 0.0f;
+    r["race_time"] = taken ? last_.timeLimit - last_.timeLeft : 0.0f;
+    r["time_left"] = taken ? last_.timeLeft : 0.0f;
+    r["time_display"] = taken ? last_.timeDisplay : "";
     r["time_scale"] = engine_.clock().timeScale();
     r["coins_before"] = coinsBefore_;
     r["coins_after"] = PlayerPrefsManager::CoinPrefGet(prefs_);
     r["current_level"] = PlayerPrefsManager::CurrentLevel();
     r["unlocked_level"] = PlayerPrefsManager::UnlockedLevel(prefs_);
-    r["health_bar"] = last_.is_null() ? 0.0f : last_["health_bar"].get<float>();
-    r["health_counter"] = last_.is_null() ? 0 : last_["health_counter"].get<int>();
-    r["hurdles_broken"] = last_.is_null() ? 0 : last_.value("hurdles_broken", 0);
+    r["health_bar"] = taken ? last_.healthBar : 0.0f;
+    r["health_counter"] = taken ? last_.healthCounter : 0;
+    r["hurdles_broken"] = taken && last_.hasHurdles ? last_.hurdlesBroken : 0;
     r["interstitials"] = engine_.ads().interstitialsRequested();
-    r["rivals"] = last_.is_null() ? nlohmann::ordered_json::array() : last_["rivals"];
+    nlohmann::ordered_json rivals = nlohmann::ordered_json::array();
+    for (const RivalSnapshot& e : last_.rivals) {
+        nlohmann::ordered_json j;
+        j["name"] = e.name;
+        j["distance_to_target"] = e.distanceToTarget;
+        j["distance_run"] = e.distanceRun;
+        rivals.push_back(j);
+    }
+    r["rivals"] = rivals;
     r["simulated_seconds"] = simulatedSeconds;
     r["wall_seconds"] = wallSeconds;
     r["simulated_per_wall"] = wallSeconds > 0 ? simulatedSeconds / wallSeconds : 0.0;

@@ -5,11 +5,16 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "platform/Object.h"
 
 namespace hr {
 
 class Engine;
+class HorseContacts;
+class MyEnemy;
 class Prefs;
+class Scene;
+class TrackPath;
 
 class RaceObserver {
 public:
@@ -27,19 +32,46 @@ public:
     std::string summary(const nlohmann::ordered_json& report) const;
 
 private:
+    // Taken after every frame, so plain values only; the report turns the last one into JSON.
+    struct RivalSnapshot {
+        std::string name;
+        float distanceToTarget = -1.0f;
+        float distanceRun = 0.0f;
+    };
+    struct Snapshot {
+        bool taken = false;
+        const char* state = "waiting";
+        float timeLimit = 0.0f;
+        float timeLeft = 0.0f;
+        std::string timeDisplay;
+        float healthBar = 0.0f;
+        int healthCounter = 0;
+        bool hasHorse = false;
+        float distanceToFinish = 0.0f;
+        glm::vec3 horsePosition{0.0f};
+        bool hasHurdles = false;
+        int hurdlesBroken = 0;
+        std::vector<RivalSnapshot> rivals;
+    };
     void snapshot();
+    void lookUp(Scene& scene);
 
     Engine& engine_;
     Prefs& prefs_;
     int level_ = 0;
     int coinsBefore_ = 0;
     std::string outcome_;
-    nlohmann::ordered_json last_;
+    Snapshot last_;
     struct RivalRun {
         glm::vec3 last;
         float distance;
+        Ref<MyEnemy> brain;
     };
     std::vector<RivalRun> rivalRuns_;
+    // Found once per scene rather than searched for every frame.
+    const Scene* scene_ = nullptr;
+    Ref<TrackPath> track_;
+    Ref<HorseContacts> contacts_;
 };
 
 } // namespace hr

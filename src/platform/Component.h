@@ -1,7 +1,9 @@
 #pragma once
 // Base of every behaviour: the hooks the frame loop calls, and access to the engine's services.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/Object.h"
 #include "platform/Routine.h"
@@ -22,6 +24,17 @@ class AdService;
 class AppServices;
 class Resources;
 struct TypeInfo;
+
+// The per-frame hooks a scene calls on every live component. A scene keeps one list per hook of
+// the components whose class overrides it, so the frame loop skips the hundreds of props and
+// colliders that have nothing to do each frame.
+enum ComponentHook : uint8_t {
+    kHookFrame = 1,
+    kHookLateFrame = 2,
+    kHookPhysicsTick = 4,
+    kHookGui = 8,
+    kAllHooks = 15,
+};
 
 class Component : public Object {
 public:
@@ -84,6 +97,21 @@ public:
     const TypeInfo* typeInfo() const { return type_; }
     std::string_view typeName() const;
 
+    // Which per-frame hooks T overrides (anywhere between Component and T). A member pointer to a
+    // hook T inherits unchanged has Component as its class; an override gives the overriding class.
+    template <class T>
+    static constexpr uint8_t hooksOf() {
+        uint8_t h = 0;
+        if (!std::is_same_v<decltype(&T::onFrame), void (Component::*)()>) h |= kHookFrame;
+        if (!std::is_same_v<decltype(&T::onLateFrame), void (Component::*)()>) h |= kHookLateFrame;
+        if (!std::is_same_v<decltype(&T::onPhysicsTick), void (Component::*)()>) h |= kHookPhysicsTick;
+        if (!std::is_same_v<decltype(&T::onGui), void (Component::*)(ImmediateGui&)>) h |= kHookGui;
+        return h;
+    }
+    // Set by whoever creates the component knowing its class; unknown classes get every hook.
+    void setHooks(uint8_t hooks) { hooks_ = hooks; }
+    uint8_t hooks() const { return hooks_; }
+
 private:
     friend class Scene;
     friend class SceneObject;
@@ -94,6 +122,16 @@ private:
     bool enableCalled_ = false; // the enable hook ran and the disable hook has not yet
     bool started_ = false;
     bool startQueued_ = false;
+    uint8_t hooks_ = kAllHooks;
 };
+
+template <class T>
+T* SceneObject::addComponent() {
+    auto owned = std::make_unique<T>();
+    T* raw = owned.get();
+    raw->setHooks(Component::hooksOf<T>());
+    attach(std::move(owned));
+    return raw;
+}
 
 } // namespace hr

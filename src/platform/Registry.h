@@ -469,7 +469,11 @@ public:
         auto info = std::make_unique<TypeInfo>();
         info->name = name;
         info->type = typeid(T);
-        info->create = [] { return std::unique_ptr<Component>(new T()); };
+        info->create = [] {
+            auto c = std::make_unique<T>();
+            c->setHooks(Component::hooksOf<T>());
+            return std::unique_ptr<Component>(std::move(c));
+        };
         TypeInfo* raw = info.get();
         byType_[typeid(T)] = raw;
         byName_[name] = std::move(info);

@@ -52,19 +52,28 @@ void Scene::finishBuild(const std::vector<SceneObject*>& roots) {
     activationChanged(active, true);
 }
 
+template <class Pred>
+void Scene::forgetComponents(Pred pred) {
+    for (auto* list : {&components_, &frameList_, &lateList_, &physicsList_, &guiList_})
+        list->erase(std::remove_if(list->begin(), list->end(), pred), list->end());
+    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), pred), startQueue_.end());
+}
+
 void Scene::discardUnbuilt(const std::vector<SceneObject*>& roots) {
     for (SceneObject* r : roots) {
         std::vector<SceneObject*> sub;
         collectSubtree(*r, sub);
-        for (SceneObject* o : sub)
-            for (auto& c : o->components_)
-                components_.erase(std::remove(components_.begin(), components_.end(), c.get()), components_.end());
+        forgetComponents([&sub](Component* c) { return std::find(sub.begin(), sub.end(), c->object_) != sub.end(); });
         removeObjects(*r);
     }
 }
 
 void Scene::componentAttached(Component& c, bool runHooks) {
     components_.push_back(&c);
+    if (c.hooks_ & kHookFrame) frameList_.push_back(&c);
+    if (c.hooks_ & kHookLateFrame) lateList_.push_back(&c);
+    if (c.hooks_ & kHookPhysicsTick) physicsList_.push_back(&c);
+    if (c.hooks_ & kHookGui) guiList_.push_back(&c);
     if (!runHooks || !c.object_->built_ || !c.object_->activeInHierarchy()) return;
     c.created_ = true;
     c.onCreate();
@@ -192,18 +201,18 @@ void Scene::runStarts() {
 }
 
 void Scene::physicsTick(float dt) {
-    size_t n = components_.size();
+    size_t n = physicsList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = physicsList_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->onPhysicsTick();
     }
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(dt);
 }
 
 void Scene::frameTick() {
-    size_t n = components_.size();
+    size_t n = frameList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = frameList_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->onFrame();
     }
 }
@@ -225,17 +234,17 @@ void Scene::navigate(float dt) {
 }
 
 void Scene::lateTick() {
-    size_t n = components_.size();
+    size_t n = lateList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = lateList_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->onLateFrame();
     }
 }
 
 void Scene::guiPass(ImmediateGui& gui) {
-    size_t n = components_.size();
+    size_t n = guiList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = guiList_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->onGui(gui);
     }
 }
@@ -265,8 +274,7 @@ void Scene::flushDestroyed() {
             if (c->created_) c->onDestroy();
             routines_.stopAll(c);
             calls_.cancel(c);
-            components_.erase(std::remove(components_.begin(), components_.end(), c), components_.end());
-            startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c), startQueue_.end());
+            forgetComponents([c](Component* x) { return x == c; });
             auto& list = c->object_->components_;
             list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
         }
@@ -289,12 +297,7 @@ void Scene::flushDestroyed() {
                 routines_.stopAll(c);
                 calls_.cancel(c);
             }
-            components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                             [](Component* c) { return c->object_->destroyPending_; }),
-                              components_.end());
-            startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(),
-                                             [](Component* c) { return c->object_->destroyPending_; }),
-                              startQueue_.end());
+            forgetComponents([](Component* c) { return c->object_->destroyPending_; });
             removeObjects(*root);
         }
     }

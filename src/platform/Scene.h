@@ -113,6 +113,9 @@ private:
     void queueStart(Component& c);
     void collectSubtree(SceneObject& root, std::vector<SceneObject*>& out) const;
     void removeObjects(SceneObject& root);
+    // Drops components from the component list and the hook lists, keeping their order.
+    template <class Pred>
+    void forgetComponents(Pred pred);
 
     Engine& engine_;
     std::string name_;
@@ -123,6 +126,8 @@ private:
     std::unordered_map<std::type_index, size_t> systemIndex_;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;
+    // Subsequences of components_ (same order) for the per-frame hooks, by ComponentHook bit.
+    std::vector<Component*> frameList_, lateList_, physicsList_, guiList_;
     std::vector<Component*> startQueue_;
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;

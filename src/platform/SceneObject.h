@@ -68,13 +68,9 @@ public:
     Component* getComponentByTypeName(std::string_view typeName) const;
 
     // Adds a component and, when the object is active, runs its creation and enable hooks at once.
+    // (Defined in Component.h, which knows the hooks.)
     template <class T>
-    T* addComponent() {
-        auto owned = std::make_unique<T>();
-        T* raw = owned.get();
-        attach(std::move(owned));
-        return raw;
-    }
+    T* addComponent();
     Component* attach(std::unique_ptr<Component> component, bool runHooks = true);
 
 private:

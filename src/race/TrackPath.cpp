@@ -9,11 +9,11 @@
 namespace hr {
 
 namespace {
-
 glm::vec2 flat(glm::vec3 p) { return {p.x, p.z}; }
+} // namespace
 
 // The path's segments without the zero-length ones, with their start distances.
-struct Segments {
+struct TrackPath::Segments {
     std::vector<glm::vec3> from;
     std::vector<glm::vec2> dir; // unit, horizontal
     std::vector<float> len;
@@ -41,10 +41,9 @@ struct Segments {
     }
 };
 
-} // namespace
+namespace {
 
-float TrackPath::distanceAlong(const std::vector<glm::vec3>& pts, glm::vec3 p) {
-    Segments s(pts);
+float distanceAlongSegments(const TrackPath::Segments& s, glm::vec3 p) {
     if (s.size() == 0) return 0.0f;
     glm::vec2 q = flat(p);
     float best = std::numeric_limits<float>::infinity();
@@ -64,9 +63,8 @@ float TrackPath::distanceAlong(const std::vector<glm::vec3>& pts, glm::vec3 p) {
     return along;
 }
 
-glm::vec3 TrackPath::pointAt(const std::vector<glm::vec3>& pts, float distance) {
+glm::vec3 pointAtSegments(const TrackPath::Segments& s, const std::vector<glm::vec3>& pts, float distance) {
     if (pts.empty()) return glm::vec3(0.0f);
-    Segments s(pts);
     if (s.size() == 0) return pts.front();
     size_t i = s.find(distance);
     float t = distance - s.start[i];
@@ -77,8 +75,7 @@ glm::vec3 TrackPath::pointAt(const std::vector<glm::vec3>& pts, float distance) 
     return {a.x + s.dir[i].x * t, a.y + (nextY - a.y) * f, a.z + s.dir[i].y * t};
 }
 
-glm::vec3 TrackPath::directionAt(const std::vector<glm::vec3>& pts, float distance) {
-    Segments s(pts);
+glm::vec3 directionAtSegments(const TrackPath::Segments& s, float distance) {
     if (s.size() == 0) return {0.0f, 0.0f, 1.0f};
     size_t i = s.find(distance);
     // Blend toward the neighbouring segment over the half nearest to it, so the direction turns
@@ -95,19 +92,43 @@ glm::vec3 TrackPath::directionAt(const std::vector<glm::vec3>& pts, float distan
     return {d.x, 0.0f, d.y};
 }
 
-float TrackPath::distanceAlong(glm::vec3 worldPoint) const {
-    return distanceAlong(points, transform().inverseTransformPoint(worldPoint));
+} // namespace
+
+float TrackPath::distanceAlong(const std::vector<glm::vec3>& pts, glm::vec3 p) {
+    return distanceAlongSegments(Segments(pts), p);
 }
 
-glm::vec3 TrackPath::pointAt(float distance) const { return transform().transformPoint(pointAt(points, distance)); }
+glm::vec3 TrackPath::pointAt(const std::vector<glm::vec3>& pts, float distance) {
+    return pointAtSegments(Segments(pts), pts, distance);
+}
+
+glm::vec3 TrackPath::directionAt(const std::vector<glm::vec3>& pts, float distance) {
+    return directionAtSegments(Segments(pts), distance);
+}
+
+const TrackPath::Segments& TrackPath::segments() const {
+    if (!segments_ || segmentsFor_ != points) {
+        segments_ = std::make_shared<const Segments>(points);
+        segmentsFor_ = points;
+    }
+    return *segments_;
+}
+
+float TrackPath::distanceAlong(glm::vec3 worldPoint) const {
+    return distanceAlongSegments(segments(), transform().inverseTransformPoint(worldPoint));
+}
+
+glm::vec3 TrackPath::pointAt(float distance) const {
+    return transform().transformPoint(pointAtSegments(segments(), points, distance));
+}
 
 glm::vec3 TrackPath::directionAt(float distance) const {
-    glm::vec3 d = transform().transformDirection(directionAt(points, distance));
+    glm::vec3 d = transform().transformDirection(directionAtSegments(segments(), distance));
     d.y = 0.0f;
     float l = glm::length(d);
     return l < 1e-6f ? glm::vec3(0.0f, 0.0f, 1.0f) : d / l;
 }
 
-float TrackPath::length() const { return Segments(points).total; }
+float TrackPath::length() const { return segments().total; }
 
 } // namespace hr

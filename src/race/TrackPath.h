@@ -3,6 +3,7 @@
 // autopilot steers along it and the race report measures progress and hurdles with it.
 // Points are in the root's space (every level sits at the world origin); the helpers take and
 // give world positions and convert through the root's transform.
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -40,6 +41,15 @@ public:
     static float distanceAlong(const std::vector<glm::vec3>& pts, glm::vec3 p);
     static glm::vec3 pointAt(const std::vector<glm::vec3>& pts, float distance);
     static glm::vec3 directionAt(const std::vector<glm::vec3>& pts, float distance);
+
+    struct Segments;
+
+private:
+    // The segments are asked for every frame by the autopilot and the race report: built once
+    // and rebuilt only when the points change.
+    const Segments& segments() const;
+    mutable std::shared_ptr<const Segments> segments_;
+    mutable std::vector<glm::vec3> segmentsFor_;
 };
 
 } // namespace hr

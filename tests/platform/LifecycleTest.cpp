@@ -53,6 +53,38 @@ TEST(Lifecycle, CreationHooksOfABuildAllRunBeforeEnableHooks) {
     EXPECT_EQ(j.lines, (std::vector<std::string>{"a.start", "b.start", "a.frame", "b.frame", "a.late", "b.late"}));
 }
 
+// The frame loop only visits components whose class overrides a per-frame hook; an override
+// inherited from an intermediate base must still count, and removing a component between two
+// others must keep the order of the rest.
+class LateOnlyBase : public Component {
+public:
+    Journal* journal = nullptr;
+    std::string label;
+    void onLateFrame() override { journal->add(label + ".late"); }
+};
+class InheritsLate : public LateOnlyBase {};
+
+TEST(Lifecycle, PerFrameHooksFollowOverridesAndKeepOrderAcrossRemovals) {
+    Journal j;
+    test::TestWorld w;
+    SceneObject& o = w.scene().createObject("O");
+    auto* first = o.addComponent<InheritsLate>();
+    SceneObject& middle = w.scene().createObject("M");
+    auto* mid = middle.addComponent<InheritsLate>();
+    auto* last = o.addComponent<InheritsLate>();
+    for (auto [c, name] : {std::pair{first, "first"}, {mid, "mid"}, {last, "last"}}) {
+        c->journal = &j;
+        c->label = name;
+    }
+    EXPECT_EQ(Component::hooksOf<InheritsLate>(), kHookLateFrame);
+    w.frames(1);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"first.late", "mid.late", "last.late"}));
+    j.lines.clear();
+    w.scene().destroy(middle); // deferred: it still takes this frame's hooks
+    w.frames(2);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"first.late", "mid.late", "last.late", "first.late", "last.late"}));
+}
+
 TEST(Lifecycle, InactiveObjectIsCreatedAtFirstActivation) {
     Journal j; // outlives the world: teardown hooks still write to it
     test::TestWorld w;
