@@ -34,8 +34,8 @@ void Autopilot::lookUp(Scene& scene) {
 void Autopilot::beforeFrame() {
     if (!engine_.hasScene()) return;
     Scene& scene = engine_.scene();
-    if (&scene != scene_) {
-        scene_ = &scene;
+    if (engine_.sceneSerial() != scene_) {
+        scene_ = engine_.sceneSerial();
         reset();
     }
     GameManager* gm = GameManager::inst.get();

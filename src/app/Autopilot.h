@@ -36,7 +36,7 @@ private:
     void lookUp(Scene& scene);
     Engine& engine_;
     Settings settings_;
-    const Scene* scene_ = nullptr;
+    uint64_t scene_ = 0; // Engine::sceneSerial of the scene the state below belongs to
     size_t nextHurdle_ = 0;
     float jumpUntil_ = -1.0f;
     Ref<TrackPath> track_;

@@ -62,8 +62,15 @@ void CharacterMotor::prepareBody(RigidBody& rb) const {
 RigidBody* CharacterMotor::rigidBody() const { return getComponent<RigidBody>(); }
 
 GroundProbe* CharacterMotor::groundProbe() const {
+    if (probeComponent_ && &probeComponent_->sceneObject() == &sceneObject()) return probe_;
     for (auto& c : sceneObject().components())
-        if (auto* p = dynamic_cast<GroundProbe*>(c.get())) return p;
+        if (auto* p = dynamic_cast<GroundProbe*>(c.get())) {
+            probeComponent_.reset(c.get());
+            probe_ = p;
+            return p;
+        }
+    probeComponent_.reset();
+    probe_ = nullptr;
     return nullptr;
 }
 

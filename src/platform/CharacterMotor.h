@@ -86,6 +86,9 @@ private:
 
     // The moving platform's velocity added last tick; taken out again before the next move.
     glm::vec3 platformVelocity_{0.0f};
+    // The probe is asked for several times a tick: found once, held by its component's life.
+    mutable Ref<Component> probeComponent_;
+    mutable GroundProbe* probe_ = nullptr;
 };
 
 } // namespace hr

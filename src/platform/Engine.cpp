@@ -28,6 +28,7 @@ Engine::~Engine() {
 void Engine::replaceScene(std::unique_ptr<Scene> next) {
     if (scene_) scene_->shutdown();
     scene_ = std::move(next);
+    ++sceneSerial_;
 }
 
 Scene& Engine::newScene(std::string name) {

@@ -19,6 +19,7 @@
 
 namespace hr {
 
+class LibraryProbe;
 class Registry;
 class Prefs;
 class AdService;
@@ -46,6 +47,9 @@ public:
 
     Scene& scene() const { return *scene_; }
     bool hasScene() const { return scene_ != nullptr; }
+    // Counts scene replacements. Tells one scene from the next where an address cannot: a new
+    // scene may be allocated where an earlier one lived.
+    uint64_t sceneSerial() const { return sceneSerial_; }
     SceneManager& scenes() { return scenes_; }
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
@@ -69,6 +73,10 @@ public:
     // run asks for them, so a stray key press cannot touch a player's race or progress.
     bool devKeys() const { return devKeys_; }
     void setDevKeys(bool on) { devKeys_ = on; }
+
+    // Benchmarks only: told about every call into Bullet's step and DetourCrowd's update.
+    LibraryProbe* libraryProbe() const { return libraryProbe_; }
+    void setLibraryProbe(LibraryProbe* probe) { libraryProbe_ = probe; }
 
     // Content mistakes found while running: one line each in the log and on stderr; the run
     // goes on, and the headless runner exits with status 1 at the end.
@@ -97,9 +105,11 @@ private:
     NavMeshCache navMeshCache_;
     std::unique_ptr<AudioOutput> audio_; // declared before scene_: outlives the sources that use it
     std::unique_ptr<Scene> scene_;
+    uint64_t sceneSerial_ = 0;
     int64_t physicsAccumulator_ = 0;
     int contentErrors_ = 0;
     bool devKeys_ = false;
+    LibraryProbe* libraryProbe_ = nullptr;
     std::string lastContentError_;
 };
 

@@ -49,12 +49,27 @@ void NavAgent::dropRoute() {
     planning_ = false;
 }
 
+bool NavAgent::project(NavigationSystem& sys, glm::vec3 target, glm::vec3& onMesh, unsigned int& ref) {
+    if (projectionKnown_ && target == projectedFrom_ && sys.meshVersion() == projectedVersion_) {
+        onMesh = projectedTo_;
+        ref = projectedRef_;
+        return true;
+    }
+    if (!sys.projectPoint(target, onMesh, ref)) return false;
+    projectionKnown_ = true;
+    projectedFrom_ = target;
+    projectedTo_ = onMesh;
+    projectedRef_ = ref;
+    projectedVersion_ = sys.meshVersion();
+    return true;
+}
+
 bool NavAgent::applyRequest(bool force) {
     NavigationSystem* sys = system();
     if (!sys || !sys->isBaked() || !hasRequest_) return false;
     glm::vec3 p;
     unsigned int ref = 0;
-    if (!sys->projectPoint(requested_, p, ref)) return false;
+    if (!project(*sys, requested_, p, ref)) return false;
     bool same = hasDestination_ && p == destination_ && ref == destinationRef_;
     destination_ = p;
     destinationRef_ = ref;
@@ -80,7 +95,7 @@ bool NavAgent::setDestination(glm::vec3 target) {
     }
     glm::vec3 p;
     unsigned int ref = 0;
-    if (!sys.projectPoint(target, p, ref)) return false;
+    if (!project(sys, target, p, ref)) return false;
     requested_ = target;
     hasRequest_ = true;
     return applyRequest(false);

@@ -84,6 +84,8 @@ private:
     bool applyRequest(bool force);
     void requestMove();
     void dropRoute();
+    // projectPoint, remembered for the last target: a rival names the same target every frame.
+    bool project(NavigationSystem& sys, glm::vec3 target, glm::vec3& onMesh, unsigned int& ref);
 
     int crowdIndex_ = -1;
     bool hasRequest_ = false; // a destination was asked for (kept to project again)
@@ -100,6 +102,10 @@ private:
     std::vector<unsigned int> route_;
     int waypoint_ = -1;
     glm::vec3 lastWritten_{0.0f}; // the position this agent last gave its object
+    bool projectionKnown_ = false;
+    glm::vec3 projectedFrom_{0.0f}, projectedTo_{0.0f};
+    unsigned int projectedRef_ = 0;
+    uint64_t projectedVersion_ = 0;
 };
 
 } // namespace hr

@@ -14,6 +14,8 @@
 #include <unordered_map>
 
 #include "platform/Engine.h"
+#include "platform/LibraryProbe.h"
+#include "platform/LoadError.h"
 #include "platform/Log.h"
 #include "platform/NavAgent.h"
 #include "platform/NavObstacle.h"
@@ -797,6 +799,7 @@ bool NavigationSystem::build(const BakeInput& in, std::vector<uint8_t>& out, std
 }
 
 void NavigationSystem::freeMesh() {
+    ++meshVersion_;
     for (auto& r : agents_)
         if (r) r->crowdIndex_ = -1;
     if (crowd_) dtFreeCrowd(crowd_);
@@ -1021,6 +1024,7 @@ bool NavigationSystem::loadData(const std::vector<uint8_t>& bytes) {
 
 void NavigationSystem::refreshObstacleFlags() {
     if (!mesh_) return;
+    ++meshVersion_;
     for (auto& [ref, owners] : obstaclePolys_) {
         bool blocked = false;
         for (uint32_t k : owners) {
@@ -1081,6 +1085,7 @@ bool NavigationSystem::projectPoint(glm::vec3 p, glm::vec3& onMesh, unsigned int
     if (!query_ || !crowd_) return false;
     dtPolyRef ref = 0;
     float nearest[3];
+    LibraryProbeScope probe(scene_.engine().libraryProbe(), LibraryCall::Query);
     if (dtStatusFailed(query_->findNearestPoly(&p.x, crowd_->getQueryHalfExtents(), crowd_->getFilter(0),
                                                &ref, nearest)) ||
         !ref)
@@ -1153,6 +1158,7 @@ void NavigationSystem::fillAgentParams(dtCrowdAgentParams& p, float radius, floa
 }
 
 void NavigationSystem::rebuildCrowd(int capacity) {
+    ++meshVersion_;
     for (auto& r : agents_)
         if (r) r->crowdIndex_ = -1;
     if (crowd_) dtFreeCrowd(crowd_);
@@ -1320,7 +1326,10 @@ void NavigationSystem::navigate(float dt) {
         advanceRoute(*a);
         pushParams(*a);
     }
-    crowd_->update(dt, nullptr);
+    {
+        LibraryProbeScope probe(scene_.engine().libraryProbe(), LibraryCall::Step);
+        crowd_->update(dt, nullptr);
+    }
     for (auto& r : agents_) {
         NavAgent* a = r.get();
         if (!a || a->crowdIndex_ < 0) continue;
@@ -1354,8 +1363,11 @@ void NavigationSystem::planRoute(NavAgent& a) {
     if (start) {
         routeScratch_.resize(kMaxRoute);
         int n = 0;
-        query_->findPath(start, a.destinationRef_, ag->npos, &a.destination_.x, crowd_->getFilter(0),
-                         routeScratch_.data(), &n, kMaxRoute);
+        {
+            LibraryProbeScope probe(scene_.engine().libraryProbe(), LibraryCall::Query);
+            query_->findPath(start, a.destinationRef_, ag->npos, &a.destination_.x, crowd_->getFilter(0),
+                             routeScratch_.data(), &n, kMaxRoute);
+        }
         if (n > kLegPolys) {
             a.route_.assign(routeScratch_.begin(), routeScratch_.begin() + n);
             issueWaypoint(a, kLegPolys - 1);

@@ -140,6 +140,9 @@ public:
     // The same as Detour sees it (on the mesh, which lies up to a few cell heights above the
     // ground) with the polygon it lies on.
     bool projectPoint(glm::vec3 p, glm::vec3& onMesh, unsigned int& polyRef) const;
+    // Changes whenever a projection could come out differently: a new mesh, a new crowd (its
+    // query extents), an obstacle blocking or freeing polygons.
+    uint64_t meshVersion() const { return meshVersion_; }
     // Recast's voxels put the mesh 1 to 2 cell heights above the surfaces it was baked from; the
     // positions handed out (objects, destinations) take the height of the baked surface under
     // a mesh point instead, so horses stand on the track. Unchanged where no surface is found.
@@ -230,6 +233,7 @@ private:
     dtNavMesh* mesh_ = nullptr;
     dtNavMeshQuery* query_ = nullptr;
     dtCrowd* crowd_ = nullptr;
+    uint64_t meshVersion_ = 0;
     int crowdCapacity_ = 0;
 
     struct BakedObstacle {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/CapsuleMover.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
+#include "platform/LibraryProbe.h"
 #include "platform/RigidBody.h"
 #include "platform/Scene.h"
 
@@ -66,7 +68,13 @@ struct ColliderSig {
     glm::vec3 center{0.0f};
     int layer = -1;
     bool trigger = false;
-    bool operator==(const ColliderSig&) const = default;
+    // Compared for every collider every step: bit for bit, which is cheaper than float equality
+    // and lets a NaN field compare equal to itself instead of rebuilding the shape each step.
+    bool operator==(const ColliderSig& o) const {
+        return std::memcmp(shape.data(), o.shape.data(), sizeof(float) * shape.size()) == 0 &&
+               std::memcmp(&scale, &o.scale, sizeof scale) == 0 && std::memcmp(&center, &o.center, sizeof center) == 0 &&
+               layer == o.layer && trigger == o.trigger;
+    }
 };
 
 struct ColliderRec {
@@ -86,6 +94,7 @@ struct ColliderRec {
     uint64_t poseVersion = 0;
     uint64_t sigVersion = 0;
     uint64_t ownerEpoch = 0;
+    uint64_t ownerHierarchy = 0; // the transform's hierarchy version when the owner was looked up
     bool trigger() const { return sig.trigger && !mover; }
     bool isPart() const { return owner && !trigger() && !mover; }
 };
@@ -163,6 +172,8 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    Engine* engine = nullptr; // for the benchmark's library probe
+    LibraryProbe* probe() const { return engine->libraryProbe(); }
 
     std::vector<std::unique_ptr<ColliderRec>> colliders; // registration order
     std::vector<std::unique_ptr<BodyRec>> bodies;
@@ -215,6 +226,7 @@ static ColliderRec* colliderAt(const btCollisionObject* o, int index) {
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {
     matrix_.fill(0xFFFFFFFFu);
     impl_->world.setGravity(toBt(gravity_));
+    impl_->engine = &scene.engine();
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -443,6 +455,8 @@ void PhysicsWorldOps::destroyBody(PhysicsWorld::Impl& m, BodyRec& r) {
     r.parts.clear();
 }
 
+void PhysicsWorld::stepBulletOnly(float dt) { impl_->world.stepSimulation(dt, 0, dt); }
+
 void PhysicsWorld::fixedStep(float dt) {
     Impl& m = *impl_;
     PhysicsWorldOps::sync(*this, true);
@@ -473,7 +487,10 @@ void PhysicsWorld::fixedStep(float dt) {
             body.setAngularVelocity(body.getAngularVelocity() * (1.0f / (1.0f + rb.angularDrag * dt)));
     }
 
-    m.world.stepSimulation(dt, 0, dt);
+    {
+        LibraryProbeScope probe(scene_.engine().libraryProbe(), LibraryCall::Step);
+        m.world.stepSimulation(dt, 0, dt);
+    }
     ++steps_;
 
     // Dynamic bodies write their pose back into their transforms.
@@ -638,9 +655,13 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
         s.trigger = c.isTrigger;
         s.scale = version == r->sigVersion ? r->sig.scale : c.transform().lossyScale();
         BodyRec* owner = r->owner;
-        if (version != r->sigVersion || r->ownerEpoch != m.bodyEpoch) {
+        // The owner is the nearest body up the hierarchy: it changes only with the hierarchy
+        // or with a body coming or going, not when the collider moves.
+        uint64_t hierarchy = c.transform().hierarchyVersion();
+        if (hierarchy != r->ownerHierarchy || r->ownerEpoch != m.bodyEpoch) {
             owner = ownerOf(c);
             r->ownerEpoch = m.bodyEpoch;
+            r->ownerHierarchy = hierarchy;
         }
         r->sigVersion = version;
         if (owner && owner->dead) owner = nullptr;
@@ -924,7 +945,10 @@ struct PhysicsWorldCasts {
         btVector3 from = toBt(origin), to = toBt(origin + d * len);
         RayCallback cb(from, to);
         cb.filter.mask = mask;
-        m.world.rayTest(from, to, cb);
+        {
+            LibraryProbeScope probe(m.probe(), LibraryCall::Query);
+            m.world.rayTest(from, to, cb);
+        }
         if (!cb.hasHit()) return false;
         RaycastHit h;
         if (!fillHit(cb.m_collisionObject, cb.child, h)) return false;
@@ -953,7 +977,10 @@ struct PhysicsWorldCasts {
         cb.filter.self = self;
         btTransform from(btQuaternion::getIdentity(), toBt(start));
         btTransform to(btQuaternion::getIdentity(), toBt(origin + d * len));
-        m.world.convexSweepTest(&shape, from, to, cb, 0.0f);
+        {
+            LibraryProbeScope probe(m.probe(), LibraryCall::Query);
+            m.world.convexSweepTest(&shape, from, to, cb, 0.0f);
+        }
         std::stable_sort(cb.hits.begin(), cb.hits.end(),
                          [](const SweepHit& a, const SweepHit& b) { return a.fraction < b.fraction; });
         for (const SweepHit& s : cb.hits) {
@@ -1032,8 +1059,11 @@ bool PhysicsWorld::capsuleSweep(float radius, float height, glm::vec3 from, glm:
     SweepCallback cb;
     cb.filter.mask = layerMask;
     cb.filter.self = self ? &self->sceneObject() : nullptr;
-    impl_->world.convexSweepTest(&shape, btTransform(btQuaternion::getIdentity(), toBt(from)),
-                                 btTransform(btQuaternion::getIdentity(), toBt(to)), cb, 0.0f);
+    {
+        LibraryProbeScope probe(impl_->probe(), LibraryCall::Query);
+        impl_->world.convexSweepTest(&shape, btTransform(btQuaternion::getIdentity(), toBt(from)),
+                                     btTransform(btQuaternion::getIdentity(), toBt(to)), cb, 0.0f);
+    }
     const SweepHit* best = nullptr;
     for (const SweepHit& s : cb.hits) {
         // Touching at the start counts only when we move into it; sliding along a floor or
@@ -1092,7 +1122,10 @@ glm::vec3 PhysicsWorld::capsuleDepenetration(float radius, float height, glm::ve
     cb.filter.mask = layerMask;
     cb.filter.self = self ? &self->sceneObject() : nullptr;
     cb.probe = &probe;
-    impl_->world.contactTest(&probe, cb);
+    {
+        LibraryProbeScope libraryProbe(impl_->probe(), LibraryCall::Query);
+        impl_->world.contactTest(&probe, cb);
+    }
     glm::vec3 push(0.0f);
     for (const Deepest& d : cb.perObject) push += d.push;
     return push;

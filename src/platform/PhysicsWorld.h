@@ -105,6 +105,10 @@ public:
     glm::vec3 capsuleDepenetration(float radius, float height, glm::vec3 centre, int layerMask,
                                    const Collider* self);
 
+    // Bullet's own step of the bodies as they stand, without the sync, drag, read-back and
+    // contact hooks around it: the baseline the frame benchmark sets a whole frame against.
+    void stepBulletOnly(float dt);
+
     // Counts for tests and reports.
     int bulletObjectCount() const;
     int trackedPairCount() const;

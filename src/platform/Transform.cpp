@@ -13,7 +13,10 @@ Transform::~Transform() {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
-    for (Transform* c : children_) c->parent_ = nullptr;
+    for (Transform* c : children_) {
+        c->parent_ = nullptr;
+        c->touch(true);
+    }
 }
 
 glm::vec3 Transform::position() const {
@@ -33,13 +36,13 @@ glm::vec3 Transform::lossyScale() const {
 
 void Transform::setPosition(glm::vec3 p) {
     localPosition_ = parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(p, 1.0f)) : p;
-    ++localVersion_;
+    touch();
 }
 
 void Transform::setRotation(glm::quat q) {
     q = glm::normalize(q);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
-    ++localVersion_;
+    touch();
 }
 
 void Transform::setPositionAndRotation(glm::vec3 p, glm::quat q) {
@@ -51,6 +54,12 @@ void Transform::lookAt(glm::vec3 target, glm::vec3 worldUp) {
     glm::vec3 d = target - position();
     if (glm::dot(d, d) < 1e-12f) return;
     setRotation(math::lookRotation(d, worldUp));
+}
+
+void Transform::touch(bool reparented) {
+    ++worldVersion_;
+    if (reparented) ++hierarchyVersion_;
+    for (Transform* c : children_) c->touch(reparented);
 }
 
 glm::mat4 Transform::localToWorld() const {
@@ -77,20 +86,14 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
     }
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
-    // A new chain of ancestors: make sure the sum of versions cannot repeat an old value.
-    localVersion_ += 1u << 20;
-    auto invalidate = [](auto& self, Transform& t) -> void {
-        t.cachedVersion_ = 0;
-        for (Transform* c : t.children_) self(self, *c);
-    };
-    invalidate(invalidate, *this);
+    touch(true); // a new chain of ancestors
     if (keepWorld) {
         setPosition(wp);
         setRotation(wr);
         glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
-        ++localVersion_;
         localScale_ = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                                 ps.z != 0 ? ws.z / ps.z : ws.z);
+        touch();
     }
     owner_.onParentChanged();
 }

@@ -23,26 +23,26 @@ public:
     glm::vec3 localScale() const { return localScale_; }
     void setLocalPosition(glm::vec3 p) {
         localPosition_ = p;
-        ++localVersion_;
+        touch();
     }
     void setLocalRotation(glm::quat q) {
         localRotation_ = glm::normalize(q);
-        ++localVersion_;
+        touch();
     }
     void setLocalScale(glm::vec3 s) {
         localScale_ = s;
-        ++localVersion_;
+        touch();
     }
     glm::vec3 localEulerAngles() const { return math::toEuler(localRotation_); }
     void setLocalEulerAngles(glm::vec3 e) { setLocalRotation(math::fromEuler(e)); }
 
     // Changes whenever this transform or any of its ancestors moves or is re-parented, so
     // systems that mirror world poses (physics, rendering) can skip what stood still.
-    uint64_t worldVersion() const {
-        uint64_t v = 0;
-        for (const Transform* t = this; t; t = t->parent_) v += t->localVersion_;
-        return v;
-    }
+    // Pushed down the hierarchy when something changes, so reading it costs nothing: physics
+    // polls it for every collider every tick.
+    uint64_t worldVersion() const { return worldVersion_; }
+    // Changes only when this transform or an ancestor is re-parented (not when they move).
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
     glm::vec3 position() const;
     glm::quat rotation() const;
@@ -84,7 +84,11 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
-    uint64_t localVersion_ = 1;
+    uint64_t worldVersion_ = 1;
+    uint64_t hierarchyVersion_ = 1;
+    // Bumps the world version of this transform and of everything below it (and with
+    // `reparented` the hierarchy version too).
+    void touch(bool reparented = false);
     // World matrix cache, valid while worldVersion() is unchanged.
     mutable uint64_t cachedVersion_ = 0;
     mutable glm::mat4 cachedWorld_{1.0f};
