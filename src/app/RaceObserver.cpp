@@ -45,7 +45,7 @@ void RaceObserver::afterFrame() {
 }
 
 void RaceObserver::lookUp(Scene& scene) {
-    scene_ = &scene;
+    scene_ = engine_.sceneSerial();
     track_.reset(scene.findComponent<TrackPath>());
     contacts_.reset();
 }
@@ -53,7 +53,7 @@ void RaceObserver::lookUp(Scene& scene) {
 void RaceObserver::snapshot() {
     GameManager* gm = GameManager::inst.get();
     if (!gm) return;
-    if (&engine_.scene() != scene_ || !track_) lookUp(engine_.scene());
+    if (engine_.sceneSerial() != scene_ || !track_) lookUp(engine_.scene());
     Snapshot& s = last_;
     s.taken = true;
     s.timeLimit = level_ >= 0 && level_ < static_cast<int>(gm->leveltime.size()) ? gm->leveltime[level_] : 0.0f;

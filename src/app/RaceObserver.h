@@ -1,5 +1,6 @@
 #pragma once
 // Watches a headless race from outside: which of its ends it reached, and what it left behind.
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ private:
     };
     std::vector<RivalRun> rivalRuns_;
     // Found once per scene rather than searched for every frame.
-    const Scene* scene_ = nullptr;
+    uint64_t scene_ = 0; // Engine::sceneSerial of the scene the look-ups belong to
     Ref<TrackPath> track_;
     Ref<HorseContacts> contacts_;
 };
