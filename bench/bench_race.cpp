@@ -2,6 +2,8 @@
 // seconds per wall second; the frame benchmark gives the per-frame view.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "app/Autopilot.h"
 #include "app/GameComponents.h"
 #include "platform/AdService.h"
@@ -17,8 +19,9 @@ namespace {
 
 void BM_WholeRace(benchmark::State& state) {
     const int rivals = static_cast<int>(state.range(0));
-    double simulated = 0.0;
+    double simulated = 0.0, loading = 0.0;
     for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
         hr::Registry registry;
         hr::registerGameComponents(registry);
         hr::MemoryPrefs prefs;
@@ -36,6 +39,7 @@ void BM_WholeRace(benchmark::State& state) {
             sp->spwanPoints.push_back(hr::Ref<hr::Transform>(&p.transform()));
         }
         sp->enemy.resize(rivals);
+        loading += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         hr::Autopilot pilot(engine);
         int frames = 0;
         for (; frames < 200 * 60; ++frames) {
@@ -46,7 +50,9 @@ void BM_WholeRace(benchmark::State& state) {
         }
         simulated += frames / 60.0;
     }
+    // The whole race from loading the scene to the end panel, as the headless runner reports it.
     state.counters["simulated_per_wall"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+    state.counters["load_ms"] = loading / static_cast<double>(state.iterations()) * 1e3;
     state.counters["rivals"] = rivals;
 }
 BENCHMARK(BM_WholeRace)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2);
