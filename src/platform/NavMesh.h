@@ -28,6 +28,12 @@
 // state already baked in this scene costs no Recast run. bakeData()/loadData() hand the bytes
 // out and back, and setCache() attaches a NavMeshCache that the owner (the app, a test) keeps
 // across scene loads, so replaying a level skips its bake. There is no global cache.
+//
+// Baked files. The content build bakes each level with this code and writes bakeData() beside
+// it (content/Levels/Level7.nav); a NavSurface names that file in its "baked" field. When no
+// bake in memory has the content's key, the file is read: its mesh is used only when its key is
+// the key of the content as it stands, so a stale file costs a bake (and one log line), never a
+// wrong mesh. A damaged file is one content error naming the file and the place; then it bakes.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -87,6 +93,7 @@ public:
     // Stores or refreshes; the oldest entry goes when the cache is full.
     void store(uint64_t key, Bytes bytes);
     size_t size() const { return entries_.size(); }
+    size_t capacity() const { return capacity_; }
     void clear() { entries_.clear(); }
 
 private:
@@ -132,6 +139,16 @@ public:
     NavBakeSettings settings() const;
     // How many times Recast actually ran in this scene (cache hits do not count).
     int recastBakeCount() const { return recastRuns_; }
+    // Baked files are read unless this is off (the content build, which bakes them afresh).
+    void setBakedFilesEnabled(bool on) { useBakedFiles_ = on; }
+    // The resource path the first enabled NavSurface names in "baked"; empty when none does.
+    std::string bakedFile() const;
+    // How many meshes came from baked files in this scene.
+    int bakedFileLoads() const { return fileLoads_; }
+    // Checks bytes read from a baked file: the header, the layout (the byte where it runs short),
+    // the checksum and the size of every Detour tile. False with the reason; `key` is the content
+    // key they were baked for.
+    static bool checkBakedData(const std::vector<uint8_t>& bytes, uint64_t& key, std::string& error);
 
     // ---- queries on the mesh in place (they do not bake) ----
     // Nearest point of the mesh within the query box, obeying enabled obstacles, with its height
@@ -199,6 +216,7 @@ private:
     bool build(const BakeInput& in, std::vector<uint8_t>& out, std::string& error);
     bool install(const std::shared_ptr<const std::vector<uint8_t>>& bytes, const BakeInput& in,
                  std::string& error);
+    bool installBakedFile(const BakeInput& in);
     void freeMesh();
     void rebuildCrowd(int capacity);
     void addToCrowd(NavAgent& a);
@@ -229,6 +247,8 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> bakedBytes_;
     std::deque<std::pair<uint64_t, std::shared_ptr<const std::vector<uint8_t>>>> recentBakes_;
     int recastRuns_ = 0;
+    bool useBakedFiles_ = true;
+    int fileLoads_ = 0;
 
     dtNavMesh* mesh_ = nullptr;
     dtNavMeshQuery* query_ = nullptr;

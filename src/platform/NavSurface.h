@@ -6,6 +6,9 @@
 // (either winding); a triangle steeper than the slope limit is baked as a wall, not ground.
 //   {"type": "NavSurface", "size": [20, 1, 1000]}
 //   {"type": "NavSurface", "vertices": [[0,0,0], [0,0,10], [10,0,0]], "triangles": [0, 1, 2]}
+// "baked" names the mesh baked ahead by the content build ("Levels/Level7" reads
+// content/Levels/Level7.nav); it is used only while it was baked from exactly this geometry and
+// these settings, otherwise the scene bakes as usual (see NavigationSystem::bake).
 //
 // NavMeshSettings: the bake settings of the scene (the first active one found is used).
 //   {"type": "NavMeshSettings", "cellSize": 0.5, "agentRadius": 0.6, "maxSlope": 45}
@@ -23,6 +26,7 @@ public:
     std::vector<int> triangles;      // three vertex indices per triangle
     glm::vec3 size{0.0f};            // box; zero for none
     glm::vec3 center{0.0f};          // box centre, local space
+    std::string baked;               // resource path of a pre-baked mesh, without ".nav"
 
     // The level generator's track meshes; the next need of the mesh bakes again.
     void setTriangles(std::vector<glm::vec3> verts, std::vector<int> tris);
@@ -40,7 +44,8 @@ public:
         t.field("vertices", &NavSurface::vertices)
             .field("triangles", &NavSurface::triangles)
             .field("size", &NavSurface::size)
-            .field("center", &NavSurface::center);
+            .field("center", &NavSurface::center)
+            .field("baked", &NavSurface::baked);
     }
 
 private:

@@ -1,13 +1,42 @@
 #include "platform/Resources.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/LoadError.h"
 
 namespace hr {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// One content file read whole and parsed; `name` is how messages call it.
+nlohmann::json readJsonFile(const fs::path& file, std::string_view name) {
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    if (!in || fs::is_directory(file, ec))
+        throw LoadError(std::string(name) + ": file not found in the content folder");
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        text.resize(static_cast<size_t>(size));
+        in.read(text.data(), static_cast<std::streamsize>(size));
+    }
+    if (size < 0 || !in) throw LoadError(std::string(name) + ": cannot be read");
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw LoadError(std::string(name) + ": malformed JSON at byte " + std::to_string(e.byte) + ": " +
+                        e.what());
+    } catch (const nlohmann::json::exception& e) {
+        // A number too large for a double is refused as out_of_range, not as a parse error.
+        throw LoadError(std::string(name) + ": malformed JSON: " + e.what());
+    }
+}
+
+} // namespace
 
 Resources::Resources(fs::path contentRoot) : root_(std::move(contentRoot)) {
     std::error_code ec;
@@ -18,7 +47,20 @@ Resources::Resources(fs::path contentRoot) : root_(std::move(contentRoot)) {
 fs::path Resources::resolve(std::string_view resourcePath, std::string_view extension) const {
     std::string p(resourcePath);
     auto refuse = [&](const char* why) -> LoadError {
-        return LoadError("resource path '" + p + "' refused: " + why);
+        // Control bytes are spelled out: a NUL would cut the message short, a newline split it.
+        std::string shown;
+        for (const char c : p) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u >= 0x20 && u != 0x7f) {
+                shown += c;
+                continue;
+            }
+            static const char* const kHex = "0123456789abcdef";
+            shown += "\\x";
+            shown += kHex[u >> 4];
+            shown += kHex[u & 15];
+        }
+        return LoadError("resource path '" + shown + "' refused: " + why);
     };
     if (p.empty()) throw refuse("empty");
     if (p.find('\0') != std::string::npos) throw refuse("contains a NUL byte");
@@ -43,18 +85,7 @@ fs::path Resources::resolve(std::string_view resourcePath, std::string_view exte
 std::shared_ptr<const nlohmann::json> Resources::loadJson(std::string_view relativeFile) {
     auto it = json_.find(relativeFile);
     if (it != json_.end()) return it->second;
-    fs::path file = resolve(relativeFile, "");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw LoadError(std::string(relativeFile) + ": file not found in the content folder");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::shared_ptr<nlohmann::json> j;
-    try {
-        j = std::make_shared<nlohmann::json>(nlohmann::json::parse(ss.str()));
-    } catch (const nlohmann::json::parse_error& e) {
-        throw LoadError(std::string(relativeFile) + ": malformed JSON at byte " + std::to_string(e.byte) + ": " +
-                        e.what());
-    }
+    auto j = std::make_shared<const nlohmann::json>(readJsonFile(resolve(relativeFile, ""), relativeFile));
     ++parseCount_;
     json_.emplace(std::string(relativeFile), j);
     return j;
@@ -65,18 +96,25 @@ Prefab Resources::loadTemplate(std::string_view resourcePath) {
     if (it != templates_.end()) return Prefab(it->second);
     resolve(resourcePath, ".json"); // refuse bad paths before anything else
     std::string file = std::string(resourcePath) + ".json";
-    std::shared_ptr<const nlohmann::json> j;
+    auto data = std::make_shared<TemplateData>();
+    auto parsed = json_.find(file);
     try {
-        j = loadJson(file);
+        if (parsed != json_.end()) {
+            data->root = *parsed->second; // read as plain JSON before
+        } else {
+            data->root = readJsonFile(resolve(file, ""), file);
+            ++parseCount_;
+        }
     } catch (const LoadError& e) {
         throw LoadError("template '" + std::string(resourcePath) + "': " + e.what());
     }
-    if (!j->is_object()) throw LoadError(file + ": /: a template must be one object");
-    auto data = std::make_shared<TemplateData>();
+    if (!data->root.is_object()) throw LoadError(file + ": /: a template must be one object");
     data->resourcePath = std::string(resourcePath);
     data->file = file;
-    data->root = *j;
     templates_.emplace(std::string(resourcePath), data);
+    // The template's tree is the file's parsed JSON too: parsed once, held once (level files are
+    // large, and copying the tree cost as much as a tenth of a gameplay load).
+    if (parsed == json_.end()) json_.emplace(file, std::shared_ptr<const nlohmann::json>(data, &data->root));
     return Prefab(data);
 }
 

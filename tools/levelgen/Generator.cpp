@@ -200,7 +200,9 @@ Frame frameAt(const Centreline& cl, double s) {
     return {cl.pointAt(s), h, rightOf(h)};
 }
 
-OJson trackObject(MaterialUse& mats, const Centreline& cl, double width, const std::string& material) {
+// `baked`: the navigation mesh that navbake writes for this track (content/<baked>.nav).
+OJson trackObject(MaterialUse& mats, const Centreline& cl, double width, const std::string& material,
+                  const std::string& baked) {
     Mesh m;
     const auto& sm = cl.samples();
     for (auto& s : sm) {
@@ -218,7 +220,8 @@ OJson trackObject(MaterialUse& mats, const Centreline& cl, double width, const s
     OJson o = node("Track", nullptr, "Ground");
     component(o, {{"type", "MeshCollider"}, {"vertices", m.verticesJson()}, {"triangles", m.trianglesJson()}});
     component(o, meshRenderer(mats, m, material));
-    component(o, {{"type", "NavSurface"}, {"vertices", m.verticesJson()}, {"triangles", m.trianglesJson()}});
+    component(o, {{"type", "NavSurface"}, {"vertices", m.verticesJson()}, {"triangles", m.trianglesJson()},
+                  {"baked", baked}});
     return o;
 }
 
@@ -440,7 +443,7 @@ OJson levelTemplate(MaterialUse& mats, const LevelEntry& l, const Centreline& cl
     path["hurdleDistances"] = hd;
     component(root, path);
 
-    child(root, trackObject(mats, cl, l.width, env.track));
+    child(root, trackObject(mats, cl, l.width, env.track, "Levels/" + l.name));
     child(root, fences(mats, cl, l.width, env.fence));
     child(root, startGates(mats, cl, l.width));
     for (size_t i = 0; i < l.hurdles.size(); ++i) {
@@ -598,7 +601,10 @@ OJson environmentTemplate(MaterialUse& mats, const EnvironmentEntry& env, const 
         const Centreline& cl = lines[rng.below(static_cast<int>(lines.size()))];
         double s = rng.range(cl.begin(), cl.end());
         double side = rng.unit() < 0.5 ? -1.0 : 1.0;
-        glm::dvec3 size(rng.range(0.8, 2.6), rng.range(0.5, 1.4), rng.range(0.8, 2.4));
+        // Drawn z, y, x one statement each: the order of a call's arguments differs between
+        // compilers, and the committed scenery was drawn in this order.
+        double sz = rng.range(0.8, 2.4), sy = rng.range(0.5, 1.4), sx = rng.range(0.8, 2.6);
+        glm::dvec3 size(sx, sy, sz);
         double off = rng.range(4.0, 40.0);
         double yaw = rng.range(0.0, 360.0);
         glm::dvec3 p = cl.pointAt(s) + rightOf(cl.headingAt(s)) * (side * (off + maxHalf));
@@ -621,7 +627,8 @@ OJson environmentTemplate(MaterialUse& mats, const EnvironmentEntry& env, const 
     placed = 0;
     for (int attempt = 0; placed < env.hills && attempt < env.hills * 200; ++attempt) {
         double a = 2 * kPi * (placed + rng.unit()) / std::max(1, env.hills);
-        glm::dvec3 size(rng.range(90, 170), rng.range(18, 40), rng.range(90, 170));
+        double sz = rng.range(90, 170), sy = rng.range(18, 40), sx = rng.range(90, 170); // z, y, x: see the rocks
+        glm::dvec3 size(sx, sy, sz);
         glm::dvec3 p(centre.x + std::sin(a) * (half.x - 40), -4, centre.y + std::cos(a) * (half.y - 40));
         if (clearance(tracks, p) < std::max(size.x, size.z) / 2 + 15) continue;
         OJson h = node("Hill " + std::to_string(++placed));

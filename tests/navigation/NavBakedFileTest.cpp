@@ -1,0 +1,182 @@
+// Meshes baked ahead into a file that a NavSurface names: used when the file was baked from the
+// scene's geometry and settings, otherwise the scene bakes; a bad file is one content error
+// naming it and the place, then the scene bakes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+#include "navigation/NavWorld.h"
+
+namespace hr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool logMentions(const Log& log, const std::string& text) {
+    for (auto& l : log.lines())
+        if (l.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A content folder of its own with Levels/Track.nav, baked from the track built by `build`.
+struct BakedFileFixture : ::testing::Test {
+    fs::path root;
+    std::vector<uint8_t> bytes;
+    int polygons = 0;
+
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("hr-navfile-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "Levels");
+        TestWorld w(root.string());
+        build(w);
+        auto& nav = w.scene().system<NavigationSystem>();
+        nav.setBakedFilesEnabled(false);
+        ASSERT_TRUE(nav.bake());
+        bytes = nav.bakeData();
+        polygons = nav.polygonCount();
+        write(bytes);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void write(const std::vector<uint8_t>& b) {
+        std::ofstream out(root / "Levels" / "Track.nav", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+
+    // A 10 x 60 m track with a hurdle; `length` changes its geometry.
+    static void build(TestWorld& w, float length = 60.0f, std::string baked = "Levels/Track") {
+        SceneObject& t = w.scene().createObject("Track");
+        t.transform().setPosition({0, -0.5f, 0});
+        auto* s = t.addComponent<NavSurface>();
+        s->baked = std::move(baked);
+        s->setBox({10, 1, length});
+        SceneObject& h = w.scene().createObject("Hurdle");
+        auto* o = h.addComponent<NavObstacle>();
+        o->size = {12, 2, 0.4f};
+        o->center = {0, 1, 0};
+    }
+};
+
+TEST_F(BakedFileFixture, MatchingFileIsUsedInsteadOfABake) {
+    TestWorld w(root.string());
+    build(w);
+    auto& nav = w.scene().system<NavigationSystem>();
+    EXPECT_EQ(nav.bakedFile(), "Levels/Track");
+    SceneObject& o = w.scene().createObject("Horse");
+    o.transform().setPosition({0, 0, -20});
+    auto* a = o.addComponent<NavAgent>();
+    a->speed = 5;
+    ASSERT_TRUE(a->setDestination({0, 0, 20}));
+    EXPECT_EQ(nav.bakedFileLoads(), 1);
+    EXPECT_EQ(nav.recastBakeCount(), 0);
+    EXPECT_EQ(nav.polygonCount(), polygons);
+    EXPECT_EQ(nav.bakeData(), bytes);
+    w.runSeconds(10.0);
+    EXPECT_LT(a->transform().position().z, -0.5f) << "the hurdle in the file's mesh blocks";
+    w.scene().find("Hurdle")->getComponent<NavObstacle>()->setEnabled(false);
+    w.runSeconds(10.0);
+    EXPECT_TRUE(a->hasArrived());
+    EXPECT_EQ(w.engine->contentErrors(), 0) << w.engine->lastContentError();
+}
+
+TEST_F(BakedFileFixture, StaleOrMissingFileGivesOneLogLineAndABake) {
+    struct Case {
+        const char* what;
+        float length;
+        bool removeFile;
+        const char* line;
+    } cases[] = {
+        {"other geometry", 80.0f, false, "Levels/Track.nav was baked from other geometry or settings"},
+        {"no file", 60.0f, true, "Levels/Track.nav is not in the content folder"},
+    };
+    for (auto& c : cases) {
+        if (c.removeFile) fs::remove(root / "Levels" / "Track.nav");
+        TestWorld w(root.string());
+        build(w, c.length);
+        auto& nav = w.scene().system<NavigationSystem>();
+        ASSERT_TRUE(nav.bake()) << c.what;
+        EXPECT_EQ(nav.recastBakeCount(), 1) << c.what;
+        EXPECT_EQ(nav.bakedFileLoads(), 0) << c.what;
+        EXPECT_EQ(w.engine->log().count("navigation"), 1u) << c.what;
+        EXPECT_TRUE(logMentions(w.engine->log(), c.line)) << c.what;
+        EXPECT_EQ(w.engine->contentErrors(), 0) << c.what << ": " << w.engine->lastContentError();
+    }
+}
+
+TEST_F(BakedFileFixture, DamagedFileIsOneErrorNamingItThenABake) {
+    ASSERT_GT(bytes.size(), 200u);
+    auto cut = [&](size_t n) { return std::vector<uint8_t>(bytes.begin(), bytes.begin() + n); };
+    auto flip = [&](size_t at) {
+        auto b = bytes;
+        b[at] ^= 0x40;
+        return b;
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        auto b = bytes;
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        return b;
+    };
+    auto longer = bytes;
+    longer.insert(longer.end(), {1, 2, 3});
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::string message;
+    } cases[] = {
+        {"empty", {}, "Levels/Track.nav: it ends at byte 0, inside the header"},
+        {"cut in the header", cut(10), "Levels/Track.nav: it ends at byte 10, inside the header"},
+        {"cut in a tile", cut(200), "it ends at byte 200, inside tile 1 of "},
+        {"cut in the obstacle list", cut(bytes.size() - 3), "inside the polygons of obstacle 1 of 1"},
+        {"trailing bytes", longer, "3 bytes follow the end of the mesh"},
+        {"not a mesh file", put32(0, 0x12345678), "not a navigation mesh file"},
+        {"other version", put32(4, 99), "format version 99, this game reads version"},
+        {"changed byte", flip(24 + 28 + 12 + 150), "its checksum does not match"},
+        {"tile size", put32(24 + 28 + 8, 40), "tile 1 of "},
+        {"tile slots", put32(24 + 16, 3), "its mesh header at byte 24 is not valid"},
+    };
+    for (auto& c : cases) {
+        write(c.file);
+        TestWorld w(root.string());
+        build(w);
+        auto& nav = w.scene().system<NavigationSystem>();
+        ASSERT_TRUE(nav.bake()) << c.what;
+        EXPECT_EQ(nav.recastBakeCount(), 1) << c.what;
+        EXPECT_EQ(nav.polygonCount(), polygons) << c.what;
+        EXPECT_EQ(w.engine->contentErrors(), 1) << c.what;
+        const std::string& m = w.engine->lastContentError();
+        EXPECT_EQ(m.rfind("Levels/Track.nav: ", 0), 0u) << c.what << ": " << m;
+        EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
+        EXPECT_NE(m.find("the mesh is baked here instead"), std::string::npos) << c.what << ": " << m;
+    }
+}
+
+TEST_F(BakedFileFixture, PathOutsideTheContentFolderIsRefused) {
+    TestWorld w(root.string());
+    build(w, 60.0f, "../Track");
+    auto& nav = w.scene().system<NavigationSystem>();
+    ASSERT_TRUE(nav.bake());
+    EXPECT_EQ(nav.recastBakeCount(), 1);
+    EXPECT_EQ(w.engine->contentErrors(), 1);
+    EXPECT_NE(w.engine->lastContentError().find("'../Track' refused"), std::string::npos)
+        << w.engine->lastContentError();
+}
+
+TEST_F(BakedFileFixture, TheContentBuildCanSwitchFilesOff) {
+    TestWorld w(root.string());
+    build(w);
+    auto& nav = w.scene().system<NavigationSystem>();
+    nav.setBakedFilesEnabled(false);
+    ASSERT_TRUE(nav.bake());
+    EXPECT_EQ(nav.recastBakeCount(), 1);
+    EXPECT_EQ(nav.bakedFileLoads(), 0);
+    EXPECT_EQ(nav.bakeData(), bytes) << "a bake is deterministic";
+}
+
+} // namespace
+} // namespace hr::test
