@@ -1,5 +1,6 @@
 #include "platform/AudioClip.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -154,8 +155,13 @@ std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::stri
                 hint = " (clip paths leave out the .wav extension)";
             throw LoadError(name + ": file not found in the content folder" + hint);
         }
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) throw LoadError(name + ": cannot be read");
+        // One read of the whole file: a character at a time cost a fifth of a level's load.
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        in.seekg(0, std::ios::beg);
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(size, 0)));
+        if (!bytes.empty()) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (size < 0 || !in) throw LoadError(name + ": cannot be read");
         return parseWav(bytes, name);
     });
 }
