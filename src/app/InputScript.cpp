@@ -44,6 +44,9 @@ InputScript InputScript::parse(const std::string& src, const std::string& fileNa
         j = Json::parse(src);
     } catch (const Json::parse_error& e) {
         fail(fileName, "malformed JSON at byte " + std::to_string(e.byte));
+    } catch (const Json::exception& e) {
+        // A number too large for a double is refused as out_of_range, not as a parse error.
+        fail(fileName, std::string("malformed JSON: ") + e.what());
     }
     const Json* list = &j;
     if (j.is_object()) {

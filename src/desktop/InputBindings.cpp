@@ -71,6 +71,9 @@ Bindings parseBindings(const std::string& text, const std::string& file, const B
         j = Json::parse(text);
     } catch (const Json::parse_error& e) {
         fail(file, "malformed JSON at byte " + std::to_string(e.byte));
+    } catch (const Json::exception& e) {
+        // A number too large for a double is refused as out_of_range, not as a parse error.
+        fail(file, std::string("malformed JSON: ") + e.what());
     }
     if (!j.is_object()) fail(file + ": /", "expected an object with \"keyboard\" and \"gamepad\"");
     Bindings b = Bindings::defaults();

@@ -11,13 +11,22 @@ using Json = nlohmann::json;
 
 namespace {
 
-// Objects built so far, removed again if the file turns out to be bad.
+constexpr int kMaxNesting = 100;
+
+// Objects built so far, removed again if the file turns out to be bad. Every root object made
+// since the guard was set counts, including one whose own description failed half-way: it was
+// already created, and a template instantiated into a running scene must not leave it behind.
 struct BuildGuard {
     Scene& scene;
     std::vector<SceneObject*> roots;
     bool committed = false;
+    size_t firstNew = scene.objects().size();
     ~BuildGuard() {
-        if (!committed) scene.discardUnbuilt(roots);
+        if (committed) return;
+        std::vector<SceneObject*> made;
+        for (size_t i = firstNew; i < scene.objects().size(); ++i)
+            if (!scene.objects()[i]->transform().parent()) made.push_back(scene.objects()[i].get());
+        scene.discardUnbuilt(made);
     }
 };
 
@@ -62,6 +71,11 @@ SceneObject* SceneLoader::buildTemplate(Scene& scene, const TemplateData& data, 
 
 SceneObject& SceneLoader::buildObject(Scene& scene, const Json& j, Transform* parent, LoadContext& ctx) {
     if (!j.is_object()) ctx.fail("expected an object description");
+    // Each level of children is a level of recursion here: a file nested absurdly deep must be
+    // refused, not run the stack out. The game's content nests fewer than ten levels.
+    int depth = 0;
+    for (Transform* p = parent; p; p = p->parent())
+        if (++depth >= kMaxNesting) ctx.fail("objects nest deeper than " + std::to_string(kMaxNesting) + " levels");
     ctx.checkKeys(j, {"name", "id", "tag", "layer", "active", "transform", "components", "children"});
     std::string name = "Object";
     if (j.contains("name")) {

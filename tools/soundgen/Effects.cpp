@@ -150,11 +150,17 @@ Signal barrierBreak(Rng& rng) {
     plankKnock(s, rng, 0.045, 1.13, 0.6, 0.9);
     for (int k = 0; k < 9; ++k) {
         const double at = rng.range(0.01, 0.28);
-        noiseBurst(s, rng, at, rng.range(0.002, 0.007), rng.range(0.2, 0.5) * std::exp(-at / 0.12),
-                   rng.range(1500.0, 4500.0), 0.8);
+        // One draw per statement, last argument first: the order in which a compiler evaluates a
+        // call's arguments is its own, and the committed clips were drawn in this order.
+        const double tone = rng.range(1500.0, 4500.0);
+        const double gain = rng.range(0.2, 0.5);
+        const double length = rng.range(0.002, 0.007);
+        noiseBurst(s, rng, at, length, gain * std::exp(-at / 0.12), tone, 0.8);
     }
-    for (int k = 0; k < 5; ++k)
-        plankKnock(s, rng, rng.range(0.25, 0.7), rng.range(1.5, 3.0), rng.range(0.08, 0.2), 0.4);
+    for (int k = 0; k < 5; ++k) {
+        const double gain = rng.range(0.08, 0.2), pitch = rng.range(1.5, 3.0), at = rng.range(0.25, 0.7);
+        plankKnock(s, rng, at, pitch, gain, 0.4);
+    }
     fadeOut(s, 0.05);
     return s;
 }
