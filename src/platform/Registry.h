@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -331,7 +332,14 @@ struct ArgCodec<int> {
     static constexpr ArgKind kind = ArgKind::Int;
     static int from(const ArgValue& v) {
         if (auto* i = std::get_if<int>(&v)) return *i;
-        if (auto* f = std::get_if<float>(&v)) return static_cast<int>(*f);
+        if (auto* f = std::get_if<float>(&v)) {
+            // Truncated like a cast, but kept inside int's range (a cast outside it is undefined):
+            // a slider with a huge range may pass its value to an int operation. NaN gives 0.
+            if (!(*f == *f)) return 0;
+            if (*f >= 2147483648.0f) return std::numeric_limits<int>::max();
+            if (*f <= -2147483648.0f) return std::numeric_limits<int>::min();
+            return static_cast<int>(*f);
+        }
         if (auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
         return 0;
     }
