@@ -1,8 +1,10 @@
 #include "app/GameSession.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include "app/GameComponents.h"
@@ -15,6 +17,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One line per step of a preference write, for `--log prefs`: a test that kills the game reads these
+// to know which values had reached the file.
+std::string describeWrite(const PrefsWrite& w) {
+    std::string line = w.stage == PrefsWrite::Stage::Saved ? "saved " : "write ";
+    if (w.allKeys) return line + "every key deleted";
+    line += nlohmann::json(std::string(w.key)).dump();
+    if (!w.value) return line + " deleted";
+    char number[32];
+    std::to_chars_result r{};
+    if (const int* i = std::get_if<int>(w.value)) {
+        line += " = int ";
+        r = std::to_chars(number, number + sizeof number, *i);
+    } else {
+        line += " = float ";
+        r = std::to_chars(number, number + sizeof number, std::get<float>(*w.value));
+    }
+    return line.append(number, r.ptr);
+}
 
 fs::path executableDir() {
     std::error_code ec;
@@ -45,6 +65,9 @@ GameSession::GameSession(const Options& o, bool usePersistentDefault) : ads_(adO
     contentRoot_ = findContentRoot(o.content);
     engine_ = std::make_unique<Engine>(EngineServices{&registry_, prefs_.get(), &ads_, contentRoot_, o.seed});
     for (auto& c : o.logCategories) engine_->log().echo(c);
+    if (auto* stored = dynamic_cast<SqlitePrefs*>(prefs_.get()))
+        stored->setWriteListener(
+            [log = &engine_->log()](const PrefsWrite& w) { log->write("prefs", describeWrite(w)); });
     engine_->setDevKeys(o.devKeys);
     // The service paces interstitials itself (none in a fresh store's first races, none soon after
     // another); every request is still counted.
@@ -53,6 +76,10 @@ GameSession::GameSession(const Options& o, bool usePersistentDefault) : ads_(adO
     ads_.pacer().setTimeSource([this] { return engine_->clock().unscaledTime(); });
 }
 
-GameSession::~GameSession() { engine_.reset(); }
+GameSession::~GameSession() {
+    // The store outlives the engine's log: a last save on closing must not write into it.
+    if (auto* stored = dynamic_cast<SqlitePrefs*>(prefs_.get())) stored->setWriteListener(nullptr);
+    engine_.reset();
+}
 
 } // namespace hr

@@ -32,6 +32,18 @@ std::string usage(const std::string& command) {
         return "usage: horserace run [--script FILE] [--until SECONDS] [--prefs PATH] [--ads ...] [--json]\n"
                "                     [--content DIR] [--log [CATEGORY]] [--seed S] [--dev-keys]\n"
                "  The whole app headless from the splash, driven by an input script.\n";
+    if (command == "churn")
+        return "usage: horserace churn --prefs PATH [--steps N] [--seed S] [--log prefs]\n"
+               "  Writes seeded game progress (race wins, purchases, sliders, unlocks) into the store\n"
+               "  as fast as it takes it, N steps (default 1000, 0: until stopped). For crash-safety\n"
+               "  tests: with --log prefs every change is logged before it is written and again once\n"
+               "  it is saved.\n";
+    if (command == "soak")
+        return "usage: horserace soak [--races N] [--warmup W] [--seed S] [--json] [--ads ...] [--content DIR]\n"
+               "  N races (default 1000) in one process, won, lost and abandoned in turn, left through the\n"
+               "  race's own buttons and entered again through the level selection. After W warm-up races\n"
+               "  (default 100) resident memory must stay within 2 MB, and the objects, routines, scheduled\n"
+               "  calls and caches alive at each race's start must not grow; exit 1 if not.\n";
     if (command == "components")
         return "usage: horserace components [--json]\n"
                "  Every component type content may use, with its fields (type, default) and operations.\n";
@@ -40,6 +52,8 @@ std::string usage(const std::string& command) {
            "  race          one headless race (horserace race --help)\n"
            "  run           the whole app headless from the splash (horserace run --help)\n"
            "  components    the component reference for content writers\n"
+           "  churn         write seeded progress into a store as fast as possible (crash tests)\n"
+           "  soak          many races in one session, checking memory and objects stay flat\n"
            "common options: --content DIR, --prefs PATH, --seed S, --log [CATEGORY], --help\n"
            "exit codes: 0 done, 1 the run failed (bad content, bad script), 2 bad arguments\n";
 }
@@ -50,7 +64,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     size_t i = 0;
     if (i < args.size() && !args[i].empty() && args[i][0] != '-') o.command = args[i++];
     if (!o.command.empty() && o.command != "race" && o.command != "run" && o.command != "components" &&
-        o.command != "help") {
+        o.command != "churn" && o.command != "soak" && o.command != "help") {
         r.error = "unknown command '" + o.command + "'";
         return r;
     }
@@ -81,6 +95,23 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 o.logCategories.push_back(args[++i]);
             else
                 o.logCategories.push_back("debug");
+        } else if (a == "--steps") {
+            const std::string* v = need(a);
+            if (!v) return r;
+            if (!parseInt(*v, n) || n < 0 || n > 1000000000) {
+                r.error = a + " takes a whole number, not '" + *v + "'";
+                return r;
+            }
+            o.steps = static_cast<long>(n);
+        } else if (a == "--races" || a == "--warmup") {
+            const std::string* v = need(a);
+            if (!v) return r;
+            if (!parseInt(*v, n) || n < (a == "--races" ? 1 : 0) || n > 1000000) {
+                r.error = a + " takes a whole number, not '" + *v + "'";
+                return r;
+            }
+            if (a == "--races") o.races = static_cast<int>(n);
+            else o.warmup = static_cast<int>(n);
         } else if (a == "--level" || a == "--horse" || a == "--seed") {
             const std::string* v = need(a);
             if (!v) return r;

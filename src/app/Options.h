@@ -8,7 +8,7 @@
 namespace hr {
 
 struct Options {
-    std::string command; // "", "race", "run", "components", "help"
+    std::string command; // "", "race", "run", "components", "churn", "soak", "help"
     std::optional<int> level;
     int horse = -1; // -1: the stored selection
     uint64_t seed = 1;
@@ -22,6 +22,9 @@ struct Options {
     double maxSeconds = 900.0;              // race: frame limit in simulated real seconds
     std::optional<double> until;            // run: stop after this much simulated real time
     bool startClock = false;                // race: switch the race clock on without a horse (test hook)
+    long steps = 1000;                      // churn: progress steps to write, 0 for no end
+    int races = 1000;                       // soak: races in the session
+    std::optional<int> warmup;              // soak: races before memory and counts must hold still
     bool devKeys = false;
     bool help = false;
     std::string screenshot;

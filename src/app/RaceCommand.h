@@ -9,5 +9,7 @@ int runRaceCommand(const Options& options);
 int runComponentsCommand(const Options& options);
 // `horserace run`: the whole app headless from the splash.
 int runAppCommand(const Options& options);
+// `horserace churn`: seeded progress written into a store as fast as it takes it.
+int runChurnCommand(const Options& options);
 
 } // namespace hr

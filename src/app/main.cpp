@@ -6,6 +6,7 @@
 
 #include "app/Options.h"
 #include "app/RaceCommand.h"
+#include "app/SoakCommand.h"
 
 #ifdef HR_HAS_DESKTOP
 #include "desktop/DesktopGame.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
     if (o.command == "race") return hr::runRaceCommand(o);
     if (o.command == "components") return hr::runComponentsCommand(o);
     if (o.command == "run") return hr::runAppCommand(o);
+    if (o.command == "churn") return hr::runChurnCommand(o);
+    if (o.command == "soak") return hr::runSoakCommand(o);
 
     // The desktop game. Without a display there is no window: say so and race headless instead.
 #ifdef HR_HAS_DESKTOP

@@ -8,16 +8,23 @@ namespace hr {
 
 class Object {
 public:
-    Object() : life_(std::make_shared<Object*>(this)) {}
-    virtual ~Object() { *life_ = nullptr; }
+    Object() : life_(std::make_shared<Object*>(this)) { ++liveCount_; }
+    virtual ~Object() {
+        *life_ = nullptr;
+        --liveCount_;
+    }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
     // Shared with every Ref to this object; cleared when the object is destroyed.
     const std::shared_ptr<Object*>& lifeToken() const { return life_; }
 
+    // Objects alive in the process, for leak checks. Objects live on the main thread only.
+    static int64_t liveCount() { return liveCount_; }
+
 private:
     std::shared_ptr<Object*> life_;
+    static inline int64_t liveCount_ = 0;
 };
 
 // The only way to hold another object across frames. Reads as empty once the target is destroyed,

@@ -46,6 +46,10 @@ public:
     }
 
     size_t parsedFileCount() const { return parseCount_; }
+    // Entries held by the caches (leak checks: bounded by the distinct files a run has used).
+    size_t cachedFileCount() const { return json_.size(); }
+    size_t cachedTemplateCount() const { return templates_.size(); }
+    size_t cachedAssetCount() const { return assets_.size(); }
     // Forget parsed files (tools and tests that rewrite content while running).
     void clearCache() {
         json_.clear();

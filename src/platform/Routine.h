@@ -25,6 +25,8 @@ public:
         RoutineWait wait;
         std::exception_ptr error;
 
+        promise_type() { ++liveFrames_; }
+        ~promise_type() { --liveFrames_; }
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
@@ -49,8 +51,12 @@ public:
     }
     Handle release() { return std::exchange(handle_, {}); }
 
+    // Coroutine frames alive in the process (leak checks); routines run on the main thread only.
+    static int64_t liveFrames() { return liveFrames_; }
+
 private:
     Handle handle_;
+    static inline int64_t liveFrames_ = 0;
 };
 
 // Awaitables. Kept trivial on purpose: g++ 12 mishandles complex temporaries in co_await.

@@ -257,6 +257,22 @@ struct SqlitePrefsOpener {
             sqlite3_close_v2(db);
             return attempt(given, file, report, options, true, true);
         }
+        // On a full disk the index cannot be made either (it takes 32 KiB), but the file still reads:
+        // serve the saved progress rather than a fresh player's defaults.
+        const int primary = rc & 0xff;
+        if ((primary == SQLITE_IOERR || primary == SQLITE_FULL) && !immutable && !readOnly) {
+            std::error_code ec;
+            const fs::path wal = withSuffix(file, "-wal");
+            if (fs::exists(wal, ec) && fs::file_size(wal, ec) != 0) return fail(rc, error);
+            sqlite3_close_v2(db);
+            Attempt reading = attempt(given, file, report, options, true, true);
+            if (!reading.store) {
+                reading.failure = classify(rc, error); // the first error is the one that matters
+                return reading;
+            }
+            reading.store->readOnlyReason_ = "cannot write next to it: " + error;
+            return reading;
+        }
         if (rc != SQLITE_OK) return fail(rc, error);
         if (rows.empty() || rows.front() != "ok")
             return fail(SQLITE_CORRUPT,
@@ -469,14 +485,16 @@ void SqlitePrefs::set(std::string_view key, PrefValue value) {
         it = cache_.emplace(std::string(key), value).first;
     }
     unsaved_.insert(it->first);
+    tell(PrefsWrite::Stage::Writing, false, it->first, &it->second);
     save();
 }
 
 void SqlitePrefs::deleteKey(std::string_view key) {
     const auto it = cache_.find(key);
     if (it == cache_.end()) return;
-    unsaved_.insert(it->first);
+    const std::string& name = *unsaved_.insert(it->first).first;
     cache_.erase(it);
+    tell(PrefsWrite::Stage::Writing, false, name, nullptr);
     save();
 }
 
@@ -484,6 +502,7 @@ void SqlitePrefs::deleteAll() {
     cache_.clear();
     unsaved_.clear();
     unsavedDeleteAll_ = true;
+    tell(PrefsWrite::Stage::Writing, true, {}, nullptr);
     save();
 }
 
@@ -536,13 +555,25 @@ void SqlitePrefs::save() {
         reportWriteFailure(rc, message);
         return;
     }
+    if (listener_) {
+        if (unsavedDeleteAll_) tell(PrefsWrite::Stage::Saved, true, {}, nullptr);
+        for (const std::string& key : unsaved_) {
+            const auto found = cache_.find(key);
+            tell(PrefsWrite::Stage::Saved, false, key, found == cache_.end() ? nullptr : &found->second);
+        }
+    }
     unsaved_.clear();
     unsavedDeleteAll_ = false;
 }
 
+void SqlitePrefs::tell(PrefsWrite::Stage stage, bool allKeys, std::string_view key, const PrefValue* value) {
+    if (listener_) listener_(PrefsWrite{stage, allKeys, key, value});
+}
+
 void SqlitePrefs::reportWriteFailure(int code, const std::string& message) {
     if (!reportedFailures_.insert(code & 0xff).second || !report_) return;
-    report_("prefs: could not save to " + path_.string() + " (" + message +
+    report_("prefs: could not save to " + path_.string() + " (" +
+            (readOnlyReason_.empty() ? message : readOnlyReason_) +
             (readOnly_
                  ? "); changes are kept for this session only"
                  : "); changes are kept for this session and saved with the next change that succeeds"));

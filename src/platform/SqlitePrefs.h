@@ -33,6 +33,17 @@ struct SqlitePrefsOptions {
     int busyTimeoutMs = 5000;
 };
 
+// One step of a write, for logs that must tell which changes reached the file: `Writing` comes
+// before a change is written, `Saved` after the transaction carrying it has committed.
+struct PrefsWrite {
+    enum class Stage { Writing, Saved };
+    Stage stage = Stage::Writing;
+    bool allKeys = false; // every key deleted at once (key and value unused)
+    std::string_view key;
+    const PrefValue* value = nullptr; // null: the key is deleted
+};
+using PrefsWriteListener = std::function<void(const PrefsWrite&)>;
+
 enum class PrefsOpenStatus {
     Opened,         // the file was opened or created and takes writes
     OpenedReadOnly, // the file serves its values but cannot take writes (read-only file, newer schema)
@@ -50,8 +61,10 @@ class SqlitePrefs : public Prefs {
   public:
     // Opens or creates the store at path, creating its folder if missing. Never throws and never
     // returns null: an unusable file (not a database, damaged, wrong schema) is renamed to
-    // "<name>.broken-<n>" with its -wal/-shm and a fresh store is started; if no file can be used,
-    // the result is an in-memory store. Each of those outcomes sends exactly one line to report.
+    // "<name>.broken-<n>" with its -wal/-shm and a fresh store is started; a file that reads but
+    // cannot be written beside (a full disk) serves its values read-only; if no file can be used,
+    // the result is an in-memory store. Each of those outcomes sends exactly one line to report (a
+    // read-only one, like a write-protected file, when its first write fails).
     // The path is used as given: nothing in it is expanded or interpreted.
     static PrefsOpenResult open(const std::filesystem::path& path, PrefsReport report,
                                 const SqlitePrefsOptions& options = {});
@@ -72,6 +85,7 @@ class SqlitePrefs : public Prefs {
     const std::filesystem::path& path() const { return path_; }
     // True when the file cannot take writes; changes then live only in memory.
     bool readOnly() const { return readOnly_; }
+    void setWriteListener(PrefsWriteListener listener) { listener_ = std::move(listener); }
 
   private:
     struct Statements;
@@ -82,12 +96,16 @@ class SqlitePrefs : public Prefs {
     // Writes every pending change in one transaction; on failure keeps them pending.
     void save();
     void reportWriteFailure(int code, const std::string& message);
+    void tell(PrefsWrite::Stage stage, bool allKeys, std::string_view key, const PrefValue* value);
 
     std::filesystem::path path_;
     PrefsReport report_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> statements_;
     bool readOnly_ = false;
+    // Why a read-only store cannot write, when the file itself would allow it (a full disk).
+    std::string readOnlyReason_;
+    PrefsWriteListener listener_;
 
     std::map<std::string, PrefValue, std::less<>> cache_;
     // Keys changed in the cache but not yet in the file (written, or deleted if absent from cache).

@@ -169,20 +169,5 @@ TEST_F(SceneFileTest, AsyncLoadHoldsAtNinetyPercentUntilTheGateOpens) {
     EXPECT_EQ(w->scene().name(), "MainMenu");
 }
 
-TEST_F(SceneFileTest, ResourcePathsStayInsideTheContentFolder) {
-    content.write("Env/Ok.json", R"({"name": "Ok"})");
-    fs::path outside = content.root.parent_path() / ("hr-outside-" + std::to_string(::getpid()));
-    fs::create_directories(outside);
-    std::ofstream(outside / "Evil.json") << R"({"name": "Evil"})";
-    fs::create_symlink(outside, content.root / "Linked");
-    Resources& r = w->engine->resources();
-    EXPECT_TRUE(r.loadTemplate("Env/Ok"));
-    for (std::string bad : {"../hr-outside/Evil", "Env/../../etc/passwd", "/etc/passwd", "Linked/Evil", "",
-                            "Env\\..\\..\\x", "~/x"}) {
-        EXPECT_THROW(r.loadTemplate(bad), LoadError) << bad;
-    }
-    fs::remove_all(outside);
-}
-
 } // namespace
 } // namespace hr

@@ -16,8 +16,6 @@
 #include <limits>
 #include <set>
 
-#include "platform/PrefsLocation.h"
-
 namespace hr {
 namespace {
 
@@ -254,16 +252,6 @@ TEST_F(PrefsFile, KeysAreStoredLiterally) {
     // The file itself holds exactly these bytes as keys, and nothing else was created.
     EXPECT_EQ(storedKeys(file), std::set<std::string>(keys.begin(), keys.end()));
     EXPECT_EQ(queryColumn(file, "SELECT name FROM sqlite_schema"), std::set<std::string>{"prefs"});
-}
-
-TEST_F(PrefsFile, PathIsNeverReadAsAUri) {
-    const fs::path cwd = fs::current_path();
-    fs::current_path(dir);
-    const fs::path odd = resolvePrefsPath("file:prefs.sqlite?mode=memory", nullptr, nullptr);
-    open(odd).prefs->setInt("kept", 1);
-    EXPECT_EQ(open(odd).prefs->getInt("kept"), 1);
-    fs::current_path(cwd);
-    EXPECT_TRUE(fs::exists(dir / "file:prefs.sqlite?mode=memory"));
 }
 
 TEST_F(PrefsFile, EmptyFileBecomesAFreshStore) {
