@@ -46,11 +46,19 @@ bool AppServices::openUrl(std::string_view url) {
     pid_t pid;
     char prog[] = "xdg-open";
     char* argv[] = {prog, u.data(), nullptr};
+    reapOpeners();
     if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) {
         log_.debug("could not start xdg-open");
         return false;
     }
+    openers_.push_back(pid);
     return true;
 }
+
+void AppServices::reapOpeners() {
+    std::erase_if(openers_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+AppServices::~AppServices() { reapOpeners(); }
 
 } // namespace hr

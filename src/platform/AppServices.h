@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hr {
 
@@ -11,7 +12,7 @@ class Log;
 class AppServices {
 public:
     explicit AppServices(Log& log) : log_(log) {}
-    virtual ~AppServices() = default;
+    virtual ~AppServices();
 
     static std::string version();
     // Only http and https addresses without control characters are accepted.
@@ -24,8 +25,12 @@ public:
     void setOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
 
 private:
+    // Collects openers that have finished, so none lingers as a zombie process.
+    void reapOpeners();
+
     Log& log_;
     bool quitRequested_ = false;
+    std::vector<int> openers_; // process ids of started openers not yet reaped
     std::function<bool(const std::string&)> opener_;
 };
 
