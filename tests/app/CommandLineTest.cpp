@@ -7,13 +7,14 @@
 
 #include "app/InputScript.h"
 #include "app/Options.h"
+#include "support/RunGame.h"
 
 namespace hr {
 namespace {
 
 TEST(Options, AcceptsTheDocumentedForms) {
-    auto r = parseOptions({"race", "--level", "3", "--seed", "7", "--autopilot", "--json", "--prefs", "p.sqlite",
-                           "--ads", "absent", "--log", "audio", "--max-seconds", "60"});
+    auto r = parseOptions({"race", "--level", "3", "--seed", "7", "--autopilot", "--json", "--prefs",
+                           "p.sqlite", "--ads", "absent", "--log", "audio", "--max-seconds", "60"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.options.command, "race");
     EXPECT_EQ(*r.options.level, 3);
@@ -40,7 +41,8 @@ TEST(Options, RejectsBadArgumentsWithOneLine) {
         {{"race", "--autopilot", "--script", "s.json"}, "--autopilot and --script exclude each other"},
         {{"race", "--colour"}, "unknown option '--colour'"},
     };
-    for (auto& c : cases) EXPECT_EQ(parseOptions(c.args).error, c.error);
+    for (auto& c : cases)
+        EXPECT_EQ(parseOptions(c.args).error, c.error);
 }
 
 TEST(InputScriptParse, ReadsEveryKindOfAction) {
@@ -65,7 +67,8 @@ TEST(InputScriptParse, MistakesNameTheFileAndThePlace) {
         {R"({"actions": [{"at": 1, "clik": "A"}]})", "s.json: /actions/0/clik: unknown key 'clik'"},
         {R"({"actions": [{"at": -1, "click": "A"}]})", "s.json: /actions/0/at: expected a number of seconds"},
         {R"({"actions": [{"at": 1, "key": "Tab"}]})", "s.json: /actions/0/key: unknown key 'Tab'"},
-        {R"({"actions": [{"at": 1, "click": "A", "hold": "Run"}]})", "s.json: /actions/0: an action does one thing"},
+        {R"({"actions": [{"at": 1, "click": "A", "hold": "Run"}]})",
+         "s.json: /actions/0: an action does one thing"},
         {R"({"actions": [{"at": 1, "tilt": [1, 2]}]})", "s.json: /actions/0/tilt: expected [x, y, z]"},
         {R"([{"at": 1, "rewarded": "maybe"}])", "s.json: /0/rewarded: expected complete, skip or fail"},
         {R"({"actions": [ {"at": 1 ]})", "s.json: malformed JSON at byte"},
@@ -81,26 +84,15 @@ TEST(InputScriptParse, MistakesNameTheFileAndThePlace) {
     }
 }
 
-// Runs the real executable and returns its exit status; output goes to `out`.
-int run(const std::string& args, std::string& out) {
-    std::string cmd = std::string(HR_HORSERACE_EXE) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    out.clear();
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(Executable, ExitCodesFollowTheContract) {
     std::string out;
-    EXPECT_EQ(run("race --help", out), 0);
+    EXPECT_EQ(test::runGame("race --help 2>&1", out), 0);
     EXPECT_NE(out.find("usage: horserace race"), std::string::npos);
-    EXPECT_EQ(run("race --level banana", out), 2);
-    EXPECT_EQ(run("race --script /nonexistent/script.json", out), 1);
+    EXPECT_EQ(test::runGame("race --level banana 2>&1", out), 2);
+    EXPECT_EQ(test::runGame("race --script /nonexistent/script.json 2>&1", out), 1);
     EXPECT_NE(out.find("/nonexistent/script.json: cannot read the script"), std::string::npos);
-    EXPECT_EQ(run("race --content /nonexistent-content", out), 1);
-    EXPECT_EQ(run("components --json", out), 0);
+    EXPECT_EQ(test::runGame("race --content /nonexistent-content 2>&1", out), 1);
+    EXPECT_EQ(test::runGame("components --json 2>&1", out), 0);
     EXPECT_NE(out.find("\"GameManager\""), std::string::npos);
 }
 

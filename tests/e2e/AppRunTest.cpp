@@ -12,45 +12,39 @@
 #include "platform/Scene.h"
 #include "race/GameManager.h"
 #include "race/PlayerPrefsManager.h"
+#include "support/RunGame.h"
 #include "support/TestWorld.h"
 
 namespace hr {
 namespace {
 
-std::string runExe(const std::string& args, int& status) {
-    FILE* p = popen((std::string(HR_HORSERACE_EXE) + " " + args).c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    int s = pclose(p);
-    status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return out;
-}
-
 TEST(AppRun, ReadmeExampleGoesFromFirstLaunchToABoughtAndSelectedHorse) {
-    auto store = std::filesystem::temp_directory_path() / ("hr-first-session-" + std::to_string(::getpid()) + ".sqlite");
+    auto store = std::filesystem::temp_directory_path() /
+                 ("hr-first-session-" + std::to_string(::getpid()) + ".sqlite");
     std::filesystem::remove(store);
-    int status = -1;
-    std::string out = runExe("run --script " + std::string(HR_SOURCE_DIR) + "/docs/examples/first-session.json --prefs " +
-                                 store.string() + " --json",
-                             status);
+    std::string out;
+    int status = test::runGame("run --script " + std::string(HR_SOURCE_DIR) +
+                                   "/docs/examples/first-session.json --prefs " + store.string() + " --json",
+                               out);
     ASSERT_EQ(status, 0) << out;
     auto j = nlohmann::json::parse(out);
     EXPECT_EQ(j["scene"], "MainMenu");
     auto& prefs = j["prefs"];
-    EXPECT_EQ(prefs["privacy"], 1);             // the notice was shown
-    EXPECT_EQ(prefs["UnlockedLevel"], 1);       // level 1 won
-    EXPECT_EQ(prefs["current_horse1"], 1);      // horse 1 bought
-    EXPECT_EQ(prefs["CurrentPlayerSelect"], 1); // and selected
+    EXPECT_EQ(prefs["privacy"], 1);                  // the notice was shown
+    EXPECT_EQ(prefs["UnlockedLevel"], 1);            // level 1 won
+    EXPECT_EQ(prefs["current_horse1"], 1);           // horse 1 bought
+    EXPECT_EQ(prefs["CurrentPlayerSelect"], 1);      // and selected
     EXPECT_EQ(prefs["coin"], 100 + 100 + 500 - 500); // start grant, level reward, video, price
     // A second launch with the same store skips the notice: it is not in the visible panels.
-    std::string again = runExe("run --until 6 --prefs " + store.string() + " --json", status);
-    ASSERT_EQ(status, 0);
+    std::string again;
+    ASSERT_EQ(test::runGame("run --until 6 --prefs " + store.string() + " --json", again), 0);
     auto k = nlohmann::json::parse(again);
     EXPECT_EQ(k["scene"], "MainMenu");
-    for (auto& v : k["visible"]) EXPECT_EQ(v.get<std::string>().find("Notice"), std::string::npos);
+    for (auto& v : k["visible"])
+        EXPECT_EQ(v.get<std::string>().find("Notice"), std::string::npos);
     std::filesystem::remove(store);
-    for (const char* s : {"-wal", "-shm"}) std::filesystem::remove(store.string() + s);
+    for (const char* s : {"-wal", "-shm"})
+        std::filesystem::remove(store.string() + s);
 }
 
 TEST(AppRun, TheSelectedHorseIsSpawnedAndDressed) {

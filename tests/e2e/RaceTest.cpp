@@ -15,6 +15,7 @@
 #include "race/HealthManager.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/TrackPath.h"
+#include "support/RunGame.h"
 #include "support/TestWorld.h"
 
 namespace hr {
@@ -65,7 +66,8 @@ TEST_F(Race, CountdownReleasesTheHorse5Point71SecondsAfterTheSpawn) {
     EXPECT_TRUE(gm().controls->activeSelf());
     EXPECT_NEAR(gm().timeleft, spawnLeft - 5.71f, 0.05f);
     EXPECT_NEAR(gm().timeleft, limit - 5.71f, 0.1f);
-    for (auto& gate : gm().doorAnimators) EXPECT_TRUE(gate && gate->enabled());
+    for (auto& gate : gm().doorAnimators)
+        EXPECT_TRUE(gate && gate->enabled());
 }
 
 TEST_F(Race, AutopilotWinsLevelOneAndTheWinIsPaidOnce) {
@@ -98,7 +100,8 @@ TEST_F(Race, TurningRoundFailsByTimeOut) {
     start(1);
     w.runSeconds(6.0);
     // Press the right button until the target heading points back to the start.
-    for (int i = 0; i < 36; ++i) w.scene().find("Canvas/Controls/RightButton")->getComponent<Button>()->click();
+    for (int i = 0; i < 36; ++i)
+        w.scene().find("Canvas/Controls/RightButton")->getComponent<Button>()->click();
     ride(400, false);
     EXPECT_TRUE(shown(gm().levelFailedPanel));
     EXPECT_EQ(gm().timerText->text, "00:00");
@@ -168,7 +171,8 @@ TEST_F(Race, SolidHitsDrainTheBarAndARefillRaisesIt) {
         hit.transform().setPosition(h.position() + h.forward() * 4.0f + glm::vec3(0, 1, 0));
         hit.transform().setRotation(h.rotation());
         hit.addComponent<BoxCollider>()->size = {6, 2, 0.5f};
-        for (int f = 0; f < 120 && gm().CurrentHealth == before; ++f) w.frames(1);
+        for (int f = 0; f < 120 && gm().CurrentHealth == before; ++f)
+            w.frames(1);
         EXPECT_NEAR(gm().CurrentHealth, before - 0.1f, 1e-4f) << "hit " << i;
         if (i == 0) {
             // The hit shows: the overlay blinks and a pooled hit effect appears.
@@ -214,25 +218,16 @@ TEST_F(Race, RefillTriggerRaisesTheBarOncePerEntry) {
     auto* sc = save.addComponent<BoxCollider>();
     sc->size = {8, 3, 2};
     sc->isTrigger = true;
-    for (int f = 0; f < 180 && gm().CurrentHealth < 1.0f; ++f) w.frames(1);
+    for (int f = 0; f < 180 && gm().CurrentHealth < 1.0f; ++f)
+        w.frames(1);
     EXPECT_NEAR(gm().CurrentHealth, 1.0f, 1e-4f);
     EXPECT_TRUE(gm().fullfill->sceneObject().activeSelf());
 }
 
-int runExe(const std::string& args, std::string& out) {
-    std::string cmd = std::string(HR_HORSERACE_EXE) + " " + args;
-    FILE* p = popen(cmd.c_str(), "r");
-    out.clear();
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(RaceCommand, SameSeedSameResultByteForByte) {
     std::string a, b;
-    ASSERT_EQ(runExe("race --level 4 --autopilot --json --seed 11", a), 0);
-    ASSERT_EQ(runExe("race --level 4 --autopilot --json --seed 11", b), 0);
+    ASSERT_EQ(test::runGame("race --level 4 --autopilot --json --seed 11", a), 0);
+    ASSERT_EQ(test::runGame("race --level 4 --autopilot --json --seed 11", b), 0);
     // Wall-clock timing is the only part that may differ between runs.
     auto strip = [](std::string s) {
         auto j = nlohmann::ordered_json::parse(s);
@@ -242,9 +237,10 @@ TEST(RaceCommand, SameSeedSameResultByteForByte) {
     };
     EXPECT_EQ(strip(a), strip(b));
     auto j = nlohmann::json::parse(a);
-    for (const char* k : {"outcome", "level", "horse", "race_time", "time_left", "coins_before", "coins_after",
-                          "current_level", "unlocked_level", "health_bar", "health_counter", "hurdles_broken",
-                          "interstitials", "rivals", "simulated_seconds", "wall_seconds", "simulated_per_wall"})
+    for (const char* k :
+         {"outcome", "level", "horse", "race_time", "time_left", "coins_before", "coins_after",
+          "current_level", "unlocked_level", "health_bar", "health_counter", "hurdles_broken",
+          "interstitials", "rivals", "simulated_seconds", "wall_seconds", "simulated_per_wall"})
         EXPECT_TRUE(j.contains(k)) << k;
     EXPECT_EQ(j["outcome"], "win");
 }

@@ -17,28 +17,20 @@
 #include "race/GameManager.h"
 #include "race/HealthManager.h"
 #include "race/PlayerPrefsManager.h"
+#include "support/RunGame.h"
 #include "support/TestWorld.h"
 
 namespace hr {
 namespace {
 
-std::string runExe(const std::string& args, int& status) {
-    FILE* p = popen((std::string(HR_HORSERACE_EXE) + " " + args).c_str(), "r");
-    std::string out;
-    std::array<char, 65536> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    int s = pclose(p);
-    status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return out;
-}
-
 // 130 races take some 25 s of CPU. 60 warm up: the last of the 20 levels is first met at race 51.
 TEST(Soak, ShortSessionThroughTheRealBinaryHoldsEveryCheck) {
-    int status = -1;
-    std::string out = runExe("soak --races 130 --warmup 60 --json", status);
+    std::string out;
+    int status = test::runGame("soak --races 130 --warmup 60 --json", out);
     ASSERT_EQ(status, 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
     auto j = nlohmann::json::parse(out);
-    for (auto& c : j["checks"]) EXPECT_TRUE(c["ok"].get<bool>()) << c["check"] << ": " << c["detail"];
+    for (auto& c : j["checks"])
+        EXPECT_TRUE(c["ok"].get<bool>()) << c["check"] << ": " << c["detail"];
     auto& races = j["races"];
     ASSERT_EQ(races.size(), 130u);
     EXPECT_EQ(j["summary"]["levels"], 20);
@@ -54,7 +46,8 @@ TEST(Soak, ShortSessionThroughTheRealBinaryHoldsEveryCheck) {
     EXPECT_EQ(ends, (std::set<std::string>{"win", "time-out", "health-counter", "abandoned"}));
     EXPECT_EQ(exits, (std::set<std::string>{"LevelComplete/NextButton", "LevelComplete/ReplayButton",
                                             "LevelComplete/HomeButton", "LevelFailed/ReplayButton",
-                                            "LevelFailed/HomeButton", "PausePanel/RestartButton", "PausePanel/HomeButton"}));
+                                            "LevelFailed/HomeButton", "PausePanel/RestartButton",
+                                            "PausePanel/HomeButton"}));
     EXPECT_EQ(viaMenu, 52);
     EXPECT_EQ(j["menus"].size(), 52u);
 
@@ -77,8 +70,8 @@ TEST(Soak, ArgumentsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(*ok.options.warmup, 4);
     EXPECT_EQ(parseOptions({"soak", "--races", "0"}).error, "--races takes a whole number, not '0'");
     EXPECT_EQ(parseOptions({"soak", "--warmup", "x"}).error, "--warmup takes a whole number, not 'x'");
-    int status = -1;
-    std::string out = runExe("soak --races 3 --warmup 5 2>&1", status);
+    std::string out;
+    int status = test::runGame("soak --races 3 --warmup 5 2>&1", out);
     EXPECT_EQ(status, 2);
     EXPECT_EQ(out, "horserace: soak needs more races (--races 3) than warm-up races (--warmup 5)\n");
 }
@@ -131,50 +124,73 @@ struct Session {
 };
 
 TEST(SoakChecks, ASteadySessionPassesAndEachKindOfGrowthFailsItsCheck) {
-    for (auto& c : Session().check()) EXPECT_TRUE(c.ok) << c.name << ": " << c.detail;
+    for (auto& c : Session().check())
+        EXPECT_TRUE(c.ok) << c.name << ": " << c.detail;
 
     struct Case {
         const char* fault;
         std::function<void(Session&)> inject;
         const char* failingCheck;
     } cases[] = {
-        {"resident memory jumps by 3 MB", [](Session& s) {
-             for (int i = 200; i < 300; ++i) s.races[i].atStart.rssKb += 3 * 1024;
-         }, "resident memory"},
-        {"resident memory cannot be read", [](Session& s) {
-             for (auto& r : s.races) r.atStart.rssKb = 0;
-         }, "resident memory"},
-        {"1 kB leaked per race", [](Session& s) {
-             for (auto& r : s.races) r.atStart.heapKb += r.index;
-         }, "heap in use"},
-        {"one object left behind by every race", [](Session& s) {
-             for (auto& r : s.races) r.atStart.liveObjects += r.index;
-         }, "objects, components, routines, scheduled calls"},
-        {"a routine outlives its scene once", [](Session& s) {
-             for (int i = 250; i < 300; ++i) s.races[i].atStart.liveRoutineFrames = 1;
-         }, "objects, components, routines, scheduled calls"},
-        {"scheduled calls pile up on one level", [](Session& s) {
+        {"resident memory jumps by 3 MB",
+         [](Session& s) {
+             for (int i = 200; i < 300; ++i)
+                 s.races[i].atStart.rssKb += 3 * 1024;
+         },
+         "resident memory"},
+        {"resident memory cannot be read",
+         [](Session& s) {
+             for (auto& r : s.races)
+                 r.atStart.rssKb = 0;
+         },
+         "resident memory"},
+        {"1 kB leaked per race",
+         [](Session& s) {
+             for (auto& r : s.races)
+                 r.atStart.heapKb += r.index;
+         },
+         "heap in use"},
+        {"one object left behind by every race",
+         [](Session& s) {
+             for (auto& r : s.races)
+                 r.atStart.liveObjects += r.index;
+         },
+         "objects, components, routines, scheduled calls"},
+        {"a routine outlives its scene once",
+         [](Session& s) {
+             for (int i = 250; i < 300; ++i)
+                 s.races[i].atStart.liveRoutineFrames = 1;
+         },
+         "objects, components, routines, scheduled calls"},
+        {"scheduled calls pile up on one level",
+         [](Session& s) {
              for (auto& r : s.races)
                  if (r.level == 2) r.atStart.scheduledCalls = 1 + r.index / 100;
-         }, "objects, components, routines, scheduled calls"},
-        {"the menu gains components", [](Session& s) {
-             for (auto& m : s.menus) m.atEntry.components += m.beforeRace / 60;
-         }, "main menu"},
-        {"a template cached after the warm-up", [](Session& s) {
-             for (int i = 280; i < 300; ++i) s.races[i].atStart.cachedTemplates = 31;
-         }, "engine caches"},
-        {"more navigation meshes than levels", [](Session& s) {
-             for (int i = 100; i < 300; ++i) s.races[i].atStart.navMeshes = 6;
-         }, "engine caches"},
-        {"a level first met after the warm-up", [](Session& s) {
-             s.races[120].level = 9;
-         }, "warm-up coverage"},
-        {"a planned win that timed out", [](Session& s) {
-             s.races[8].outcome = "time-out";
-         }, "race ends"},
-        {"the ride into the hurdles of the last level finished", [](Session& s) {
-             s.races[3].outcome = "win";
-         }, "race ends"},
+         },
+         "objects, components, routines, scheduled calls"},
+        {"the menu gains components",
+         [](Session& s) {
+             for (auto& m : s.menus)
+                 m.atEntry.components += m.beforeRace / 60;
+         },
+         "main menu"},
+        {"a template cached after the warm-up",
+         [](Session& s) {
+             for (int i = 280; i < 300; ++i)
+                 s.races[i].atStart.cachedTemplates = 31;
+         },
+         "engine caches"},
+        {"more navigation meshes than levels",
+         [](Session& s) {
+             for (int i = 100; i < 300; ++i)
+                 s.races[i].atStart.navMeshes = 6;
+         },
+         "engine caches"},
+        {"a level first met after the warm-up", [](Session& s) { s.races[120].level = 9; },
+         "warm-up coverage"},
+        {"a planned win that timed out", [](Session& s) { s.races[8].outcome = "time-out"; }, "race ends"},
+        {"the ride into the hurdles of the last level finished",
+         [](Session& s) { s.races[3].outcome = "win"; }, "race ends"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -190,7 +206,8 @@ TEST(SoakChecks, ASteadySessionPassesAndEachKindOfGrowthFailsItsCheck) {
 TEST(SoakChecks, TheHeapTrendIsNotJudgedOverAShortWindow) {
     Session s;
     s.races.resize(120);
-    for (auto& r : s.races) r.atStart.heapKb += 2 * r.index;
+    for (auto& r : s.races)
+        r.atStart.heapKb += 2 * r.index;
     auto checks = s.check();
     auto heap = std::find_if(checks.begin(), checks.end(), [](auto& c) { return c.name == "heap in use"; });
     ASSERT_NE(heap, checks.end());
