@@ -81,6 +81,9 @@ struct RewardCase {
     int id;
 };
 
+// How a case shows in test listings (the default dumps its bytes, pointers included).
+void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.rewardButton; }
+
 struct MenuRewards : test::MenuWorld, ::testing::WithParamInterface<std::tuple<RewardCase, Outcome>> {};
 
 TEST_P(MenuRewards, CompletedVideosGrantTheirOutcomeSkippedOrFailedOnesNothing) {
@@ -127,13 +130,21 @@ TEST_P(MenuRewards, CompletedVideosGrantTheirOutcomeSkippedOrFailedOnesNothing) 
     EXPECT_EQ(after, before);
 }
 
+// Named by reward id and outcome: the default name prints the case's pointers, which change from
+// run to run.
+std::string rewardCaseName(const ::testing::TestParamInfo<MenuRewards::ParamType>& info) {
+    static const char* const kOutcome[] = {"Complete", "Skip", "Fail", "Absent"};
+    return "Id" + std::to_string(std::get<0>(info.param).id) + "_" + kOutcome[static_cast<int>(std::get<1>(info.param))];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ids, MenuRewards,
     ::testing::Combine(
         ::testing::Values(RewardCase{"", "Canvas/MainPanel/FreeCoinsButton", 0},
                           RewardCase{"Canvas/MainPanel/StableButton", "Canvas/StablePanel/RewardButton", 1},
                           RewardCase{"Canvas/MainPanel/PlayButton", "Canvas/LevelPanel/UnlockButton", 2}),
-        ::testing::Values(Outcome::Complete, Outcome::Skip, Outcome::Fail)));
+        ::testing::Values(Outcome::Complete, Outcome::Skip, Outcome::Fail)),
+    rewardCaseName);
 
 TEST_F(Wallet, TheIdStaysAfterAGrantAndUnknownIdsGrantNothing) {
     open("MainMenu");
