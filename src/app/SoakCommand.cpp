@@ -472,6 +472,10 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
         c.detail = mb(base.atStart.rssKb) + " after the warm-up, " + mb(lo) + " to " + mb(hi) + " since; race " +
                    num(worst->index) + " is " + (drift >= 0 ? "+" : "") + num(drift) + " kB away (limit " +
                    num(limits.rssToleranceKb) + " kB)";
+        if (!limits.judgeMemory) {
+            c.ok = true;
+            c.detail += " (not judged under AddressSanitizer)";
+        }
         checks.push_back(c);
     }
     {
@@ -494,7 +498,9 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
         char buf[160];
         std::snprintf(buf, sizeof buf, "%s to %s after the warm-up, trend %+.3f kB per race", mb(lo).c_str(), mb(hi).c_str(), slope);
         c.detail = buf;
-        if (lo <= 0) {
+        if (!limits.judgeMemory) {
+            c.detail = "not judged under AddressSanitizer";
+        } else if (lo <= 0) {
             c.ok = false;
             c.detail = "the allocator reported no heap in use";
         } else if (after < limits.heapTrendMinRaces) {

@@ -63,6 +63,21 @@ struct SoakLimits {
     // texts, which meshes the navigation cache keeps), so the heap's trend needs a long window.
     double heapTrendKbPerRace = 0.5;
     size_t heapTrendMinRaces = 200;
+    // Under AddressSanitizer memory figures say nothing about the game: freed blocks wait in its
+    // quarantine and malloc's statistics are not its allocator's. The counts are still judged.
+    bool judgeMemory = !kAddressSanitizer;
+
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool kAddressSanitizer = true;
+#else
+    static constexpr bool kAddressSanitizer = false;
+#endif
+#else
+    static constexpr bool kAddressSanitizer = false;
+#endif
 };
 
 // Judges a finished session; `warmup` races are left out of the memory and count checks.

@@ -54,7 +54,7 @@ TEST(Soak, ShortSessionThroughTheRealBinaryHoldsEveryCheck) {
     // The samples are real readings, not zeros that would pass every comparison.
     auto& last = races.back()["at_start"];
     EXPECT_GT(last["rss_kb"].get<long>(), 10000);
-    EXPECT_GT(last["heap_kb"].get<long>(), 1000);
+    if (!SoakLimits::kAddressSanitizer) EXPECT_GT(last["heap_kb"].get<long>(), 1000); // its own allocator
     EXPECT_GT(last["scene_objects"].get<long>(), 100);
     EXPECT_GT(last["live_objects"].get<long>(), last["scene_objects"].get<long>());
     EXPECT_GT(last["components"].get<long>(), last["scene_objects"].get<long>());
@@ -120,7 +120,12 @@ struct Session {
             }
         }
     }
-    std::vector<SoakCheck> check() const { return checkSoak(races, menus, kWarmup, kLevels, 8); }
+    // Memory is judged here whatever the build: these are made-up readings.
+    std::vector<SoakCheck> check() const {
+        SoakLimits limits;
+        limits.judgeMemory = true;
+        return checkSoak(races, menus, kWarmup, kLevels, 8, limits);
+    }
 };
 
 TEST(SoakChecks, ASteadySessionPassesAndEachKindOfGrowthFailsItsCheck) {
@@ -213,7 +218,9 @@ TEST(SoakChecks, TheHeapTrendIsNotJudgedOverAShortWindow) {
     ASSERT_NE(heap, checks.end());
     EXPECT_TRUE(heap->ok);
     EXPECT_NE(heap->detail.find("not judged"), std::string::npos) << heap->detail;
-    auto tooShort = checkSoak(s.races, s.menus, 120, Session::kLevels, 8);
+    SoakLimits limits;
+    limits.judgeMemory = true;
+    auto tooShort = checkSoak(s.races, s.menus, 120, Session::kLevels, 8, limits);
     ASSERT_EQ(tooShort.size(), 1u);
     EXPECT_FALSE(tooShort[0].ok);
 }
