@@ -1,9 +1,6 @@
 #include "platform/AudioClip.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "platform/LoadError.h"
 #include "platform/Resources.h"
@@ -148,20 +145,15 @@ std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::stri
     return resources.cachedAsset<AudioClip>(kKey, path, [&]() {
         std::filesystem::path file = resources.resolve(path, ".wav");
         const std::string name = path + ".wav";
-        std::ifstream in(file, std::ios::binary);
-        if (!in || std::filesystem::is_directory(file)) {
+        std::vector<uint8_t> bytes;
+        const FileRead read = readWholeFile(file, bytes);
+        if (read == FileRead::Missing) {
             std::string hint;
             if (path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0)
                 hint = " (clip paths leave out the .wav extension)";
             throw LoadError(name + ": file not found in the content folder" + hint);
         }
-        // One read of the whole file: a character at a time cost a fifth of a level's load.
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        in.seekg(0, std::ios::beg);
-        std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(size, 0)));
-        if (!bytes.empty()) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (size < 0 || !in) throw LoadError(name + ": cannot be read");
+        if (read == FileRead::Unreadable) throw LoadError(name + ": cannot be read");
         return parseWav(bytes, name);
     });
 }

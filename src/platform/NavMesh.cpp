@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <unordered_map>
 
@@ -1052,19 +1051,13 @@ bool NavigationSystem::installBakedFile(const BakeInput& in) {
         reportError(std::string("baked navigation mesh: ") + e.what() + "; the mesh is baked here instead");
         return false;
     }
-    std::ifstream f(file, std::ios::binary);
-    std::error_code ec;
-    if (!f || std::filesystem::is_directory(file, ec)) {
+    auto raw = std::make_shared<std::vector<uint8_t>>();
+    const FileRead read = readWholeFile(file, *raw);
+    if (read == FileRead::Missing) {
         log.write("navigation", name + " is not in the content folder; the mesh is baked here");
         return false;
     }
-    f.seekg(0, std::ios::end);
-    const std::streamoff length = f.tellg();
-    f.seekg(0, std::ios::beg);
-    auto raw =
-        std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(std::max<std::streamoff>(length, 0)));
-    if (length < 0 ||
-        !f.read(reinterpret_cast<char*>(raw->data()), static_cast<std::streamsize>(raw->size()))) {
+    if (read == FileRead::Unreadable) {
         reportError(name + ": cannot be read; the mesh is baked here instead");
         return false;
     }

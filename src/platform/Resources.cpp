@@ -8,25 +8,32 @@ namespace hr {
 
 namespace fs = std::filesystem;
 
+FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    if (!in || fs::is_directory(file, ec)) return FileRead::Missing;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0) return FileRead::Unreadable;
+    bytes.resize(static_cast<size_t>(size));
+    if (size > 0) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    return in ? FileRead::Ok : FileRead::Unreadable;
+}
+
 namespace {
 
 // One content file read whole and parsed; `name` is how messages call it.
 nlohmann::json readJsonFile(const fs::path& file, std::string_view name) {
-    std::ifstream in(file, std::ios::binary);
-    std::error_code ec;
-    if (!in || fs::is_directory(file, ec))
-        throw LoadError(std::string(name) + ": file not found in the content folder");
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        text.resize(static_cast<size_t>(size));
-        in.read(text.data(), static_cast<std::streamsize>(size));
+    std::vector<uint8_t> text;
+    switch (readWholeFile(file, text)) {
+    case FileRead::Missing: throw LoadError(std::string(name) + ": file not found in the content folder");
+    case FileRead::Unreadable: throw LoadError(std::string(name) + ": cannot be read");
+    case FileRead::Ok: break;
     }
-    if (size < 0 || !in) throw LoadError(std::string(name) + ": cannot be read");
     try {
-        return nlohmann::json::parse(text);
+        return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& e) {
         throw LoadError(std::string(name) + ": malformed JSON at byte " + std::to_string(e.byte) + ": " +
                         e.what());

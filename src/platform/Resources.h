@@ -7,11 +7,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Asset.h"
 #include "platform/Prefab.h"
 
 namespace hr {
+
+// A content file read whole in one call (a character at a time cost a fifth of a level's load).
+// Missing (or a folder) and unreadable are told apart for the callers' messages.
+enum class FileRead { Ok, Missing, Unreadable };
+FileRead readWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes);
 
 class Resources {
 public:
