@@ -103,27 +103,23 @@ public:
         }
         const std::string name = nlohmann::json::parse(rest.substr(0, close + 1)).get<std::string>();
         std::string_view tail = rest.substr(close + 1);
+        // " = int N" or " = float X": the whole rest must be the number.
+        auto number = [&tail](std::string_view prefix, auto parsed) -> std::optional<decltype(parsed)> {
+            if (tail.rfind(prefix, 0) != 0) return std::nullopt;
+            std::string_view digits = tail.substr(prefix.size());
+            const char* end = digits.data() + digits.size();
+            if (std::from_chars(digits.data(), end, parsed).ptr != end) return std::nullopt;
+            return parsed;
+        };
         Value value;
         if (tail == " deleted") {
             value = std::nullopt;
-        } else if (tail.rfind(" = int ", 0) == 0) {
-            int i = 0;
-            tail.remove_prefix(7);
-            if (std::from_chars(tail.data(), tail.data() + tail.size(), i).ptr != tail.data() + tail.size()) {
-                why = "bad int";
-                return false;
-            }
-            value = i;
-        } else if (tail.rfind(" = float ", 0) == 0) {
-            float f = 0;
-            tail.remove_prefix(9);
-            if (std::from_chars(tail.data(), tail.data() + tail.size(), f).ptr != tail.data() + tail.size()) {
-                why = "bad float";
-                return false;
-            }
-            value = f;
+        } else if (auto i = number(" = int ", 0)) {
+            value = *i;
+        } else if (auto f = number(" = float ", 0.0f)) {
+            value = *f;
         } else {
-            why = "bad value";
+            why = "bad value: " + std::string(tail);
             return false;
         }
         record(keys_[name], saved, value);
