@@ -1,10 +1,21 @@
 #include "desktop/GlUtil.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace hr::desktop {
 
 namespace {
+
+// The info log of a shader or a program: the two have the same pair of queries under two names.
+template <class GetIv, class GetLog>
+std::string infoLog(GLuint id, GetIv getIv, GetLog getLog) {
+    GLint len = 0;
+    getIv(id, GL_INFO_LOG_LENGTH, &len);
+    std::vector<char> log(size_t(std::max(len, 1)));
+    getLog(id, len, nullptr, log.data());
+    return log.data();
+}
 
 GLuint compile(GLenum type, const char* src, const char* name, std::string& error) {
     GLuint s = glCreateShader(type);
@@ -13,11 +24,8 @@ GLuint compile(GLenum type, const char* src, const char* name, std::string& erro
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-        std::vector<char> log(size_t(std::max(len, 1)));
-        glGetShaderInfoLog(s, len, nullptr, log.data());
-        error = std::string(name) + (type == GL_VERTEX_SHADER ? " vertex" : " fragment") + " shader: " + log.data();
+        error = std::string(name) + (type == GL_VERTEX_SHADER ? " vertex" : " fragment") +
+                " shader: " + infoLog(s, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(s);
         return 0;
     }
@@ -43,11 +51,7 @@ GLuint buildProgram(const char* name, const char* vertex, const char* fragment, 
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-        std::vector<char> log(size_t(std::max(len, 1)));
-        glGetProgramInfoLog(p, len, nullptr, log.data());
-        error = std::string(name) + " program: " + log.data();
+        error = std::string(name) + " program: " + infoLog(p, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(p);
         return 0;
     }
