@@ -18,6 +18,7 @@ void MyEnemy::reflect(TypeBuilder<MyEnemy>& t) {
         .field("riderAnimator", &MyEnemy::riderAnimator)
         .field("isGrouded", &MyEnemy::isGrouded)
         .method("StartRace", &MyEnemy::StartRace)
+        .method("GetHeight", &MyEnemy::GetHeight)
         .method("GameOver", &MyEnemy::GameOver)
         .method("Jump", &MyEnemy::Jump)
         .method("StartChase", &MyEnemy::StartChase)

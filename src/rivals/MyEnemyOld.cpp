@@ -13,6 +13,7 @@ void MyEnemyOld::reflect(TypeBuilder<MyEnemyOld>& t) {
         .field("mood", &MyEnemyOld::mood)
         .field("jump", &MyEnemyOld::jump)
         .method("StartRace", &MyEnemyOld::StartRace)
+        .method("GetHeight", &MyEnemyOld::GetHeight)
         .method("Jump", &MyEnemyOld::Jump)
         .method("Jumpfalse", &MyEnemyOld::Jumpfalse)
         .method("Repositioning", &MyEnemyOld::Repositioning)

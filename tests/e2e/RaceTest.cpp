@@ -54,11 +54,22 @@ TEST_F(Race, CountdownReleasesTheHorse5Point71SecondsAfterTheSpawn) {
     float limit = gm().leveltime[0];
     float spawnLeft = gm().timeleft;
     // 1.5 s: countdown display; 5.71 s: controls, gates, horse and rivals released.
+    size_t gates = w.scene().findAllWithTag("Door").size();
+    ASSERT_GT(gates, 0u);
     w.runSeconds(1.45);
     EXPECT_FALSE(gm().countDown->activeSelf());
     w.runSeconds(0.1);
     EXPECT_TRUE(gm().countDown->activeSelf());
-    w.runSeconds(4.1);
+    // The gates reach the director 2 s after the scene's enable hooks, long before the release,
+    // still shut.
+    EXPECT_TRUE(gm().doorAnimators.empty());
+    w.runSeconds(0.5);
+    ASSERT_EQ(gm().doorAnimators.size(), gates);
+    for (auto& gate : gm().doorAnimators) {
+        ASSERT_TRUE(gate);
+        EXPECT_FALSE(gate->enabled());
+    }
+    w.runSeconds(3.6);
     EXPECT_FALSE(horse()->hasStarted());
     EXPECT_FALSE(gm().controls->activeSelf());
     w.runSeconds(0.1);
@@ -66,6 +77,7 @@ TEST_F(Race, CountdownReleasesTheHorse5Point71SecondsAfterTheSpawn) {
     EXPECT_TRUE(gm().controls->activeSelf());
     EXPECT_NEAR(gm().timeleft, spawnLeft - 5.71f, 0.05f);
     EXPECT_NEAR(gm().timeleft, limit - 5.71f, 0.1f);
+    ASSERT_EQ(gm().doorAnimators.size(), gates);
     for (auto& gate : gm().doorAnimators)
         EXPECT_TRUE(gate && gate->enabled());
 }
