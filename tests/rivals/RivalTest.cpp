@@ -103,7 +103,7 @@ struct RivalContacts : ::testing::Test {
                 {"type": "BoxCollider", "size": [12, 0.2, 200]}], "transform": {"position": [0, -0.1, 80]}},
             {"name": "Zone", "tag": "EnemyJump", "transform": {"position": [0, 1, 20]},
              "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
-            {"name": "Zone2", "tag": "EnemyJump", "transform": {"position": [0, 1, 22.5]},
+            {"name": "Zone2", "tag": "EnemyJump", "transform": {"position": [0, 1, 23.2]},
              "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
             {"name": "Zone3", "tag": "EnemyJump", "transform": {"position": [0, 1, 40]},
              "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
@@ -139,7 +139,8 @@ TEST_F(RivalContacts, AJumpZoneJumpsOnceAndTheNextZoneTooSoonIsIgnored) {
         armed = contacts->check;
         last = brain->state;
     }
-    // Zone (z 20), Zone2 (z 22.5: entered within 0.2 s of leaving the first) and Zone3 (z 40).
+    // Zone (z 20), Zone2 (z 23.2: entered between 0.15 and 0.2 s after leaving the first, at the
+    // jump's slower pace, so a re-arm of 0.15 s or less jumps there) and Zone3 (z 40).
     ASSERT_EQ(disarms, 2) << "disarmed at z " << (disarmedAtZ.empty() ? 0.0f : disarmedAtZ.back());
     EXPECT_NEAR(disarmedAtZ[0], 20.0f, 1.5f);
     EXPECT_NEAR(disarmedAtZ[1], 40.0f, 1.5f);
