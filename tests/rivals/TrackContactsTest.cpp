@@ -3,6 +3,7 @@
 // what each costs, and the water sounds.
 #include <gtest/gtest.h>
 
+#include "locomotion/HorseController.h"
 #include "locomotion/MyBaseController.h"
 #include "platform/AudioOutput.h"
 #include "platform/Collider.h"
@@ -13,9 +14,11 @@
 #include "race/GameManager.h"
 #include "race/HealthManager.h"
 #include "race/PlayerPrefsManager.h"
+#include "rivals/HorseActions.h"
 #include "rivals/HorseInteractions.h"
 #include "rivals/MyEnemy.h"
 #include "support/TestWorld.h"
+#include "variants/InlineScene.h"
 
 namespace hr {
 namespace {
@@ -25,14 +28,15 @@ struct TrackContacts : ::testing::Test {
     HorseInteractions* contacts = nullptr;
     int made = 0;
 
-    void SetUp() override {
+    void SetUp() override { start(0); }
+    void start(int horseIndex) {
+        w.prefs.setInt(PrefKeys::kCurrentPlayerSelect, horseIndex);
         PlayerPrefsManager::setCurrentLevel(0);
         w.engine->scenes().loadNow("GamePlay");
         w.runSeconds(6.0); // spawned, counted down, released
         ASSERT_TRUE(GameManager::inst && GameManager::inst->horseController);
         GameManager::inst->timeleft = 1000.0f; // the clock plays no part here
         contacts = horse().getComponent<HorseInteractions>();
-        ASSERT_NE(contacts, nullptr);
         rec().clear();
     }
     void TearDown() override { PlayerPrefsManager::setCurrentLevel(0); }
@@ -67,6 +71,7 @@ struct TrackContacts : ::testing::Test {
 };
 
 TEST_F(TrackContacts, FinishRunsAtHalfSpeedThenCompletesFiveGameSecondsLaterHaltingEveryone) {
+    ASSERT_NE(contacts, nullptr);
     GameManager& gm = *GameManager::inst;
     ASSERT_FALSE(rivals().empty());
     Collider& finish = trigger("Finish");
@@ -99,6 +104,7 @@ TEST_F(TrackContacts, FinishRunsAtHalfSpeedThenCompletesFiveGameSecondsLaterHalt
 }
 
 TEST_F(TrackContacts, EveryHurdleTagButTheFreeOneCostsOnePointAndAllBreak) {
+    ASSERT_NE(contacts, nullptr);
     HealthManager* health = horse().getComponent<HealthManager>();
     ASSERT_NE(health, nullptr);
     struct Case {
@@ -124,6 +130,7 @@ TEST_F(TrackContacts, EveryHurdleTagButTheFreeOneCostsOnePointAndAllBreak) {
 }
 
 TEST_F(TrackContacts, WaterSplashesOnEntryAndSoundsAgainOnExit) {
+    ASSERT_NE(contacts, nullptr);
     Collider& water = trigger("Water");
     contacts->onTriggerEnter(water);
     EXPECT_EQ(plays("water_splash"), 1u);
@@ -134,6 +141,94 @@ TEST_F(TrackContacts, WaterSplashesOnEntryAndSoundsAgainOnExit) {
     // Leaving anything else is silent.
     contacts->onTriggerExit(trigger("hurdle"));
     EXPECT_EQ(plays("water_splash_exit"), 1u);
+}
+
+TEST_F(TrackContacts, ABrokenHurdleFreesItsHeldPieceAndPushesItAlongTheHorse) {
+    ASSERT_NE(contacts, nullptr);
+    // One piece always gets the configured push (the horse template's force mode and strength),
+    // on the resting body the level gave it, now dynamic and under gravity.
+    Collider& h = trigger("singlehurdle", 1);
+    SceneObject& piece = h.transform().child(0)->sceneObject();
+    piece.getComponent<BoxCollider>()->isTrigger = false;
+    auto* held = piece.addComponent<RigidBody>();
+    held->mass = 20.0f;
+    held->isKinematic = true;
+    held->useGravity = false;
+    w.frames(1);
+    contacts->onTriggerEnter(h);
+    w.frames(1);
+    ASSERT_EQ(piece.components().size(), 2u); // no second body
+    EXPECT_FALSE(held->isKinematic);
+    EXPECT_TRUE(held->useGravity);
+    ASSERT_EQ(contacts->force, ForceMode::Impulse);
+    glm::vec3 fwd = horse().transform().forward();
+    EXPECT_GT(contacts->forcevalue, 0.0f);
+    EXPECT_NEAR(glm::dot(held->velocity(), fwd), contacts->forcevalue / held->mass, 0.2f);
+}
+
+float runSpeed(test::TestWorld& w, SceneObject& horse, double seconds) {
+    w.runSeconds(seconds);
+    glm::vec3 v = horse.getComponent<RigidBody>()->velocity();
+    return glm::length(glm::vec2(v.x, v.z));
+}
+
+// Horse 1 carries the water-drag form: at full run it slows in water and picks up again after.
+TEST_F(TrackContacts, TheWaterHorseSlowsInWaterAndRecoversAfter) {
+    struct Case {
+        int horse;
+        bool slows;
+    } cases[] = {{1, true}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.horse);
+        w.engine->scenes().loadNow("MainMenu");
+        start(c.horse);
+        HorseContacts* form = horse().getComponent<HorseActions>();
+        if (!form) form = horse().getComponent<HorseInteractions>();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(horse().getComponent<HorseActions>() != nullptr, c.slows);
+        w.input().setButton("Run", true);
+        float dry = runSpeed(w, horse(), 1.0);
+        Collider& water = trigger("Water");
+        form->onTriggerEnter(water);
+        float wet = runSpeed(w, horse(), 1.0);
+        form->onTriggerExit(water);
+        float after = runSpeed(w, horse(), 1.0);
+        w.input().setButton("Run", false);
+        EXPECT_GT(dry, 14.0f);
+        if (c.slows) {
+            EXPECT_LT(wet, 0.75f * dry);
+            EXPECT_FLOAT_EQ(horse().getComponent<RigidBody>()->drag, 1.0f);
+        } else {
+            EXPECT_NEAR(wet, dry, 0.3f);
+        }
+        EXPECT_NEAR(after, dry, 0.5f);
+    }
+}
+
+// What scene data may now reach: the tilt controller named on the track contacts, and the
+// queries (const operations) bound like any other operation.
+TEST(TrackContactsFields, SceneDataNamesTheTiltControllerAndBindsTheQueries) {
+    test::TestWorld w;
+    test::buildScene(w, R"([
+        {"name": "Horse", "components": [{"type": "HorseController"},
+            {"type": "HorseInteractions", "horseController": {"ref": "Other"}}]},
+        {"name": "Other", "components": [{"type": "HorseController"}, {"type": "MyEnemy"}, {"type": "MyEnemyOld"}]},
+        {"name": "Wallet", "components": [{"type": "TotalCurrency"}]}])");
+    w.frames(1);
+    auto* hi = test::componentOn<HorseInteractions>(w, "Horse");
+    ASSERT_TRUE(hi && hi->horseController);
+    EXPECT_EQ(&hi->horseController->sceneObject(), w.scene().find("Other")); // not replaced by its own
+    struct Case {
+        const char* object;
+        const char* type;
+        const char* op;
+    } cases[] = {{"Other", "MyEnemy", "GetHeight"}, {"Other", "MyEnemyOld", "GetHeight"},
+                 {"Wallet", "TotalCurrency", "getCurrencyCount"}};
+    for (const Case& c : cases) {
+        Component* comp = w.scene().find(c.object)->getComponentByTypeName(c.type);
+        ASSERT_NE(comp, nullptr) << c.type;
+        EXPECT_TRUE(test::invoke(*comp, c.op)) << c.type << "." << c.op;
+    }
 }
 
 } // namespace
