@@ -12,6 +12,7 @@ namespace hr {
 void MyEnemy::reflect(TypeBuilder<MyEnemy>& t) {
     t.field("runSpeed", &MyEnemy::runSpeed)
         .field("wanderRadius", &MyEnemy::wanderRadius)
+        .field("gaitSpread", &MyEnemy::gaitSpread)
         .field("currentTarget", &MyEnemy::currentTarget)
         .field("dead", &MyEnemy::dead)
         .field("mood", &MyEnemy::mood)

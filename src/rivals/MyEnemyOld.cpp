@@ -9,6 +9,7 @@ namespace hr {
 void MyEnemyOld::reflect(TypeBuilder<MyEnemyOld>& t) {
     t.field("runSpeed", &MyEnemyOld::runSpeed)
         .field("wanderRadius", &MyEnemyOld::wanderRadius)
+        .field("gaitSpread", &MyEnemyOld::gaitSpread)
         .field("currentTarget", &MyEnemyOld::currentTarget)
         .field("mood", &MyEnemyOld::mood)
         .field("jump", &MyEnemyOld::jump)

@@ -88,14 +88,14 @@ TEST_F(Race, AutopilotWinsLevelOneAndTheWinIsPaidOnce) {
     start(0);
     ride(200);
     ASSERT_TRUE(shown(gm().levelCompletePanel)) << "time left " << gm().timeleft;
-    EXPECT_EQ(w.prefs.getInt("coin"), 50 + gm().level_coins[0]);
+    EXPECT_EQ(w.prefs.getInt("coin"), 50 + 5 + gm().level_coins[0]); // 5: the collectable on the racing line
     EXPECT_EQ(PlayerPrefsManager::CurrentLevel(), 1);
     EXPECT_EQ(w.prefs.getInt("UnlockedLevel"), 1);
     EXPECT_EQ(w.ads.interstitialsRequested(), 1);
     EXPECT_TRUE(horse()->dead);
     EXPECT_EQ(w.clock().timeScale(), 1.0f);
     w.runSeconds(3);
-    EXPECT_EQ(w.prefs.getInt("coin"), 50 + gm().level_coins[0]); // the finish fired once
+    EXPECT_EQ(w.prefs.getInt("coin"), 50 + 5 + gm().level_coins[0]); // 5: the collectable on the racing line // the finish fired once
 }
 
 TEST_F(Race, ReplayAfterAWinLoadsTheNextLevel) {
