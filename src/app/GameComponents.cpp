@@ -50,6 +50,9 @@
 #include "race/GamePlaySounds.h"
 #include "race/HealthManager.h"
 #include "race/LevelController.h"
+#include "race/ProgressStrip.h"
+#include "race/RaceResults.h"
+#include "race/RaceStandings.h"
 #include "race/TrackPath.h"
 #include "race/timer.h"
 #include "rivals/MyEnemy.h"
@@ -65,6 +68,9 @@ void registerGameComponents(Registry& r) {
     r.add<GameManager>("GameManager");
     r.add<LevelController>("LevelController");
     r.add<TrackPath>("TrackPath");
+    r.add<RaceStandings>("RaceStandings");
+    r.add<ProgressStrip>("ProgressStrip");
+    r.add<RaceResults>("RaceResults");
     r.add<HealthManager>("HealthManager");
     r.add<CoinManager>("CoinManager");
     r.add<GamePlaySounds>("GamePlaySounds");
