@@ -25,9 +25,17 @@ std::string usage(const std::string& command) {
         return "usage: horserace race [--level N] [--horse H] [--seed S] [--autopilot | --script FILE]\n"
                "                      [--ads complete|skip|fail|absent] [--json] [--prefs PATH]\n"
                "                      [--content DIR] [--log [CATEGORY]] [--max-seconds S] [--dev-keys]\n"
+               "                      [--autopilot-skill S]\n"
                "  One race of the gameplay scene, headless, as fast as the CPU allows; prints live progress\n"
                "  and the result (with --json, one JSON object). Without --prefs the race uses a fresh\n"
-               "  in-memory store, so it never touches a player's progress.\n";
+               "  in-memory store, so it never touches a player's progress. --autopilot-skill S (0..1)\n"
+               "  rides the autopilot at that skill: 1 is --autopilot, lower steers late, misses jumps\n"
+               "  and lets Run go part of the time (content/autopilot.json).\n";
+    if (command == "levels")
+        return "usage: horserace levels --table [--json] [--reference FILE] [--content DIR]\n"
+               "  Races four riders over every level, in parallel processes, and prints the difficulty\n"
+               "  curve: the autopilot on the starter and on the best horse, a sloppy autopilot and Run\n"
+               "  held alone. --reference writes the starter horse's finish times (the medal base).\n";
     if (command == "run")
         return "usage: horserace run [--script FILE] [--until SECONDS] [--prefs PATH] [--ads ...] [--json]\n"
                "                     [--content DIR] [--log [CATEGORY]] [--seed S] [--dev-keys]\n"
@@ -54,6 +62,7 @@ std::string usage(const std::string& command) {
            "  components    the component reference for content writers\n"
            "  churn         write seeded progress into a store as fast as possible (crash tests)\n"
            "  soak          many races in one session, checking memory and objects stay flat\n"
+           "  levels        the difficulty curve over every level (horserace levels --help)\n"
            "common options: --content DIR, --prefs PATH, --seed S, --log [CATEGORY], --help\n"
            "exit codes: 0 done, 1 the run failed (bad content, bad script), 2 bad arguments\n";
 }
@@ -64,7 +73,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     size_t i = 0;
     if (i < args.size() && !args[i].empty() && args[i][0] != '-') o.command = args[i++];
     if (!o.command.empty() && o.command != "race" && o.command != "run" && o.command != "components" &&
-        o.command != "churn" && o.command != "soak" && o.command != "help") {
+        o.command != "churn" && o.command != "soak" && o.command != "levels" && o.command != "help") {
         r.error = "unknown command '" + o.command + "'";
         return r;
     }
@@ -85,6 +94,17 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.json = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
+        } else if (a == "--table") {
+            o.table = true;
+        } else if (a == "--autopilot-skill") {
+            const std::string* v = need(a);
+            if (!v) return r;
+            if (!parseDouble(*v, d) || !(d >= 0.0 && d <= 1.0)) {
+                r.error = a + " takes a number from 0 to 1, not '" + *v + "'";
+                return r;
+            }
+            o.autopilot = true;
+            o.autopilotSkill = d;
         } else if (a == "--dev-keys") {
             o.devKeys = true;
         } else if (a == "--start-clock") {
@@ -132,6 +152,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             if (a == "--max-seconds") o.maxSeconds = d;
             if (a == "--until") o.until = d;
             if (a == "--at") o.at = d;
+        } else if (a == "--reference") {
+            const std::string* v = need(a);
+            if (!v) return r;
+            o.reference = *v;
         } else if (a == "--script" || a == "--prefs" || a == "--content" || a == "--ads" || a == "--screenshot") {
             const std::string* v = need(a);
             if (!v) return r;

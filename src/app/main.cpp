@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     if (o.command == "run") return hr::runAppCommand(o);
     if (o.command == "churn") return hr::runChurnCommand(o);
     if (o.command == "soak") return hr::runSoakCommand(o);
+    if (o.command == "levels") return hr::runLevelsCommand(o);
 
     // The desktop game. Without a display there is no window: say so and race headless instead.
 #ifdef HR_HAS_DESKTOP
