@@ -50,6 +50,7 @@
 #include "race/GamePlaySounds.h"
 #include "race/HealthManager.h"
 #include "race/LevelController.h"
+#include "race/LevelRivals.h"
 #include "race/ProgressStrip.h"
 #include "race/RaceResults.h"
 #include "race/RaceStandings.h"
@@ -71,6 +72,7 @@ void registerGameComponents(Registry& r) {
     r.add<RaceStandings>("RaceStandings");
     r.add<ProgressStrip>("ProgressStrip");
     r.add<RaceResults>("RaceResults");
+    r.add<LevelRivals>("LevelRivals");
     r.add<HealthManager>("HealthManager");
     r.add<CoinManager>("CoinManager");
     r.add<GamePlaySounds>("GamePlaySounds");
