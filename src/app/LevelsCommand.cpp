@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/GameSession.h"
-#include "app/InputScript.h"
+#include "session/GameSession.h"
+#include "session/InputScript.h"
 #include "app/RaceCommand.h"
 #include "race/RaceStandings.h"
 

@@ -2,7 +2,7 @@
 // reads, and what it leaves in the store.
 #include <gtest/gtest.h>
 
-#include "app/Autopilot.h"
+#include "session/Autopilot.h"
 #include "platform/Scene.h"
 #include "race/GameManager.h"
 #include "race/PlayerPrefsManager.h"

@@ -1,4 +1,4 @@
-#include "app/GameComponents.h"
+#include "session/GameComponents.h"
 
 #include "effects/Example.h"
 #include "effects/FPSDisplay.h"
@@ -23,6 +23,7 @@
 #include "frontend/HorseScript.h"
 #include "frontend/HorseSelection.h"
 #include "frontend/IdSetter.h"
+#include "frontend/LevelRecords.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/MainMenu.h"
 #include "frontend/MainScene.h"
@@ -73,6 +74,7 @@ void registerGameComponents(Registry& r) {
     r.add<ProgressStrip>("ProgressStrip");
     r.add<RaceResults>("RaceResults");
     r.add<LevelRivals>("LevelRivals");
+    r.add<LevelRecords>("LevelRecords");
     r.add<HealthManager>("HealthManager");
     r.add<CoinManager>("CoinManager");
     r.add<GamePlaySounds>("GamePlaySounds");
