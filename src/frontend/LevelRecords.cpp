@@ -15,6 +15,7 @@ void LevelRecords::Refresh() {
             Medal m = RaceRecords::bestMedal(prefs(), static_cast<int>(i));
             img->setEnabled(m != Medal::None);
             img->color = m == Medal::Gold ? goldColor : m == Medal::Silver ? silverColor : bronzeColor;
+            if (i < medalRings.size() && medalRings[i]) medalRings[i]->setEnabled(m != Medal::None);
         }
 }
 
