@@ -166,6 +166,12 @@ std::string RaceObserver::summary(const nlohmann::ordered_json& r) const {
     out += "time limit     " + std::to_string(r["time_limit"].get<float>()) + " s\n";
     out += "clock          " + r["time_display"].get<std::string>() + "\n";
     out += "director       " + r["state"].get<std::string>() + "\n";
+    if (r["finish_time"].is_number()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "finish         %.2f s, placing %d of %d\n", r["finish_time"].get<double>(),
+                      r["placing"].get<int>(), r["field"].get<int>());
+        out += line;
+    }
     out += "health bar     " + std::to_string(r["health_bar"].get<float>()) + "\n";
     out += "health counter " + std::to_string(r["health_counter"].get<int>()) + "\n";
     out += "coins          " + std::to_string(r["coins_before"].get<int>()) + " -> " +

@@ -49,8 +49,7 @@ void RaceResults::onEnable() {
     if (coinsText) coinsText->text = "+" + std::to_string(coins) + " coins";
     if (bestText) bestText->text = "Best  " + RaceRecords::formatTime(best) + (records.newTime ? "  NEW!" : "");
     if (medalText) {
-        static const char* const kNone = "No medal";
-        medalText->text = medal == Medal::None ? kNone : std::string(RaceRecords::medalName(medal)) + " medal";
+        medalText->text = medal == Medal::None ? std::string("No medal") : std::string(RaceRecords::medalName(medal)) + " medal";
         medalText->color = medal == Medal::Gold     ? goldColor
                            : medal == Medal::Silver ? silverColor
                            : medal == Medal::Bronze ? bronzeColor
