@@ -15,6 +15,7 @@
 #include "platform/LibraryProbe.h"
 #include "platform/RigidBody.h"
 #include "platform/Scene.h"
+#include "platform/TriangleGrid.h"
 
 namespace hr {
 
@@ -60,6 +61,7 @@ struct ObjInfo {
     bool trigger = false;
     bool isStatic = false;
     bool dynamic = false;
+    bool ownSweep = false; // a static mesh whose sphere casts we answer ourselves (TriangleGrid)
 };
 
 struct ColliderSig {
@@ -95,6 +97,9 @@ struct ColliderRec {
     uint64_t sigVersion = 0;
     uint64_t ownerEpoch = 0;
     uint64_t ownerHierarchy = 0; // the transform's hierarchy version when the owner was looked up
+    // A static mesh's triangles in world space for sphere casts; made at the first cast after the
+    // object was built or moved.
+    std::unique_ptr<TriangleGrid> grid;
     bool trigger() const { return sig.trigger && !mover; }
     bool isPart() const { return owner && !trigger() && !mover; }
 };
@@ -162,6 +167,7 @@ struct PairFilter : btOverlapFilterCallback {
 struct QueryFilter {
     int mask = -1;
     const SceneObject* self = nullptr;
+    bool skipOwnSweeps = false; // the static meshes answered by our own sphere sweep
     bool accept(const btCollisionObject* o) const;
 };
 
@@ -184,6 +190,11 @@ struct PhysicsWorld::Impl {
     bool posesStale = true;
     bool pollFields = true;
     std::vector<uint32_t> warnedConcave;
+    // Static meshes answered by our own sphere sweep, in registration order, and the layers of
+    // everything else solid (Bullet's sweep is asked only when the cast's mask meets these).
+    std::vector<ColliderRec*> sweepMeshes;
+    uint32_t otherSolidLayers = 0;
+    std::vector<SphereSweepHit> sweepScratch;
 
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
@@ -197,6 +208,7 @@ bool QueryFilter::accept(const btCollisionObject* o) const {
     auto* info = static_cast<const ObjInfo*>(o->getUserPointer());
     if (!info) return true;
     if (!(mask & (1 << info->layer))) return false;
+    if (skipOwnSweeps && info->ownSweep) return false;
     if (info->collider) {
         if (!info->collider->c) return false;
         if (self && &info->collider->c->sceneObject() == self) return false;
@@ -429,6 +441,7 @@ struct PhysicsWorldOps {
     static void buildBody(PhysicsWorld& w, BodyRec& r);
     static void buildColliderObject(PhysicsWorld& w, ColliderRec& r);
     static BodyRec* ownerOf(const Collider& c);
+    static void indexSweeps(PhysicsWorld::Impl& m);
 };
 
 BodyRec* PhysicsWorldOps::ownerOf(const Collider& c) {
@@ -715,7 +728,22 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
             if (!r->isPart()) buildColliderObject(w, *r);
             r->dirty = false;
         }
+    indexSweeps(m);
     m.posesStale = true;
+}
+
+void PhysicsWorldOps::indexSweeps(PhysicsWorld::Impl& m) {
+    m.sweepMeshes.clear();
+    m.otherSolidLayers = 0;
+    for (auto& r : m.colliders) {
+        if (!r->object) continue;
+        if (r->info.ownSweep)
+            m.sweepMeshes.push_back(r.get());
+        else if (!r->trigger())
+            m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+    }
+    for (auto& r : m.bodies)
+        if (r->body) m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
 }
 
 void PhysicsWorldOps::buildBody(PhysicsWorld& w, BodyRec& r) {
@@ -839,7 +867,9 @@ void PhysicsWorldOps::buildColliderObject(PhysicsWorld& w, ColliderRec& r) {
         // manifold with the static ground under it every step.
         o.setActivationState(ISLAND_SLEEPING);
         r.info.isStatic = true;
+        r.info.ownSweep = !r.trigger() && r.shape->isConcave();
     }
+    r.grid.reset();
     if (r.shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     o.setCollisionFlags(flags);
     o.setUserPointer(&r.info);
@@ -883,6 +913,7 @@ void PhysicsWorldOps::syncPoses(PhysicsWorld& w, bool versionsFresh) {
         r->lastRot = p.q;
         r->object->setWorldTransform(toBt(p.p, p.q));
         m.world.updateSingleAabb(r->object.get());
+        r->grid.reset();
     }
     m.posesStale = false;
 }
@@ -940,6 +971,29 @@ bool fillHit(const btCollisionObject* o, int child, RaycastHit& hit) {
 
 } // namespace
 
+// The triangles of a static concave object, in world space as Bullet sees them.
+static std::unique_ptr<TriangleGrid> meshGrid(const btCollisionObject& o) {
+    struct Collect : btTriangleCallback {
+        const btTransform* world = nullptr;
+        std::vector<TriangleGrid::Triangle> tris;
+        void processTriangle(btVector3* t, int, int index) override {
+            tris.push_back(TriangleGrid::makeTriangle(toGlm((*world)(t[0])), toGlm((*world)(t[1])),
+                                                      toGlm((*world)(t[2])), index));
+        }
+    } collect;
+    collect.world = &o.getWorldTransform();
+    // The shape's own bounds, a little grown: an unbounded box would overflow the BVH's quantizer.
+    auto* shape = static_cast<const btConcaveShape*>(o.getCollisionShape());
+    btVector3 lo, hi;
+    shape->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 grow(1, 1, 1);
+    shape->processAllTriangles(&collect, lo - grow, hi + grow);
+    // Bullet's BVH walk visits them in tree order: put them back in the mesh's own order.
+    std::sort(collect.tris.begin(), collect.tris.end(),
+              [](const TriangleGrid::Triangle& a, const TriangleGrid::Triangle& b) { return a.index < b.index; });
+    return std::make_unique<TriangleGrid>(std::move(collect.tris));
+}
+
 struct PhysicsWorldCasts {
     static bool ray(PhysicsWorld::Impl& m, glm::vec3 origin, glm::vec3 d, float len, int mask, RaycastHit& hit) {
         btVector3 from = toBt(origin), to = toBt(origin + d * len);
@@ -971,13 +1025,24 @@ struct PhysicsWorldCasts {
         float back = radius;
         glm::vec3 start = origin - d * back;
         float total = len + back;
-        btSphereShape shape(radius);
         SweepCallback cb;
         cb.filter.mask = mask;
         cb.filter.self = self;
-        btTransform from(btQuaternion::getIdentity(), toBt(start));
-        btTransform to(btQuaternion::getIdentity(), toBt(origin + d * len));
-        {
+        // Static meshes (the track): our own sweep over the triangles near the path.
+        std::vector<SphereSweepHit>& own = m.sweepScratch;
+        for (ColliderRec* r : m.sweepMeshes) {
+            if (!r->object || !cb.filter.accept(r->object.get())) continue;
+            if (!r->grid) r->grid = meshGrid(*r->object);
+            own.clear();
+            r->grid->sweepSphere(start, d * total, radius, own);
+            for (const SphereSweepHit& h : own) cb.hits.push_back({h.fraction, h.point, h.normal, r->object.get(), h.triangle});
+        }
+        // Everything else solid on the mask's layers: Bullet's sweep.
+        cb.filter.skipOwnSweeps = true;
+        if (m.otherSolidLayers & static_cast<uint32_t>(mask)) {
+            btSphereShape shape(radius);
+            btTransform from(btQuaternion::getIdentity(), toBt(start));
+            btTransform to(btQuaternion::getIdentity(), toBt(origin + d * len));
             LibraryProbeScope probe(m.probe(), LibraryCall::Query);
             m.world.convexSweepTest(&shape, from, to, cb, 0.0f);
         }
