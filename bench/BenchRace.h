@@ -14,8 +14,8 @@
 
 #include <glm/glm.hpp>
 
-#include "app/Autopilot.h"
-#include "app/GameComponents.h"
+#include "session/Autopilot.h"
+#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
