@@ -55,14 +55,24 @@ struct SdlSession {
     }
 };
 
-class Game {
+} // namespace
+
+class DesktopGame::Game {
 public:
     Game(const Options& o, const DesktopFlags& f) : options_(o), flags_(f), screenshotMode_(!o.screenshot.empty()) {}
     ~Game();
     DesktopResult run();
+    bool setup(DesktopResult& r);
+    // One frame of the interactive loop on `dt` seconds of real time: events, input, the engine,
+    // the picture. False once the game should end (quit, or a script error: exit code in `code`).
+    bool frame(double dt, int& code);
+    Engine& engine() { return *engine_; }
+    const UiLayout& layout() const { return layout_; }
+    const InputMapper& mapper() const { return *mapper_; }
+    glm::ivec2 windowSize() const { return window_.size(); }
+    Window& window() { return window_; }
 
 private:
-    bool setup(DesktopResult& r);
     int runInteractive();
     int runScreenshot();
     void render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay);
@@ -100,7 +110,11 @@ private:
     std::deque<float> frameTimes_;
     GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;
     glm::ivec2 fboSize_{1280, 720};
+    double sinceStart_ = 0.0, sinceReport_ = 0.0;
+    long frame_ = 0;
 };
+
+using Game = DesktopGame::Game;
 
 Game::~Game() {
     if (imgui_) {
@@ -152,6 +166,8 @@ bool Game::setup(DesktopResult& r) {
     }
     sdl_.ok = true;
     Window::Settings ws;
+    ws.width = flags_.windowSize.x;
+    ws.height = flags_.windowSize.y;
     ws.hidden = screenshotMode_;
     ws.fullscreen = flags_.fullscreen && !screenshotMode_;
     std::string error;
@@ -253,6 +269,12 @@ bool Game::setup(DesktopResult& r) {
         return false;
     }
     if (script_) player_ = std::make_unique<ScriptPlayer>(*script_, *engine_, hooks());
+    if (!screenshotMode_) {
+        // The first picture is the first scene as it opened (the splash), before its first frame
+        // can hand over to the next scene.
+        render(window_.drawableSize(), glm::vec2(window_.size()), false);
+        window_.swap();
+    }
     return true;
 }
 
@@ -358,59 +380,65 @@ int Game::runScreenshot() {
     return engine_->contentErrors() > 0 ? 1 : 0;
 }
 
+bool Game::frame(double dt, int& code) {
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 start = SDL_GetPerformanceCounter();
+    bool running = true;
+    glm::vec2 logical = glm::vec2(window_.size());
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) running = false;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mapper_->focusLost();
+        if (e.type == SDL_APP_WILLENTERBACKGROUND) mapper_->focusLost();
+        mapper_->handle(e, logical, layout_);
+    }
+    if (mapper_->takeFullscreenToggle()) window_.toggleFullscreen();
+    if (mapper_->takeStatsToggle()) showOverlay_ = !showOverlay_;
+
+    sinceStart_ += dt;
+    frameTimes_.push_back(float(dt));
+    if (frameTimes_.size() > 120) frameTimes_.pop_front();
+
+    if (player_ && !player_->step(sinceStart_)) {
+        std::fprintf(stderr, "error: %s\n", player_->error().c_str());
+        code = 1;
+        return false;
+    }
+    mapper_->update(float(dt), layout_);
+    if (autopilotOn_) autopilot_->beforeFrame();
+    ads_.update();
+    engine_->frameSeconds(dt);
+    if (engine_->app().quitRequested()) running = false;
+
+    render(window_.drawableSize(), glm::vec2(window_.size()), showOverlay_);
+    window_.swap();
+    ++frame_;
+    sinceReport_ += dt;
+    if (flags_.stats && sinceReport_ >= 1.0) {
+        sinceReport_ = 0.0;
+        char when[64];
+        std::snprintf(when, sizeof when, "frame %ld", frame_);
+        printStats(when);
+    }
+    // Without vsync, keep to about 60 frames a second rather than spinning.
+    if (!window_.vsync() && !flags_.unpaced) {
+        double spent = double(SDL_GetPerformanceCounter() - start) / double(freq);
+        if (spent < kFixedFrame) SDL_Delay(Uint32((kFixedFrame - spent) * 1000.0));
+    }
+    return running;
+}
+
 int Game::runInteractive() {
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
-    double sinceStart = 0.0, sinceReport = 0.0;
-    long frame = 0;
-    bool running = true;
-    while (running) {
-        glm::vec2 logical = glm::vec2(window_.size());
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) running = false;
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mapper_->focusLost();
-            if (e.type == SDL_APP_WILLENTERBACKGROUND) mapper_->focusLost();
-            mapper_->handle(e, logical, layout_);
-        }
-        if (mapper_->takeFullscreenToggle()) window_.toggleFullscreen();
-        if (mapper_->takeStatsToggle()) showOverlay_ = !showOverlay_;
-
+    int code = 0;
+    for (;;) {
         Uint64 now = SDL_GetPerformanceCounter();
-        double dt = double(now - last) / double(freq);
+        double dt = std::clamp(double(now - last) / double(freq), 0.0, kMaxFrame);
         last = now;
-        dt = std::clamp(dt, 0.0, kMaxFrame);
-        sinceStart += dt;
-        frameTimes_.push_back(float(dt));
-        if (frameTimes_.size() > 120) frameTimes_.pop_front();
-
-        if (player_ && !player_->step(sinceStart)) {
-            std::fprintf(stderr, "error: %s\n", player_->error().c_str());
-            return 1;
-        }
-        mapper_->update(float(dt), layout_);
-        if (autopilotOn_) autopilot_->beforeFrame();
-        ads_.update();
-        engine_->frameSeconds(dt);
-        if (engine_->app().quitRequested()) running = false;
-
-        render(window_.drawableSize(), glm::vec2(window_.size()), showOverlay_);
-        window_.swap();
-        ++frame;
-        sinceReport += dt;
-        if (flags_.stats && sinceReport >= 1.0) {
-            sinceReport = 0.0;
-            char when[64];
-            std::snprintf(when, sizeof when, "frame %ld", frame);
-            printStats(when);
-        }
-        // Without vsync, keep to about 60 frames a second rather than spinning.
-        if (!window_.vsync()) {
-            double spent = double(SDL_GetPerformanceCounter() - now) / double(freq);
-            if (spent < kFixedFrame) SDL_Delay(Uint32((kFixedFrame - spent) * 1000.0));
-        }
+        if (!frame(dt, code)) break;
     }
-    return 0;
+    return code;
 }
 
 DesktopResult Game::run() {
@@ -420,11 +448,22 @@ DesktopResult Game::run() {
     return r;
 }
 
-} // namespace
-
 DesktopResult runDesktopGame(const Options& options, const DesktopFlags& flags) {
     auto game = std::make_unique<Game>(options, flags);
     return game->run();
 }
+
+DesktopGame::DesktopGame(const Options& options, const DesktopFlags& flags)
+    : game_(std::make_unique<Game>(options, flags)) {}
+DesktopGame::~DesktopGame() = default;
+bool DesktopGame::open(DesktopResult& r) { return game_->setup(r); }
+bool DesktopGame::frame(double dt) {
+    int code = 0;
+    return game_->frame(dt, code);
+}
+Engine& DesktopGame::engine() { return game_->engine(); }
+const UiLayout& DesktopGame::layout() const { return game_->layout(); }
+const SceneObject* DesktopGame::pressedObject() const { return game_->mapper().pressedObject(); }
+glm::ivec2 DesktopGame::windowSize() const { return game_->windowSize(); }
 
 } // namespace hr::desktop
