@@ -18,6 +18,7 @@
 #include "app/GameComponents.h"
 #include "app/GameSession.h"
 #include "app/InputScript.h"
+#include "desktop/BodyInterpolation.h"
 #include "desktop/DesktopAds.h"
 #include "desktop/DesktopAudio.h"
 #include "desktop/Font.h"
@@ -70,6 +71,7 @@ public:
     const UiLayout& layout() const { return layout_; }
     const InputMapper& mapper() const { return *mapper_; }
     glm::ivec2 windowSize() const { return window_.size(); }
+    const BodyInterpolation& bodies() const { return bodies_; }
     Window& window() { return window_; }
 
 private:
@@ -95,6 +97,7 @@ private:
     SceneRenderer sceneRenderer_;
     UiRenderer ui_;
     SceneCollector collector_;
+    BodyInterpolation bodies_;
     SceneBatcher batcher_;
     UiLayout layout_;
     std::unique_ptr<InputMapper> mapper_;
@@ -110,8 +113,8 @@ private:
     std::deque<float> frameTimes_;
     GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;
     glm::ivec2 fboSize_{1280, 720};
-    double sinceStart_ = 0.0, sinceReport_ = 0.0;
-    long frame_ = 0;
+    double sinceStart_ = 0.0, sinceReport_ = 0.0, workSeconds_ = 0.0;
+    long frame_ = 0, workFrames_ = 0;
 };
 
 using Game = DesktopGame::Game;
@@ -285,11 +288,12 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
     if (&scene != lastScene_ || loads != lastLoads_) {
         collector_.reset();
         batcher_.reset();
+        bodies_.reset();
         lastScene_ = &scene;
         lastLoads_ = loads;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, screenshotMode_ ? fbo_ : 0);
-    collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)));
+    collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)), &bodies_);
     batcher_.plan(collector_.items());
     sceneRenderer_.draw(collector_, batcher_, pixels, st);
     layout_.build(scene, logical);
@@ -370,6 +374,7 @@ int Game::runScreenshot() {
         if (autopilotOn_) autopilot_->beforeFrame();
         ads_.update();
         engine_->frameSeconds(kFixedFrame);
+        bodies_.update(*engine_);
         if (engine_->app().quitRequested()) break;
     }
     render(fboSize_, glm::vec2(fboSize_), false);
@@ -408,23 +413,28 @@ bool Game::frame(double dt, int& code) {
     if (autopilotOn_) autopilot_->beforeFrame();
     ads_.update();
     engine_->frameSeconds(dt);
+    bodies_.update(*engine_);
     if (engine_->app().quitRequested()) running = false;
 
     render(window_.drawableSize(), glm::vec2(window_.size()), showOverlay_);
     window_.swap();
     ++frame_;
+    double spent = double(SDL_GetPerformanceCounter() - start) / double(freq);
+    workSeconds_ += spent;
+    ++workFrames_;
     sinceReport_ += dt;
     if (flags_.stats && sinceReport_ >= 1.0) {
         sinceReport_ = 0.0;
-        char when[64];
-        std::snprintf(when, sizeof when, "frame %ld", frame_);
+        char when[96];
+        // The work of a frame (input, game, drawing, swap), without the wait for the next one.
+        std::snprintf(when, sizeof when, "frame %ld, %.1f ms of work per frame", frame_,
+                      1000.0 * workSeconds_ / double(std::max(1L, workFrames_)));
+        workSeconds_ = 0.0;
+        workFrames_ = 0;
         printStats(when);
     }
     // Without vsync, keep to about 60 frames a second rather than spinning.
-    if (!window_.vsync() && !flags_.unpaced) {
-        double spent = double(SDL_GetPerformanceCounter() - start) / double(freq);
-        if (spent < kFixedFrame) SDL_Delay(Uint32((kFixedFrame - spent) * 1000.0));
-    }
+    if (!window_.vsync() && !flags_.unpaced && spent < kFixedFrame) SDL_Delay(Uint32((kFixedFrame - spent) * 1000.0));
     return running;
 }
 
@@ -465,5 +475,6 @@ Engine& DesktopGame::engine() { return game_->engine(); }
 const UiLayout& DesktopGame::layout() const { return game_->layout(); }
 const SceneObject* DesktopGame::pressedObject() const { return game_->mapper().pressedObject(); }
 glm::ivec2 DesktopGame::windowSize() const { return game_->windowSize(); }
+glm::vec3 DesktopGame::drawnPosition(const SceneObject& body) const { return game_->bodies().drawnPosition(body); }
 
 } // namespace hr::desktop

@@ -48,6 +48,7 @@ public:
     const UiLayout& layout() const;     // the UI as drawn by the last frame
     const SceneObject* pressedObject() const; // what a pointer holds down
     glm::ivec2 windowSize() const;
+    glm::vec3 drawnPosition(const SceneObject& body) const; // where the last picture put a body
 
 private:
     std::unique_ptr<Game> game_;

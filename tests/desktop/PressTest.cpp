@@ -346,7 +346,19 @@ TEST_P(Pressing, RaceControlsSteerTheHorse) {
     p.frames(1);
     EXPECT_FLOAT_EQ(horse->targetHeading(), heading + 5.0f) << "a tap by a second finger while Run is held";
     EXPECT_TRUE(horse->running()) << "Run stays held while the other finger taps";
-    p.frames(30);
+    // Drawn at 60 frames a second over 50 physics ticks, the galloping horse moves on every
+    // frame by about the same step: none stands still, none jumps a double step.
+    float lastStep = -1.0f;
+    glm::vec3 last = p.game->drawnPosition(horse->sceneObject());
+    for (int i = 0; i < 30; ++i) {
+        p.frames(1);
+        glm::vec3 now = p.game->drawnPosition(horse->sceneObject());
+        float step = glm::length(glm::vec2(now.x - last.x, now.z - last.z));
+        EXPECT_GT(step, 0.05f) << "frame " << i << ": the drawn horse stood still";
+        if (lastStep > 0.0f) EXPECT_LT(step, lastStep * 1.5f) << "frame " << i << ": the drawn horse leapt";
+        lastStep = step;
+        last = now;
+    }
     EXPECT_GT(speed(), cruising + 1.0f) << "holding Run speeds the horse up";
     p.release("Canvas/Controls/RunButton", true, 1);
     p.frames(2);
