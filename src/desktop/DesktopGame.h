@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/Options.h"
 #include "platform/Math.h"
+#include "session/Options.h"
 
 namespace hr {
 class Engine;
