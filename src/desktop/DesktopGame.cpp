@@ -165,6 +165,7 @@ bool Game::setup(DesktopResult& r) {
         return false;
     }
     sdl_.ok = true;
+    fboSize_ = flags_.windowSize;
     Window::Settings ws;
     ws.width = flags_.windowSize.x;
     ws.height = flags_.windowSize.y;
@@ -201,6 +202,10 @@ bool Game::setup(DesktopResult& r) {
         r.message = "error: " + error;
         return false;
     }
+    if (flags_.anisotropy > 0.0f) sceneRenderer_.setAnisotropy(flags_.anisotropy);
+    if (flags_.stats)
+        std::printf("renderer %s, anisotropic filtering %gx\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                    double(sceneRenderer_.anisotropy()));
 
     // Key bindings live beside the preference store; screenshots use the defaults.
     Bindings bindings = Bindings::defaults();

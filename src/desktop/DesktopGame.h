@@ -24,6 +24,7 @@ struct DesktopFlags {
     bool fullscreen = false; // --fullscreen
     glm::ivec2 windowSize{1280, 720}; // the first window's size (shrunk to fit the display)
     bool unpaced = false;    // no sleeping between frames (tests drive frames themselves)
+    float anisotropy = 0.0f; // anisotropic filtering; 0 picks it for the renderer (off on CPU rasterizers)
 };
 
 struct DesktopResult {
