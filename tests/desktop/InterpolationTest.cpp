@@ -15,15 +15,21 @@
 namespace hr::desktop {
 namespace {
 
-TEST(BodyInterpolation, AGlidingBodyIsDrawnAdvancingByEqualStepsEachFrame) {
-    test::TestWorld w;
+// A box floating free of gravity, set gliding along x after its first frame.
+SceneObject& glider(test::TestWorld& w, float speed) {
     SceneObject& o = w.scene().createObject("Glider");
     o.addComponent<BoxCollider>();
     auto* rb = o.addComponent<RigidBody>();
     rb->useGravity = false;
     w.frames(1);
-    const float speed = 6.0f;
     rb->setVelocity({speed, 0, 0});
+    return o;
+}
+
+TEST(BodyInterpolation, AGlidingBodyIsDrawnAdvancingByEqualStepsEachFrame) {
+    test::TestWorld w;
+    const float speed = 6.0f;
+    SceneObject& o = glider(w, speed);
     BodyInterpolation bodies;
     const double dt = 1.0 / 60.0;
     for (int i = 0; i < 6; ++i) { // the first frames seed its last two ticks
@@ -47,12 +53,7 @@ TEST(BodyInterpolation, AGlidingBodyIsDrawnAdvancingByEqualStepsEachFrame) {
 
 TEST(BodyInterpolation, ABodyMovedOutsidePhysicsIsDrawnWhereItIs) {
     test::TestWorld w;
-    SceneObject& o = w.scene().createObject("Glider");
-    o.addComponent<BoxCollider>();
-    auto* rb = o.addComponent<RigidBody>();
-    rb->useGravity = false;
-    w.frames(1);
-    rb->setVelocity({6, 0, 0});
+    SceneObject& o = glider(w, 6.0f);
     BodyInterpolation bodies;
     for (int i = 0; i < 5; ++i) {
         w.frames(1);
