@@ -24,7 +24,6 @@ namespace {
 struct Race : ::testing::Test {
     test::TestWorld w;
     std::unique_ptr<Autopilot> pilot;
-    void TearDown() override { PlayerPrefsManager::setCurrentLevel(0); }
 
     void start(int level, Autopilot::Settings s = {}) {
         PlayerPrefsManager::setCurrentLevel(level);

@@ -16,7 +16,6 @@ struct Director : ::testing::Test {
     GameManager* gm = nullptr;
 
     void SetUp() override { load(0); }
-    void TearDown() override { PlayerPrefsManager::setCurrentLevel(0); }
     void load(int level) {
         PlayerPrefsManager::setCurrentLevel(level);
         w.engine->scenes().loadNow("GamePlay");
