@@ -370,7 +370,7 @@ TEST_P(Pressing, RaceControlsSteerTheHorse) {
         glm::vec3 now = p.game->drawnPosition(horse->sceneObject());
         float step = glm::length(glm::vec2(now.x - last.x, now.z - last.z));
         EXPECT_GT(step, 0.05f) << "frame " << i << ": the drawn horse stood still";
-        if (lastStep > 0.0f) EXPECT_LT(step, lastStep * 1.5f) << "frame " << i << ": the drawn horse leapt";
+        if (lastStep > 0.0f) { EXPECT_LT(step, lastStep * 1.5f) << "frame " << i << ": the drawn horse leapt"; }
         lastStep = step;
         last = now;
     }
