@@ -14,6 +14,8 @@ namespace hr {
 void RivalBrain::onCreate() {
     agent.reset(getComponent<NavAgent>());
     anim.reset(getComponent<Animator>());
+    // Each rival its own cadence, so the field's hooves do not all fall on the same instants.
+    if (anim) anim->speed *= random().range(1.0f - gaitSpread, 1.0f + gaitSpread);
     sounder.reset(getComponent<AudioSource>());
     capsule.reset(getComponent<CapsuleCollider>());
     if (agent) height = agent->height;
@@ -97,12 +99,13 @@ void RivalBrain::TargetExit(SceneObject*) {
         StartWalk();
 }
 
+// Heard from where this rival runs, not at one fixed level for the whole field.
 void RivalBrain::HorseFootSteps1() {
-    if (GamePlaySounds::instance) GamePlaySounds::instance->AiHorseFootSound1();
+    if (GamePlaySounds::instance) GamePlaySounds::instance->AiHorseFootSoundFrom(1, transform().position());
 }
 
 void RivalBrain::HorseFootSteps2() {
-    if (GamePlaySounds::instance) GamePlaySounds::instance->AiHorseFootSound2();
+    if (GamePlaySounds::instance) GamePlaySounds::instance->AiHorseFootSoundFrom(2, transform().position());
 }
 
 void RivalBrain::HorseJump() {

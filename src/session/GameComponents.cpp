@@ -23,6 +23,7 @@
 #include "frontend/HorseScript.h"
 #include "frontend/HorseSelection.h"
 #include "frontend/IdSetter.h"
+#include "frontend/LevelRecords.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/MainMenu.h"
 #include "frontend/MainScene.h"
@@ -45,11 +46,16 @@
 #include "platform/PlatformComponents.h"
 #include "platform/Registry.h"
 #include "race/CoinManager.h"
+#include "race/CoinPickup.h"
 #include "race/EnemySpwaner.h"
 #include "race/GameManager.h"
 #include "race/GamePlaySounds.h"
 #include "race/HealthManager.h"
 #include "race/LevelController.h"
+#include "race/LevelRivals.h"
+#include "race/ProgressStrip.h"
+#include "race/RaceResults.h"
+#include "race/RaceStandings.h"
 #include "race/TrackPath.h"
 #include "race/timer.h"
 #include "rivals/MyEnemy.h"
@@ -65,8 +71,14 @@ void registerGameComponents(Registry& r) {
     r.add<GameManager>("GameManager");
     r.add<LevelController>("LevelController");
     r.add<TrackPath>("TrackPath");
+    r.add<RaceStandings>("RaceStandings");
+    r.add<ProgressStrip>("ProgressStrip");
+    r.add<RaceResults>("RaceResults");
+    r.add<LevelRivals>("LevelRivals");
+    r.add<LevelRecords>("LevelRecords");
     r.add<HealthManager>("HealthManager");
     r.add<CoinManager>("CoinManager");
+    r.add<CoinPickup>("CoinPickup");
     r.add<GamePlaySounds>("GamePlaySounds");
     r.add<timer>("timer");
     r.add<EnemySpwaner>("EnemySpwaner");

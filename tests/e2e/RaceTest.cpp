@@ -53,11 +53,22 @@ TEST_F(Race, CountdownReleasesTheHorse5Point71SecondsAfterTheSpawn) {
     float limit = gm().leveltime[0];
     float spawnLeft = gm().timeleft;
     // 1.5 s: countdown display; 5.71 s: controls, gates, horse and rivals released.
+    size_t gates = w.scene().findAllWithTag("Door").size();
+    ASSERT_GT(gates, 0u);
     w.runSeconds(1.45);
     EXPECT_FALSE(gm().countDown->activeSelf());
     w.runSeconds(0.1);
     EXPECT_TRUE(gm().countDown->activeSelf());
-    w.runSeconds(4.1);
+    // The gates reach the director 2 s after the scene's enable hooks, long before the release,
+    // still shut.
+    EXPECT_TRUE(gm().doorAnimators.empty());
+    w.runSeconds(0.5);
+    ASSERT_EQ(gm().doorAnimators.size(), gates);
+    for (auto& gate : gm().doorAnimators) {
+        ASSERT_TRUE(gate);
+        EXPECT_FALSE(gate->enabled());
+    }
+    w.runSeconds(3.6);
     EXPECT_FALSE(horse()->hasStarted());
     EXPECT_FALSE(gm().controls->activeSelf());
     w.runSeconds(0.1);
@@ -65,6 +76,7 @@ TEST_F(Race, CountdownReleasesTheHorse5Point71SecondsAfterTheSpawn) {
     EXPECT_TRUE(gm().controls->activeSelf());
     EXPECT_NEAR(gm().timeleft, spawnLeft - 5.71f, 0.05f);
     EXPECT_NEAR(gm().timeleft, limit - 5.71f, 0.1f);
+    ASSERT_EQ(gm().doorAnimators.size(), gates);
     for (auto& gate : gm().doorAnimators)
         EXPECT_TRUE(gate && gate->enabled());
 }
@@ -75,14 +87,14 @@ TEST_F(Race, AutopilotWinsLevelOneAndTheWinIsPaidOnce) {
     start(0);
     ride(200);
     ASSERT_TRUE(shown(gm().levelCompletePanel)) << "time left " << gm().timeleft;
-    EXPECT_EQ(w.prefs.getInt("coin"), 50 + gm().level_coins[0]);
+    EXPECT_EQ(w.prefs.getInt("coin"), 50 + 5 + gm().level_coins[0]); // 5: the collectable on the racing line
     EXPECT_EQ(PlayerPrefsManager::CurrentLevel(), 1);
     EXPECT_EQ(w.prefs.getInt("UnlockedLevel"), 1);
     EXPECT_EQ(w.ads.interstitialsRequested(), 1);
     EXPECT_TRUE(horse()->dead);
     EXPECT_EQ(w.clock().timeScale(), 1.0f);
     w.runSeconds(3);
-    EXPECT_EQ(w.prefs.getInt("coin"), 50 + gm().level_coins[0]); // the finish fired once
+    EXPECT_EQ(w.prefs.getInt("coin"), 50 + 5 + gm().level_coins[0]); // 5: the collectable on the racing line // the finish fired once
 }
 
 TEST_F(Race, ReplayAfterAWinLoadsTheNextLevel) {
@@ -116,14 +128,16 @@ TEST_F(Race, NoInputNeverWinsFromLevelThreeOn) {
     }
 }
 
-TEST_F(Race, RunningIntoTenHurdlesFailsOnTheHealthCounter) {
+TEST_F(Race, RunningIntoAsManyHurdlesAsTheCounterHoldsFailsOnIt) {
     start(0);
     w.runSeconds(6.0);
     ASSERT_NE(horse(), nullptr);
     ASSERT_NE(HealthManager::instance.get(), nullptr);
-    // Ten hurdles straight ahead, each a trigger with a capsule and two loose pieces.
+    const int n = HealthManager::instance->Health;
+    ASSERT_GT(n, 0);
+    // That many hurdles straight ahead, each a trigger with a capsule and two loose pieces.
     Transform& h = horse()->transform();
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < n; ++i) {
         SceneObject& post = w.scene().createObject("Hurdle" + std::to_string(i));
         post.transform().setPosition(h.position() + h.forward() * (8.0f + 6.0f * i));
         post.transform().setRotation(h.rotation());
@@ -148,8 +162,8 @@ TEST_F(Race, RunningIntoTenHurdlesFailsOnTheHealthCounter) {
     EXPECT_EQ(w.ads.interstitialsRequested(), 0); // no advertisement on this path
     EXPECT_EQ(w.clock().timeScale(), 0.0f);
     EXPECT_TRUE(w.engine->log().contains("level failed: health counter"));
-    // The tenth hurdle's pieces came loose: they carry rigid bodies now and are solid.
-    SceneObject* last = w.scene().find("Hurdle9");
+    // The last hurdle's pieces came loose: they carry rigid bodies now and are solid.
+    SceneObject* last = w.scene().find("Hurdle" + std::to_string(n - 1));
     ASSERT_NE(last, nullptr);
     for (Transform* piece : last->transform().child(0)->children()) {
         EXPECT_NE(piece->sceneObject().getComponent<RigidBody>(), nullptr);
