@@ -101,11 +101,10 @@ void NavigationSystem::rebuildCrowd(int capacity) {
     ++meshVersion_;
     for (auto& r : agents_)
         if (r) r->crowdIndex_ = -1;
-    if (crowd_) dtFreeCrowd(crowd_);
-    crowd_ = dtAllocCrowd();
-    if (!crowd_ || !crowd_->init(capacity, crowdMaxAgentRadius(bakedSettings_), mesh_)) {
-        if (crowd_) dtFreeCrowd(crowd_);
-        crowd_ = nullptr;
+    crowd_.reset(); // the old crowd goes before the new one is made
+    crowd_.reset(dtAllocCrowd());
+    if (!crowd_ || !crowd_->init(capacity, crowdMaxAgentRadius(bakedSettings_), mesh_.get())) {
+        crowd_.reset();
         crowdCapacity_ = 0;
         return;
     }
@@ -183,7 +182,7 @@ void NavigationSystem::syncFromTransform(NavAgent& a) {
     if (dx == 0.0f && dz == 0.0f && p.y == ag->npos[1]) return;
     const glm::vec3 ext = queryHalfExtents();
     if (dx * dx + dz * dz <= kSlideLimit * kSlideLimit &&
-        ag->corridor.movePosition(&p.x, query_, crowd_->getFilter(0))) {
+        ag->corridor.movePosition(&p.x, query_.get(), crowd_->getFilter(0))) {
         // A short move slides the agent over the mesh and keeps its path.
         const float* r = ag->corridor.getPos();
         float ex = r[0] - p.x, ez = r[2] - p.z;

@@ -25,6 +25,10 @@ using namespace navmesh;
 
 static_assert(sizeof(dtPolyRef) == sizeof(unsigned int), "NavAgent stores polygon refs as unsigned int");
 
+void DetourFree::operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
+void DetourFree::operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
+void DetourFree::operator()(dtCrowd* p) const { dtFreeCrowd(p); }
+
 // ---- NavMeshCache ------------------------------------------------------------------------------
 
 NavMeshCache::Bytes NavMeshCache::find(uint64_t key) const {
@@ -143,12 +147,9 @@ void NavigationSystem::freeMesh() {
     ++meshVersion_;
     for (auto& r : agents_)
         if (r) r->crowdIndex_ = -1;
-    if (crowd_) dtFreeCrowd(crowd_);
-    if (query_) dtFreeNavMeshQuery(query_);
-    if (mesh_) dtFreeNavMesh(mesh_);
-    crowd_ = nullptr;
-    query_ = nullptr;
-    mesh_ = nullptr;
+    crowd_.reset();
+    query_.reset();
+    mesh_.reset();
     crowdCapacity_ = 0;
     bakedObstacles_.clear();
     obstaclePolys_.clear();
@@ -220,7 +221,7 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
     }
 
     freeMesh();
-    mesh_ = dtAllocNavMesh();
+    mesh_.reset(dtAllocNavMesh());
     if (!mesh_ || dtStatusFailed(mesh_->init(&params))) {
         freeMesh();
         error = "Detour could not set up the mesh";
@@ -239,8 +240,8 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
         }
         tiles.push_back(mesh_->getTileByRef(ref));
     }
-    query_ = dtAllocNavMeshQuery();
-    if (!query_ || dtStatusFailed(query_->init(mesh_, kQueryNodes))) {
+    query_.reset(dtAllocNavMeshQuery());
+    if (!query_ || dtStatusFailed(query_->init(mesh_.get(), kQueryNodes))) {
         freeMesh();
         error = "out of memory for the mesh query";
         return false;
@@ -391,7 +392,7 @@ int NavigationSystem::polygonCount() const {
     if (!mesh_) return 0;
     int n = 0;
     for (int i = 0; i < mesh_->getMaxTiles(); ++i) {
-        const dtMeshTile* t = static_cast<const dtNavMesh*>(mesh_)->getTile(i);
+        const dtMeshTile* t = static_cast<const dtNavMesh*>(mesh_.get())->getTile(i);
         if (t && t->header) n += t->header->polyCount;
     }
     return n;
@@ -401,7 +402,7 @@ int NavigationSystem::blockedPolygonCount() const {
     if (!mesh_) return 0;
     int n = 0;
     for (int i = 0; i < mesh_->getMaxTiles(); ++i) {
-        const dtMeshTile* t = static_cast<const dtNavMesh*>(mesh_)->getTile(i);
+        const dtMeshTile* t = static_cast<const dtNavMesh*>(mesh_.get())->getTile(i);
         if (!t || !t->header) continue;
         for (int j = 0; j < t->header->polyCount; ++j)
             if (t->polys[j].flags & kBlocked) ++n;
