@@ -1,5 +1,7 @@
 #include "rivals/RivalBrain.h"
 
+#include <cmath>
+
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Clock.h"
@@ -14,13 +16,18 @@ namespace hr {
 void RivalBrain::onCreate() {
     agent.reset(getComponent<NavAgent>());
     anim.reset(getComponent<Animator>());
-    // Each rival its own cadence, so the field's hooves do not all fall on the same instants.
-    if (anim) anim->speed *= random().range(1.0f - gaitSpread, 1.0f + gaitSpread);
     sounder.reset(getComponent<AudioSource>());
     capsule.reset(getComponent<CapsuleCollider>());
     if (agent) height = agent->height;
     chooseTarget();
     startingPos = transform().position();
+    // Each rival its own cadence, so the field's hooves do not all fall on the same instants. It
+    // comes from where the rival starts rather than from the race's random sequence, which the
+    // rest of the race depends on.
+    if (anim) {
+        float h = std::fmod(std::fabs(startingPos.x * 12.9898f + startingPos.z * 78.233f), 1.0f);
+        anim->speed *= 1.0f - gaitSpread + 2.0f * gaitSpread * h;
+    }
     walkSpeed = runSpeed * 0.5f;
 }
 

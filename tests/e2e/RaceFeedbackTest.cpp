@@ -72,7 +72,9 @@ TEST_F(RaceFeedback, RivalsCloseToTheHorseBringTheFightMusicAtTheMusicsLevel) {
     float music = GamePlaySounds::instance->backMusic->volume();
     w.runSeconds(1.5);
     auto* source = zone->getComponent<AudioSource>();
-    if (fight->inside() > 0) { EXPECT_NEAR(source->volume(), music, 1e-4f); } // faded in, no louder than the music
+    if (fight->inside() > 0) {
+        EXPECT_NEAR(source->volume(), music, 1e-4f); // faded in, no louder than the music
+    }
     EXPECT_LE(source->volume(), music + 1e-4f);
 }
 

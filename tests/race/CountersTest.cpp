@@ -73,9 +73,10 @@ struct HealthCounter : ::testing::Test {
     }
 };
 
-TEST_F(HealthCounter, TheTenthPointFailsOnceWithMusicAndHaltsHorseAndRivals) {
-    EXPECT_EQ(hm->currentHealth, 10);
-    for (int i = 0; i < 9; ++i) hm->Demage(1);
+TEST_F(HealthCounter, TheLastPointFailsOnceWithMusicAndHaltsHorseAndRivals) {
+    ASSERT_GE(hm->Health, 2);
+    EXPECT_EQ(hm->currentHealth, hm->Health);
+    for (int i = 0; i < hm->Health - 1; ++i) hm->Demage(1);
     EXPECT_EQ(hm->currentHealth, 1);
     EXPECT_FLOAT_EQ(hm->healthslider->value(), 1.0f);
     EXPECT_FALSE(failed());
