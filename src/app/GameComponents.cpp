@@ -38,6 +38,8 @@
 #include "race/CountDown.h"
 #include "race/PlayerSpecification.h"
 #include "race/PlayerSpwaner.h"
+#include "race/ReplayKeeper.h"
+#include "race/GhostRider.h"
 #include "rivals/EnemyInteractions.h"
 #include "rivals/HorseActions.h"
 #include "rivals/HorseInteractions.h"
@@ -63,6 +65,8 @@ void registerGameComponents(Registry& r) {
     r.add<PlayerCamera>("PlayerCamera");
     r.add<CameraFollow>("CameraFollow");
     r.add<GameManager>("GameManager");
+    r.add<ReplayKeeper>("ReplayKeeper");
+    r.add<GhostRider>("GhostRider");
     r.add<LevelController>("LevelController");
     r.add<TrackPath>("TrackPath");
     r.add<HealthManager>("HealthManager");

@@ -25,9 +25,15 @@ std::string usage(const std::string& command) {
         return "usage: horserace race [--level N] [--horse H] [--seed S] [--autopilot | --script FILE]\n"
                "                      [--ads complete|skip|fail|absent] [--json] [--prefs PATH]\n"
                "                      [--content DIR] [--log [CATEGORY]] [--max-seconds S] [--dev-keys]\n"
+               "                      [--record FILE]\n"
                "  One race of the gameplay scene, headless, as fast as the CPU allows; prints live progress\n"
                "  and the result (with --json, one JSON object). Without --prefs the race uses a fresh\n"
-               "  in-memory store, so it never touches a player's progress.\n";
+               "  in-memory store, so it never touches a player's progress. --record FILE saves a replay.\n";
+    if (command == "replay")
+        return "usage: horserace replay FILE [--json] [--content DIR] [--log [CATEGORY]]\n"
+               "  Plays a replay file headless and prints the race's report, the same as `race` printed when\n"
+               "  it was recorded (except the wall-clock figures). A file recorded by another game version\n"
+               "  or on other content, or a damaged one, is refused with one line (exit 1).\n";
     if (command == "run")
         return "usage: horserace run [--script FILE] [--until SECONDS] [--prefs PATH] [--ads ...] [--json]\n"
                "                     [--content DIR] [--log [CATEGORY]] [--seed S] [--dev-keys]\n"
@@ -51,6 +57,7 @@ std::string usage(const std::string& command) {
            "  (no command)  the desktop game; without a display, a headless demo race\n"
            "  race          one headless race (horserace race --help)\n"
            "  run           the whole app headless from the splash (horserace run --help)\n"
+           "  replay FILE   plays a recorded race headless and prints its report\n"
            "  components    the component reference for content writers\n"
            "  churn         write seeded progress into a store as fast as possible (crash tests)\n"
            "  soak          many races in one session, checking memory and objects stay flat\n"
@@ -64,7 +71,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     size_t i = 0;
     if (i < args.size() && !args[i].empty() && args[i][0] != '-') o.command = args[i++];
     if (!o.command.empty() && o.command != "race" && o.command != "run" && o.command != "components" &&
-        o.command != "churn" && o.command != "soak" && o.command != "help") {
+        o.command != "churn" && o.command != "soak" && o.command != "help" && o.command != "replay") {
         r.error = "unknown command '" + o.command + "'";
         return r;
     }
@@ -132,6 +139,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             if (a == "--max-seconds") o.maxSeconds = d;
             if (a == "--until") o.until = d;
             if (a == "--at") o.at = d;
+        } else if (o.command == "replay" && o.replayFile.empty() && !a.empty() && a[0] != '-') {
+            o.replayFile = a;
+        } else if (a == "--record") {
+            const std::string* v = need(a);
+            if (!v) return r;
+            o.record = *v;
         } else if (a == "--script" || a == "--prefs" || a == "--content" || a == "--ads" || a == "--screenshot") {
             const std::string* v = need(a);
             if (!v) return r;
@@ -152,6 +165,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         }
     }
     if (o.autopilot && !o.script.empty()) r.error = "--autopilot and --script exclude each other";
+    if (o.command == "replay" && o.replayFile.empty() && !o.help) r.error = "replay needs the FILE to play";
     return r;
 }
 

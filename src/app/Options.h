@@ -8,7 +8,7 @@
 namespace hr {
 
 struct Options {
-    std::string command; // "", "race", "run", "components", "churn", "soak", "help"
+    std::string command; // "", "race", "run", "replay", "components", "churn", "soak", "help"
     std::optional<int> level;
     int horse = -1; // -1: the stored selection
     uint64_t seed = 1;
@@ -28,6 +28,8 @@ struct Options {
     bool devKeys = false;
     bool help = false;
     std::string screenshot;
+    std::string record;     // race: save a replay of the race in this file
+    std::string replayFile; // replay: the file to play
     double at = 0.0;
 };
 

@@ -5,6 +5,8 @@ namespace hr {
 
 // `horserace race`: one headless race of the gameplay scene. Returns the process exit code.
 int runRaceCommand(const Options& options);
+// `horserace replay FILE`: a recorded race played again headless, with the race's report.
+int runReplayCommand(const Options& options);
 // `horserace components`: the component reference.
 int runComponentsCommand(const Options& options);
 // `horserace run`: the whole app headless from the splash.

@@ -177,6 +177,7 @@ bool Game::setup(DesktopResult& r) {
     if (screenshotMode_) ads_.setScripted(options_.ads == "skip" || options_.ads == "fail" ? options_.ads : "complete");
     std::string content = GameSession::findContentRoot(options_.content);
     engine_ = std::make_unique<Engine>(EngineServices{&registry_, prefs_.get(), &ads_, content, options_.seed});
+    engine_->setSaveDirectory(prefsDir_);
     for (auto& c : options_.logCategories) engine_->log().echo(c);
     engine_->setDevKeys(options_.devKeys);
     Engine* eng = engine_.get();

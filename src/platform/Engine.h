@@ -84,6 +84,11 @@ public:
     // recorded preferences in its store, the next scene that comes in starts exactly as the
     // recorded one did. (The store is the caller's: a replay never writes the player's.)
     void restoreStart(const SceneStart& start);
+    // Seconds of physics steps run since the current scene came in: the moment the bodies' poses
+    // stand for (game time runs ahead of it by what the accumulator holds).
+    float scenePhysicsTime() const {
+        return Clock::toSeconds(int64_t(physicsSteps_ - sceneStartSteps_) * Clock::kFixedStepTicks);
+    }
     // The seed the run's generator started from.
     uint64_t seed() const { return seed_; }
     // Hash of the content folder (see Replay.h), worked out once on first use.
@@ -126,6 +131,8 @@ private:
     uint64_t sceneSerial_ = 0;
     int64_t physicsAccumulator_ = 0;
     SceneRecording recording_;
+    uint64_t physicsSteps_ = 0;
+    uint64_t sceneStartSteps_ = 0;
     uint64_t seed_ = 1;
     std::optional<uint64_t> contentHash_;
     std::string saveDirectory_;

@@ -21,7 +21,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Where the player's horse was at a moment of game time since the scene came in.
+// Where the player's horse was a number of seconds of physics steps after the scene came in.
 struct GhostPose {
     float time = 0.0f;
     glm::vec3 position{0.0f};

@@ -1,0 +1,112 @@
+#include "race/ReplayKeeper.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "locomotion/MyBaseController.h"
+#include "platform/AppServices.h"
+#include "platform/CharacterMotor.h"
+#include "platform/Engine.h"
+#include "platform/RigidBody.h"
+#include "race/GameManager.h"
+#include "race/PlayerPrefsManager.h"
+
+namespace hr {
+
+// A file the player keeps that could not be used or written: one line, in the log and on stderr,
+// as the preference store does; the race goes on.
+void ReplayKeeper::tell(const std::string& line) {
+    engine().log().write("replay", line);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void ReplayKeeper::onCreate() {
+    instance.reset(this);
+    level_ = PlayerPrefsManager::CurrentLevel();
+    horse_ = prefs().getInt(PrefKeys::kCurrentPlayerSelect, 0);
+}
+
+float ReplayKeeper::sceneTime() const {
+    return engine().scenePhysicsTime();
+}
+
+void ReplayKeeper::onLateFrame() {
+    GameManager* gm = GameManager::inst.get();
+    if (!gm) return;
+    float t = sceneTime();
+    if (t >= nextPose_) {
+        samplePose();
+        nextPose_ = t + poseInterval - 1e-4f; // steps land on the interval, give or take rounding
+    }
+    // The controls hide when the horse crosses the line (and only then while the race is on).
+    bool shown = gm->controls && gm->controls->activeSelf();
+    if (controlsShown_ && !shown && finishTime_ < 0.0f && !gm->isGameOver && gm->time) {
+        int level = level_;
+        float limit = level >= 0 && level < static_cast<int>(gm->leveltime.size()) ? gm->leveltime[level] : 0.0f;
+        finishTime_ = limit - gm->timeleft;
+    }
+    controlsShown_ = shown;
+    if (!decided_ && gm->levelCompletePanel && gm->levelCompletePanel->activeSelf()) {
+        decided_ = true;
+        if (saveBest) keepIfBest();
+    }
+}
+
+void ReplayKeeper::samplePose() {
+    GameManager* gm = GameManager::inst.get();
+    MyBaseController* horse = gm ? gm->horseController.get() : nullptr;
+    if (!horse) return;
+    GhostPose p;
+    p.time = sceneTime();
+    const Transform& tr = horse->transform();
+    p.position = tr.position();
+    p.heading = tr.eulerAngles().y;
+    if (auto* rb = horse->getComponent<RigidBody>()) {
+        glm::vec3 v = rb->velocity();
+        p.speed = std::sqrt(v.x * v.x + v.z * v.z);
+    }
+    if (auto* m = horse->motor()) p.grounded = m->isGrounded();
+    poses_.push_back(p);
+}
+
+Replay ReplayKeeper::makeReplay(const std::string& outcome) {
+    if (poses_.empty() || poses_.back().time < sceneTime()) samplePose();
+    Replay r;
+    r.gameVersion = AppServices::version();
+    r.contentHash = engine().contentHash();
+    r.level = level_;
+    r.horse = horse_;
+    r.seed = engine().seed();
+    r.outcome = outcome;
+    r.finishTime = finishTime_;
+    r.run = engine().recording();
+    r.poses = poses_;
+    return r;
+}
+
+void ReplayKeeper::keepIfBest() {
+    const std::string& dir = engine().saveDirectory();
+    if (dir.empty() || finishTime_ < 0.0f || engine().recording().truncated) return;
+    std::string path = bestReplayPath(dir, level_);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        try {
+            Replay old = Replay::load(path);
+            old.checkPlayable(path, AppServices::version(), engine().contentHash());
+            if (old.finishTime >= 0.0f && old.finishTime <= finishTime_) return;
+        } catch (const ReplayError& e) {
+            // One that cannot be raced against any more (the ghost has said so): this run takes its place.
+            engine().log().write("replay", std::string(e.what()) + ": replaced by this run");
+        }
+    }
+    std::string error;
+    if (makeReplay("win").save(path, error)) {
+        savedBest_ = true;
+        engine().log().write("replay", "best run of level index " + std::to_string(level_) + " kept in " + path);
+    } else {
+        tell(error);
+    }
+}
+
+} // namespace hr
