@@ -18,8 +18,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/Autopilot.h"
-#include "app/GameComponents.h"
+#include "session/Autopilot.h"
+#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"

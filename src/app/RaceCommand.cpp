@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "app/GameSession.h"
+#include "session/GameSession.h"
 #include "app/HeadlessPlayer.h"
 #include "app/RaceObserver.h"
-#include "app/ReplayDriver.h"
+#include "session/ReplayDriver.h"
 #include "platform/LoadError.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/ReplayKeeper.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "app/Autopilot.h"
+#include "session/Autopilot.h"
 #include "locomotion/MyBaseController.h"
 #include "race/GameManager.h"
 #include "race/GhostRider.h"

@@ -1,4 +1,4 @@
-#include "app/ReplayDriver.h"
+#include "session/ReplayDriver.h"
 
 #include "platform/Engine.h"
 #include "platform/Scene.h"
