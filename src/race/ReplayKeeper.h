@@ -4,6 +4,7 @@
 // there is none yet), saves it beside the preference store. The inputs themselves are recorded by
 // the engine; this adds what a replay file needs beside them.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Registry.h"
@@ -32,8 +33,15 @@ public:
     // exactly where the horse stood after the step it was taken at.
     float sceneTime() const;
 
+    // "Watch replay" on the results panel: the front end that can show a replay takes the request
+    // (a headless run has none, and the button does nothing there).
+    void WatchReplay() { watchRequested_ = true; }
+    bool takeWatchRequest() { return std::exchange(watchRequested_, false); }
+
     static void reflect(TypeBuilder<ReplayKeeper>& t) {
-        t.field("poseInterval", &ReplayKeeper::poseInterval).field("saveBest", &ReplayKeeper::saveBest);
+        t.field("poseInterval", &ReplayKeeper::poseInterval)
+            .field("saveBest", &ReplayKeeper::saveBest)
+            .method("WatchReplay", &ReplayKeeper::WatchReplay);
     }
 
 private:
@@ -48,6 +56,7 @@ private:
     bool controlsShown_ = false;
     bool decided_ = false;
     bool savedBest_ = false;
+    bool watchRequested_ = false;
     std::vector<GhostPose> poses_;
 };
 
