@@ -67,6 +67,10 @@ bool saveRecording(const std::string& path, const RaceObserver& observer) {
 int runRaceCommand(const Options& o) {
     std::unique_ptr<InputScript> script;
     if (!o.script.empty() && !(script = InputScript::loadOrReport(o.script))) return 1;
+    return runRace(o, script.get());
+}
+
+int runRace(const Options& o, const InputScript* script) {
     GameSession session(o, false);
     Engine& engine = session.engine();
     Prefs& prefs = session.prefs();
@@ -79,13 +83,21 @@ int runRaceCommand(const Options& o) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
     }
-    HeadlessPlayer player(session, script.get(), o.autopilot);
+    std::unique_ptr<HeadlessPlayer> playerPtr;
+    try {
+        playerPtr = std::make_unique<HeadlessPlayer>(session, script, o.autopilot, static_cast<float>(o.autopilotSkill));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    HeadlessPlayer& player = *playerPtr;
     const int64_t frameTicks = Clock::toTicks(1.0 / 60.0);
-    int code = raceFrames(engine, observer, o.json, static_cast<long>(o.maxSeconds / (1.0 / 60.0)), [&](long frame) -> std::optional<int64_t> {
-        if (o.startClock && frame == 1) observer.startClockWithoutHorse();
-        if (!player.beforeFrame(double(frame) / 60.0)) return -1;
-        return frameTicks;
-    });
+    int code = raceFrames(engine, observer, o.json, static_cast<long>(o.maxSeconds / (1.0 / 60.0)),
+                          [&](long frame) -> std::optional<int64_t> {
+                              if (o.startClock && frame == 1) observer.startClockWithoutHorse();
+                              if (!player.beforeFrame(double(frame) * (1.0 / 60.0))) return -1;
+                              return frameTicks;
+                          });
     if (!o.record.empty() && !saveRecording(o.record, observer)) return 1;
     return code;
 }

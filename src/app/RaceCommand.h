@@ -7,6 +7,11 @@ namespace hr {
 int runRaceCommand(const Options& options);
 // `horserace replay FILE`: a recorded race played again headless, with the race's report.
 int runReplayCommand(const Options& options);
+// The same race ridden by a script already loaded (null: none, or the autopilot of the options).
+class InputScript;
+int runRace(const Options& options, const InputScript* script);
+// `horserace levels`: every level by four riders, in parallel processes; the difficulty curve.
+int runLevelsCommand(const Options& options);
 // `horserace components`: the component reference.
 int runComponentsCommand(const Options& options);
 // `horserace run`: the whole app headless from the splash.

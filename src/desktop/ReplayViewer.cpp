@@ -5,6 +5,7 @@
 #include "locomotion/PlayerCamera.h"
 #include "locomotion/MyBaseController.h"
 #include "platform/AppServices.h"
+#include "platform/AppState.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
@@ -13,7 +14,6 @@
 #include "race/GameManager.h"
 #include "race/GamePlaySounds.h"
 #include "race/HealthManager.h"
-#include "race/PlayerPrefsManager.h"
 #include "race/ReplayKeeper.h"
 #include "race/TrackPath.h"
 #include "race/timer.h"
@@ -35,7 +35,7 @@ struct ReplayViewer::Statics {
     Ref<CoinManager> coins = CoinManager::inst;
     Ref<timer> clock = timer::instance;
     Ref<ReplayKeeper> keeper = ReplayKeeper::instance;
-    int currentLevel = PlayerPrefsManager::CurrentLevel();
+    AppState app = AppState::process(); // a second engine starting resets it
     void restore() const {
         GameManager::inst = gameManager;
         GamePlaySounds::instance = sounds;
@@ -46,7 +46,7 @@ struct ReplayViewer::Statics {
         CoinManager::inst = coins;
         timer::instance = clock;
         ReplayKeeper::instance = keeper;
-        PlayerPrefsManager::setCurrentLevel(currentLevel);
+        AppState::process() = app;
     }
 };
 

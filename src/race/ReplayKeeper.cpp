@@ -9,8 +9,10 @@
 #include "platform/CharacterMotor.h"
 #include "platform/Engine.h"
 #include "platform/RigidBody.h"
+#include "platform/Scene.h"
 #include "race/GameManager.h"
 #include "race/PlayerPrefsManager.h"
+#include "race/RaceStandings.h"
 
 namespace hr {
 
@@ -39,14 +41,10 @@ void ReplayKeeper::onLateFrame() {
         samplePose();
         nextPose_ = t + poseInterval - 1e-4f; // steps land on the interval, give or take rounding
     }
-    // The controls hide when the horse crosses the line (and only then while the race is on).
-    bool shown = gm->controls && gm->controls->activeSelf();
-    if (controlsShown_ && !shown && finishTime_ < 0.0f && !gm->isGameOver && gm->time) {
-        int level = level_;
-        float limit = level >= 0 && level < static_cast<int>(gm->leveltime.size()) ? gm->leveltime[level] : 0.0f;
-        finishTime_ = limit - gm->timeleft;
+    if (finishTime_ < 0.0f) {
+        if (!standings_) standings_.reset(scene().findComponent<RaceStandings>());
+        if (standings_ && standings_->playerFinished()) finishTime_ = standings_->finishTime();
     }
-    controlsShown_ = shown;
     if (!decided_ && gm->levelCompletePanel && gm->levelCompletePanel->activeSelf()) {
         decided_ = true;
         if (saveBest) keepIfBest();

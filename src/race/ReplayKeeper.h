@@ -12,6 +12,8 @@
 
 namespace hr {
 
+class RaceStandings;
+
 class ReplayKeeper : public Component {
 public:
     static inline Ref<ReplayKeeper> instance;
@@ -53,11 +55,11 @@ private:
     int horse_ = 0;
     float nextPose_ = 0.0f;
     float finishTime_ = -1.0f;
-    bool controlsShown_ = false;
     bool decided_ = false;
     bool savedBest_ = false;
     bool watchRequested_ = false;
     std::vector<GhostPose> poses_;
+    Ref<RaceStandings> standings_; // the race time at the line is its
 };
 
 } // namespace hr

@@ -34,6 +34,9 @@ void warmup(CLI::App& c, Options& o);
 void startClock(CLI::App& c, Options& o);
 void record(CLI::App& c, Options& o);
 void replayFile(CLI::App& c, Options& o);
+void autopilotSkill(CLI::App& c, Options& o);
+void table(CLI::App& c, Options& o);
+void reference(CLI::App& c, Options& o);
 
 // What the desktop game takes besides its own flags: a race to go straight to, the services of
 // the run, a script or the autopilot, and the screenshot mode.
