@@ -18,22 +18,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "session/Autopilot.h"
-#include "session/GameComponents.h"
-#include "platform/AdService.h"
-#include "platform/Engine.h"
-#include "platform/Prefs.h"
-#include "platform/Registry.h"
-#include "platform/Scene.h"
-#include "race/GameManager.h"
+#include "BenchRace.h"
 #include "race/GhostRider.h"
-#include "race/PlayerPrefsManager.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kFrame = 1.0 / 60.0;
 constexpr int kLevel = 9;
 constexpr int kWarmFrames = 8 * 60;   // countdown and the first strides
 constexpr int kTimedFrames = 10 * 60; // ten seconds of racing
@@ -48,30 +39,13 @@ const fs::path& saveDir() {
     return dir;
 }
 
-struct Race {
-    hr::Registry registry;
-    hr::MemoryPrefs prefs;
-    hr::ScriptedAdService ads;
-    std::unique_ptr<hr::Engine> engine;
-    std::unique_ptr<hr::Autopilot> pilot;
-
-    explicit Race(bool ghosts) {
-        hr::registerGameComponents(registry);
-        engine = std::make_unique<hr::Engine>(hr::EngineServices{&registry, &prefs, &ads, HR_SOURCE_CONTENT_DIR, 1});
-        engine->setSaveDirectory(saveDir().string());
-        prefs.setInt(hr::GhostRider::kSettingKey, ghosts ? 1 : 0);
-        hr::PlayerPrefsManager::setCurrentLevel(kLevel);
-        engine->scenes().loadNow("GamePlay");
-        pilot = std::make_unique<hr::Autopilot>(*engine);
-    }
-    void frame() {
-        pilot->beforeFrame();
-        engine->frameSeconds(kFrame);
-    }
-    bool won() const {
-        hr::GameManager* gm = hr::GameManager::inst.get();
-        return gm && gm->levelCompletePanel && gm->levelCompletePanel->activeSelf();
-    }
+// Level 10 with its own three rivals, replays kept in the benchmark's folder, ghosts on or off.
+struct Race : bench::Race {
+    explicit Race(bool ghosts)
+        : bench::Race(kLevel, 3, [ghosts](bench::Race& r) {
+              r.engine->setSaveDirectory(saveDir().string());
+              r.prefs.setInt(hr::GhostRider::kSettingKey, ghosts ? 1 : 0);
+          }) {}
 };
 
 // The best run the ghost rides: one whole race, won and kept.
@@ -79,7 +53,7 @@ void keepBestRun() {
     static bool kept = false;
     if (kept) return;
     Race race(false);
-    for (int f = 0; f < 300 * 60 && !race.won(); ++f) race.frame();
+    for (int f = 0; f < 300 * 60 && !race.over(); ++f) race.frame();
     for (int f = 0; f < 60; ++f) race.frame();
     kept = true;
 }

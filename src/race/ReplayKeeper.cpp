@@ -33,14 +33,19 @@ float ReplayKeeper::sceneTime() const {
     return engine().scenePhysicsTime();
 }
 
+// Each physics tick sees the horse where the step before left it; the frame's end sees its last
+// step. So poses follow the steps however few frames a slow machine draws.
+void ReplayKeeper::samplePoseIfDue() {
+    float t = sceneTime();
+    if (t < nextPose_) return;
+    samplePose();
+    nextPose_ = t + poseInterval - 1e-4f; // steps land on the interval, give or take rounding
+}
+
 void ReplayKeeper::onLateFrame() {
     GameManager* gm = GameManager::inst.get();
     if (!gm) return;
-    float t = sceneTime();
-    if (t >= nextPose_) {
-        samplePose();
-        nextPose_ = t + poseInterval - 1e-4f; // steps land on the interval, give or take rounding
-    }
+    samplePoseIfDue();
     if (finishTime_ < 0.0f) {
         if (!standings_) standings_.reset(scene().findComponent<RaceStandings>());
         if (standings_ && standings_->playerFinished()) finishTime_ = standings_->finishTime();

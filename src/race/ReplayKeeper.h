@@ -22,6 +22,7 @@ public:
     bool saveBest = true;
 
     void onCreate() override;
+    void onPhysicsTick() override { samplePoseIfDue(); }
     void onLateFrame() override;
 
     // The race so far as a replay file would hold it (the outcome is the caller's word); its poses
@@ -48,6 +49,7 @@ public:
 
 private:
     void samplePose();
+    void samplePoseIfDue();
     void keepIfBest();
     void tell(const std::string& line);
 
