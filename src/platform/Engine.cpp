@@ -31,7 +31,7 @@ void Engine::replaceScene(std::unique_ptr<Scene> next) {
     if (scene_) scene_->shutdown();
     // Taken before the new scene's creation hooks, which may already draw numbers or read the store.
     recording_.reset(currentStart());
-    sceneStartSteps_ = physicsSteps_;
+    sceneStartTicks_ = physicsTicks_;
     scene_ = std::move(next);
     ++sceneSerial_;
 }
@@ -92,7 +92,7 @@ void Engine::frame(int64_t realFrameTicks) {
         clock_.setInPhysics(false);
         physicsAccumulator_ -= Clock::kFixedStepTicks;
         ++steps;
-        ++physicsSteps_;
+        ++physicsTicks_;
     }
     if (steps == kMaxPhysicsStepsPerFrame && physicsAccumulator_ >= Clock::kFixedStepTicks)
         physicsAccumulator_ %= Clock::kFixedStepTicks;

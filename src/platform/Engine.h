@@ -49,6 +49,10 @@ public:
 
     Scene& scene() const { return *scene_; }
     bool hasScene() const { return scene_ != nullptr; }
+    // Physics ticks run so far, and how far the time not yet ticked reaches into the next tick
+    // (0..1): a renderer draws bodies that far between their last two physics states.
+    uint64_t physicsTicks() const { return physicsTicks_; }
+    float physicsFraction() const { return float(double(physicsAccumulator_) / double(Clock::kFixedStepTicks)); }
     // Counts scene replacements. Tells one scene from the next where an address cannot: a new
     // scene may be allocated where an earlier one lived.
     uint64_t sceneSerial() const { return sceneSerial_; }
@@ -87,7 +91,7 @@ public:
     // Seconds of physics steps run since the current scene came in: the moment the bodies' poses
     // stand for (game time runs ahead of it by what the accumulator holds).
     float scenePhysicsTime() const {
-        return Clock::toSeconds(int64_t(physicsSteps_ - sceneStartSteps_) * Clock::kFixedStepTicks);
+        return Clock::toSeconds(int64_t(physicsTicks_ - sceneStartTicks_) * Clock::kFixedStepTicks);
     }
     // The seed the run's generator started from.
     uint64_t seed() const { return seed_; }
@@ -130,9 +134,9 @@ private:
     std::unique_ptr<Scene> scene_;
     uint64_t sceneSerial_ = 0;
     int64_t physicsAccumulator_ = 0;
+    uint64_t physicsTicks_ = 0;
     SceneRecording recording_;
-    uint64_t physicsSteps_ = 0;
-    uint64_t sceneStartSteps_ = 0;
+    uint64_t sceneStartTicks_ = 0; // physicsTicks_ when the current scene came in
     uint64_t seed_ = 1;
     std::optional<uint64_t> contentHash_;
     std::string saveDirectory_;
