@@ -20,6 +20,15 @@ namespace hr {
 
 namespace {
 
+// The real time the race's frames add up to. Frames of the headless 1/60 s are counted and
+// multiplied, as the report always did, so its figure stays the same to the last digit.
+double simulatedSeconds(const SceneRecording& r) {
+    const int64_t headless = Clock::toTicks(1.0 / 60.0);
+    uint64_t frames = r.frameCount();
+    if (r.totalTicks() == int64_t(frames) * headless) return double(frames) * (1.0 / 60.0);
+    return double(r.totalTicks()) / Clock::kTicksPerSecond;
+}
+
 // Runs frames until the race ends, the frames run out or the frame limit; prints progress and the
 // report. `nextFrame` readies a frame and gives its real length, nullopt to stop (or -1 on error).
 int raceFrames(Engine& engine, RaceObserver& observer, bool json, long maxFrames,
@@ -33,16 +42,14 @@ int raceFrames(Engine& engine, RaceObserver& observer, bool json, long maxFrames
         engine.frame(*ticks);
         observer.afterFrame();
         if (observer.finished()) break;
-        double simulated = double(engine.recording().totalTicks()) / Clock::kTicksPerSecond;
-        if (!json && simulated >= nextProgress) {
+        if (!json && simulatedSeconds(engine.recording()) >= nextProgress) {
             std::printf("%s\n", observer.progressLine().c_str());
             std::fflush(stdout);
             nextProgress += 1.0;
         }
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    double simulated = double(engine.recording().totalTicks()) / Clock::kTicksPerSecond;
-    nlohmann::ordered_json report = observer.report(simulated, wall);
+    nlohmann::ordered_json report = observer.report(simulatedSeconds(engine.recording()), wall);
     if (json)
         std::printf("%s\n", report.dump().c_str());
     else
