@@ -8,6 +8,7 @@
 // `distancesRun()` is how a benchmark checks that: what each rival's horse has covered since
 // `markDistances()`, on the ground plane.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,10 +47,11 @@ struct Race {
     std::unique_ptr<hr::Autopilot> pilot;
     std::vector<glm::vec3> marks;
 
-    // `level` is 0-based as in the store.
-    Race(int level, int rivals) {
+    // `level` is 0-based as in the store; `beforeLoad` may set up the engine and store first.
+    Race(int level, int rivals, const std::function<void(Race&)>& beforeLoad = {}) {
         hr::registerGameComponents(registry);
         engine = std::make_unique<hr::Engine>(hr::EngineServices{&registry, &prefs, &ads, HR_SOURCE_CONTENT_DIR, 1});
+        if (beforeLoad) beforeLoad(*this);
         hr::PlayerPrefsManager::setCurrentLevel(level);
         engine->scenes().loadNow("GamePlay");
         hr::EnemySpwaner* sp = hr::EnemySpwaner::inst.get();

@@ -1,17 +1,75 @@
 #include "app/RaceCommand.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "session/GameSession.h"
 #include "app/HeadlessPlayer.h"
 #include "app/RaceObserver.h"
+#include "session/ReplayDriver.h"
 #include "platform/LoadError.h"
 #include "race/PlayerPrefsManager.h"
+#include "race/ReplayKeeper.h"
 
 namespace hr {
+
+namespace {
+
+// The real time the race's frames add up to. Frames of the headless 1/60 s are counted and
+// multiplied, as the report always did, so its figure stays the same to the last digit.
+double simulatedSeconds(const SceneRecording& r) {
+    const int64_t headless = Clock::toTicks(1.0 / 60.0);
+    uint64_t frames = r.frameCount();
+    if (r.totalTicks() == int64_t(frames) * headless) return double(frames) * (1.0 / 60.0);
+    return double(r.totalTicks()) / Clock::kTicksPerSecond;
+}
+
+// Runs frames until the race ends, the frames run out or the frame limit; prints progress and the
+// report. `nextFrame` readies a frame and gives its real length, nullopt to stop (or -1 on error).
+int raceFrames(Engine& engine, RaceObserver& observer, bool json, long maxFrames,
+               const std::function<std::optional<int64_t>(long)>& nextFrame) {
+    auto wallStart = std::chrono::steady_clock::now(); // reporting only; never read by game logic
+    double nextProgress = 1.0;
+    for (long frame = 0; frame < maxFrames; ++frame) {
+        std::optional<int64_t> ticks = nextFrame(frame);
+        if (!ticks) break;
+        if (*ticks < 0) return 1;
+        engine.frame(*ticks);
+        observer.afterFrame();
+        if (observer.finished()) break;
+        if (!json && simulatedSeconds(engine.recording()) >= nextProgress) {
+            std::printf("%s\n", observer.progressLine().c_str());
+            std::fflush(stdout);
+            nextProgress += 1.0;
+        }
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    nlohmann::ordered_json report = observer.report(simulatedSeconds(engine.recording()), wall);
+    if (json)
+        std::printf("%s\n", report.dump().c_str());
+    else
+        std::printf("%s", observer.summary(report).c_str());
+    return engine.contentErrors() > 0 ? 1 : 0;
+}
+
+bool saveRecording(const std::string& path, const RaceObserver& observer) {
+    ReplayKeeper* keeper = ReplayKeeper::instance.get();
+    if (!keeper) {
+        std::fprintf(stderr, "error: %s: the race scene keeps no replay (no ReplayKeeper)\n", path.c_str());
+        return false;
+    }
+    std::string error;
+    if (keeper->makeReplay(observer.finished() ? observer.outcome() : "unfinished").save(path, error)) return true;
+    std::fprintf(stderr, "error: %s\n", error.c_str());
+    return false;
+}
+
+} // namespace
 
 int runRaceCommand(const Options& o) {
     std::unique_ptr<InputScript> script;
@@ -40,34 +98,42 @@ int runRace(const Options& o, const InputScript* script) {
         return 1;
     }
     HeadlessPlayer& player = *playerPtr;
+    const int64_t frameTicks = Clock::toTicks(1.0 / 60.0);
+    int code = raceFrames(engine, observer, o.json, static_cast<long>(o.maxSeconds / (1.0 / 60.0)),
+                          [&](long frame) -> std::optional<int64_t> {
+                              if (o.startClock && frame == 1) observer.startClockWithoutHorse();
+                              if (!player.beforeFrame(double(frame) * (1.0 / 60.0))) return -1;
+                              return frameTicks;
+                          });
+    if (!o.record.empty() && !saveRecording(o.record, observer)) return 1;
+    return code;
+}
 
-    const double dt = 1.0 / 60.0;
-    const long maxFrames = static_cast<long>(o.maxSeconds / dt);
-    auto wallStart = std::chrono::steady_clock::now(); // reporting only; never read by game logic
-    long frame = 0;
-    double nextProgress = 1.0;
-    for (; frame < maxFrames; ++frame) {
-        if (o.startClock && frame == 1) observer.startClockWithoutHorse();
-        if (!player.beforeFrame(frame * dt)) return 1;
-        engine.frameSeconds(dt);
-        observer.afterFrame();
-        if (observer.finished()) {
-            ++frame;
-            break;
-        }
-        if (!o.json && (frame + 1) * dt >= nextProgress) {
-            std::printf("%s\n", observer.progressLine().c_str());
-            std::fflush(stdout);
-            nextProgress += 1.0;
-        }
+int runReplayCommand(const Options& o) {
+    Replay replay;
+    try {
+        replay = Replay::load(o.replayFile);
+    } catch (const ReplayError& e) {
+        std::fprintf(stderr, "horserace: %s\n", e.what());
+        return 1;
     }
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    nlohmann::ordered_json report = observer.report(frame * dt, wall);
-    if (o.json)
-        std::printf("%s\n", report.dump().c_str());
-    else
-        std::printf("%s", observer.summary(report).c_str());
-    return engine.contentErrors() > 0 ? 1 : 0;
+    GameSession session(o, false);
+    Engine& engine = session.engine();
+    try {
+        replay.checkPlayable(o.replayFile, AppServices::version(), engine.contentHash());
+        ReplayDriver driver(engine, session.prefs(), replay, o.replayFile);
+        driver.prepare();
+        // The observer reads the level and the coins as the race found them.
+        RaceObserver observer(engine, session.prefs());
+        driver.load();
+        return raceFrames(engine, observer, o.json, LONG_MAX, [&](long) { return driver.next(); });
+    } catch (const ReplayError& e) {
+        std::fprintf(stderr, "horserace: %s\n", e.what());
+        return 1;
+    } catch (const LoadError& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
 }
 
 } // namespace hr

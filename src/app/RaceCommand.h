@@ -5,6 +5,8 @@ namespace hr {
 
 // `horserace race`: one headless race of the gameplay scene. Returns the process exit code.
 int runRaceCommand(const Options& options);
+// `horserace replay FILE`: a recorded race played again headless, with the race's report.
+int runReplayCommand(const Options& options);
 // The same race ridden by a script already loaded (null: none, or the autopilot of the options).
 class InputScript;
 int runRace(const Options& options, const InputScript* script);

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     if (o.command == "race") return hr::runRaceCommand(o);
     if (o.command == "components") return hr::runComponentsCommand(o);
     if (o.command == "run") return hr::runAppCommand(o);
+    if (o.command == "replay") return hr::runReplayCommand(o);
     if (o.command == "churn") return hr::runChurnCommand(o);
     if (o.command == "soak") return hr::runSoakCommand(o);
     if (o.command == "levels") return hr::runLevelsCommand(o);

@@ -25,6 +25,7 @@
 #include "desktop/InputMapper.h"
 #include "desktop/SceneBatcher.h"
 #include "desktop/SceneCollector.h"
+#include "desktop/ReplayViewer.h"
 #include "desktop/SceneRenderer.h"
 #include "desktop/UiLayout.h"
 #include "desktop/UiRenderer.h"
@@ -34,6 +35,7 @@
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "race/PlayerPrefsManager.h"
+#include "race/ReplayKeeper.h"
 
 namespace hr::desktop {
 
@@ -79,6 +81,14 @@ private:
     bool saveScreenshot(const std::string& path, glm::ivec2 size);
     void printStats(const char* when);
     ScriptPlayer::Hooks hooks();
+    // The engine whose scene is on screen: a replay being watched, else the game's.
+    Engine& shown() { return viewer_ ? viewer_->engine() : *engine_; }
+    // After the game's frame: "Watch replay" pressed on the results panel starts the viewer.
+    void watchIfAsked();
+    // One shown frame of the replay; back to the results at its end.
+    void watchFrame(double dt);
+    void viewerKey(SDL_Keycode key);
+    void viewerControls();
 
     Options options_;
     DesktopFlags flags_;
@@ -102,6 +112,8 @@ private:
     std::unique_ptr<InputScript> script_;
     std::unique_ptr<ScriptPlayer> player_;
     std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<ReplayViewer> viewer_;
+    bool leaveViewer_ = false;
     bool autopilotOn_ = false;
     const Scene* lastScene_ = nullptr;
     int lastLoads_ = -1;
@@ -241,13 +253,14 @@ bool Game::setup(DesktopResult& r) {
             return false;
         }
     } else {
-        ImGui::CreateContext();
-        ImGui::GetIO().IniFilename = nullptr;
-        ImGui::StyleColorsDark();
-        imgui_ = ImGui_ImplSDL2_InitForOpenGL(window_.sdl(), SDL_GL_GetCurrentContext()) &&
-                 ImGui_ImplOpenGL3_Init("#version 330 core");
         showOverlay_ = flags_.stats; // F3 toggles it
     }
+    // The stats overlay and the replay's controls (which screenshots show too).
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::StyleColorsDark();
+    imgui_ = ImGui_ImplSDL2_InitForOpenGL(window_.sdl(), SDL_GL_GetCurrentContext()) &&
+             ImGui_ImplOpenGL3_Init("#version 330 core");
 
     // --level N (and --horse H) go straight to a race, for trying a level or measuring it.
     if (options_.horse >= 0) prefs_->setInt(PrefKeys::kCurrentPlayerSelect, options_.horse);
@@ -270,10 +283,70 @@ bool Game::setup(DesktopResult& r) {
     return true;
 }
 
+void Game::watchIfAsked() {
+    ReplayKeeper* keeper = ReplayKeeper::instance.get();
+    if (viewer_ || !keeper || !keeper->takeWatchRequest()) return;
+    viewer_ = std::make_unique<ReplayViewer>(options_, keeper->makeReplay("win"));
+    std::string error;
+    if (!viewer_->start(error)) {
+        std::fprintf(stderr, "cannot show the replay: %s\n", error.c_str());
+        viewer_.reset();
+    }
+}
+
+void Game::watchFrame(double dt) {
+    viewer_->advance(dt);
+    if (viewer_->finished()) viewer_.reset();
+}
+
+// Space pauses, 1 / 2 / 3 play at half, normal and double speed, C changes the camera, Escape or
+// Backspace goes back to the results.
+void Game::viewerKey(SDL_Keycode key) {
+    ReplayViewer& v = *viewer_;
+    if (key == SDLK_SPACE) v.paused = !v.paused;
+    if (key == SDLK_1) v.speed = 0.5f;
+    if (key == SDLK_2) v.speed = 1.0f;
+    if (key == SDLK_3) v.speed = 2.0f;
+    if (key == SDLK_c) v.view = ReplayViewer::View((int(v.view) + 1) % 3);
+    if (key == SDLK_ESCAPE || key == SDLK_BACKSPACE) viewer_.reset();
+}
+
+void Game::viewerControls() {
+    ReplayViewer& v = *viewer_;
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y - 16.0f), ImGuiCond_Always, ImVec2(0.5f, 1.0f));
+    ImGui::SetNextWindowBgAlpha(0.75f);
+    ImGui::Begin("Replay", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNav);
+    ImGui::Text("REPLAY");
+    ImGui::SameLine();
+    auto choice = [](const char* label, bool on) {
+        if (on) ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.85f, 0.55f, 0.15f, 1.0f));
+        bool pressed = ImGui::Button(label, ImVec2(72, 34));
+        if (on) ImGui::PopStyleColor();
+        ImGui::SameLine();
+        return pressed;
+    };
+    if (choice("Chase", v.view == ReplayViewer::View::Chase)) v.view = ReplayViewer::View::Chase;
+    if (choice("Side", v.view == ReplayViewer::View::Side)) v.view = ReplayViewer::View::Side;
+    if (choice("Finish", v.view == ReplayViewer::View::Finish)) v.view = ReplayViewer::View::Finish;
+    ImGui::Text("  ");
+    ImGui::SameLine();
+    if (choice(v.paused ? "Play" : "Pause", v.paused)) v.paused = !v.paused;
+    if (choice("0.5x", v.speed == 0.5f)) v.speed = 0.5f;
+    if (choice("1x", v.speed == 1.0f)) v.speed = 1.0f;
+    if (choice("2x", v.speed == 2.0f)) v.speed = 2.0f;
+    ImGui::Text("  ");
+    ImGui::SameLine();
+    if (ImGui::Button("Back to results", ImVec2(150, 34))) leaveViewer_ = true; // once the frame is drawn
+    ImGui::End();
+}
+
 void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
     FrameStats st;
-    Scene& scene = engine_->scene();
-    int loads = engine_->scenes().loadsCompleted();
+    const bool gui = (withOverlay || viewer_) && imgui_;
+    Engine& engine = shown();
+    Scene& scene = engine.scene();
+    int loads = engine.scenes().loadsCompleted();
     if (&scene != lastScene_ || loads != lastLoads_) {
         collector_.reset();
         batcher_.reset();
@@ -282,20 +355,24 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
         lastLoads_ = loads;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, screenshotMode_ ? fbo_.get() : 0);
-    collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)), &bodies_);
+    // A replay's bodies are drawn where its steps leave them: the in-between poses follow the game's.
+    collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)), viewer_ ? nullptr : &bodies_);
     batcher_.plan(collector_.items());
     sceneRenderer_.draw(collector_, batcher_, pixels, st);
     layout_.build(scene, logical);
     glViewport(0, 0, pixels.x, pixels.y);
     ui_.begin(logical);
     ui_.canvas(layout_, mapper_->pressedObject(), mapper_->hoveredObject());
-    ui_.immediate(engine_->gui(), mapper_->mouse());
+    ui_.immediate(engine.gui(), mapper_->mouse());
     ui_.adCard(ads_);
     ui_.flush(st);
-    if (withOverlay && imgui_) {
+    if (gui) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
+        if (viewer_) viewerControls();
+    }
+    if (withOverlay && imgui_) {
         ImGui::SetNextWindowPos(ImVec2(10, 10));
         ImGui::SetNextWindowBgAlpha(0.7f);
         ImGui::Begin("Stats", nullptr,
@@ -314,12 +391,18 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
         ImGui::Text("horses %d   particles %d", collector_.horses(), stats_.particles);
         ImGui::Text("time scale %.2f   sound voices %zu", engine_->clock().timeScale(), audio_->voicesStarted());
         ImGui::End();
+    }
+    if (gui) {
         ImGui::Render();
         ImDrawData* d = ImGui::GetDrawData();
         for (int i = 0; i < d->CmdListsCount; ++i) st.drawCalls += d->CmdLists[i]->CmdBuffer.Size;
         ImGui_ImplOpenGL3_RenderDrawData(d);
     }
     stats_ = st;
+    if (leaveViewer_) {
+        leaveViewer_ = false;
+        viewer_.reset();
+    }
 }
 
 bool Game::saveScreenshot(const std::string& path, glm::ivec2 size) {
@@ -362,10 +445,17 @@ int Game::runScreenshot() {
         }
         if (autopilotOn_) autopilot_->beforeFrame();
         ads_.update();
+        if (viewer_) {
+            watchFrame(kFixedFrame);
+            continue;
+        }
         engine_->frameSeconds(kFixedFrame);
         bodies_.update(*engine_);
+        watchIfAsked();
         if (engine_->app().quitRequested()) break;
     }
+    // ImGui sizes a new window on its first frame and shows it from the second.
+    if (viewer_) render(fboSize_, glm::vec2(fboSize_), false);
     render(fboSize_, glm::vec2(fboSize_), false);
     if (flags_.stats) printStats("at the screenshot");
     if (!saveScreenshot(options_.screenshot, fboSize_)) return 1;
@@ -384,6 +474,12 @@ bool Game::frame(double dt, int& code) {
         if (e.type == SDL_QUIT) running = false;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mapper_->focusLost();
         if (e.type == SDL_APP_WILLENTERBACKGROUND) mapper_->focusLost();
+        if (viewer_) {
+            // While a replay shows, the race waits: input goes to the replay's controls.
+            if (imgui_) ImGui_ImplSDL2_ProcessEvent(&e);
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) viewerKey(e.key.keysym.sym);
+            continue;
+        }
         mapper_->handle(e, logical, layout_);
     }
     if (mapper_->takeFullscreenToggle()) window_.toggleFullscreen();
@@ -398,11 +494,16 @@ bool Game::frame(double dt, int& code) {
         code = 1;
         return false;
     }
-    mapper_->update(float(dt), layout_);
-    if (autopilotOn_) autopilot_->beforeFrame();
-    ads_.update();
-    engine_->frameSeconds(dt);
-    bodies_.update(*engine_);
+    if (viewer_) {
+        watchFrame(dt);
+    } else {
+        mapper_->update(float(dt), layout_);
+        if (autopilotOn_) autopilot_->beforeFrame();
+        ads_.update();
+        engine_->frameSeconds(dt);
+        bodies_.update(*engine_);
+        watchIfAsked();
+    }
     if (engine_->app().quitRequested()) running = false;
 
     render(window_.drawableSize(), glm::vec2(window_.size()), showOverlay_);

@@ -36,6 +36,14 @@ public:
         return frameTicks_;
     }
     void setInPhysics(bool v) { inPhysics_ = v; }
+    // A replay puts the clock back where it stood when the recorded scene came in.
+    void restore(int64_t gameTicks, int64_t realTicks, uint64_t frame, float timeScale) {
+        gameTicks_ = gameTicks;
+        realTicks_ = realTicks;
+        frame_ = frame;
+        timeScale_ = timeScale;
+        frameTicks_ = realFrameTicks_ = 0;
+    }
 
 private:
     int64_t gameTicks_ = 0;

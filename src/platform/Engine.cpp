@@ -4,13 +4,14 @@
 
 #include "platform/Registry.h"
 #include "platform/Material.h"
+#include "platform/Replay.h"
 #include "platform/Scene.h"
 
 namespace hr {
 
 Engine::Engine(const EngineServices& s)
     : registry_(s.registry), prefs_(s.prefs), ads_(s.ads), random_(s.seed), resources_(s.contentRoot), app_(log_),
-      scenes_(*this), audio_(std::make_unique<RecordingAudioOutput>()) {
+      scenes_(*this), audio_(std::make_unique<RecordingAudioOutput>()), seed_(s.seed) {
     AppState::process().reset();
     Material::registerKind(resources_);
     if (registry_)
@@ -28,8 +29,35 @@ Engine::~Engine() {
 
 void Engine::replaceScene(std::unique_ptr<Scene> next) {
     if (scene_) scene_->shutdown();
+    // Taken before the new scene's creation hooks, which may already draw numbers or read the store.
+    recording_.reset(currentStart());
+    sceneStartTicks_ = physicsTicks_;
     scene_ = std::move(next);
     ++sceneSerial_;
+}
+
+uint64_t Engine::contentHash() {
+    if (!contentHash_) contentHash_ = hr::contentHash(resources_.root().string());
+    return *contentHash_;
+}
+
+SceneStart Engine::currentStart() const {
+    SceneStart s;
+    s.gameTicks = clock_.gameTicks();
+    s.realTicks = clock_.realTicks();
+    s.frame = clock_.frameCount();
+    s.timeScale = clock_.timeScale();
+    s.physicsAccumulator = physicsAccumulator_;
+    s.randomState = random_.state();
+    s.randomIncrement = random_.increment();
+    if (prefs_) s.prefs = prefs_->all();
+    return s;
+}
+
+void Engine::restoreStart(const SceneStart& s) {
+    clock_.restore(s.gameTicks, s.realTicks, s.frame, s.timeScale);
+    physicsAccumulator_ = s.physicsAccumulator;
+    random_.restore(s.randomState, s.randomIncrement);
 }
 
 Scene& Engine::newScene(std::string name) {
@@ -46,6 +74,9 @@ void Engine::reportContentError(const std::string& message) {
 
 void Engine::frame(int64_t realFrameTicks) {
     if (!scene_) return;
+    const InputRecord& input = input_.record();
+    recording_.add(realFrameTicks, input);
+    const size_t clicksTaken = input.clicks.size();
     int64_t scaled = clock_.beginFrame(realFrameTicks);
     scene_->routines().beginFrame(clock_.frameCount());
 
@@ -84,7 +115,7 @@ void Engine::frame(int64_t realFrameTicks) {
     // 9. destroyed objects go; a finished load with an open gate replaces the scene
     scene_->flushDestroyed();
     scenes_.processPending();
-    input_.endFrame();
+    input_.endFrame(clicksTaken);
 }
 
 } // namespace hr

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/AppServices.h"
@@ -14,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/NavMesh.h"
 #include "platform/Random.h"
+#include "platform/Recording.h"
 #include "platform/Resources.h"
 #include "platform/SceneManager.h"
 
@@ -78,6 +80,27 @@ public:
     bool devKeys() const { return devKeys_; }
     void setDevKeys(bool on) { devKeys_ = on; }
 
+    // The recording of the current scene since it came in (see Recording.h).
+    const SceneRecording& recording() const { return recording_; }
+    // Where the run stands now, as a recording's start would hold it.
+    SceneStart currentStart() const;
+    // Puts clock, physics accumulator and random generator back to a recorded start. With the
+    // recorded preferences in its store, the next scene that comes in starts exactly as the
+    // recorded one did. (The store is the caller's: a replay never writes the player's.)
+    void restoreStart(const SceneStart& start);
+    // Seconds of physics steps run since the current scene came in: the moment the bodies' poses
+    // stand for (game time runs ahead of it by what the accumulator holds).
+    float scenePhysicsTime() const {
+        return Clock::toSeconds(int64_t(physicsTicks_ - sceneStartTicks_) * Clock::kFixedStepTicks);
+    }
+    // The seed the run's generator started from.
+    uint64_t seed() const { return seed_; }
+    // Hash of the content folder (see Replay.h), worked out once on first use.
+    uint64_t contentHash();
+    // Folder for files the game keeps beside its preference store (replays); empty: none kept.
+    const std::string& saveDirectory() const { return saveDirectory_; }
+    void setSaveDirectory(std::string dir) { saveDirectory_ = std::move(dir); }
+
     // Benchmarks only: told about every call into Bullet's step and DetourCrowd's update.
     LibraryProbe* libraryProbe() const { return libraryProbe_; }
     void setLibraryProbe(LibraryProbe* probe) { libraryProbe_ = probe; }
@@ -112,6 +135,11 @@ private:
     uint64_t sceneSerial_ = 0;
     int64_t physicsAccumulator_ = 0;
     uint64_t physicsTicks_ = 0;
+    SceneRecording recording_;
+    uint64_t sceneStartTicks_ = 0; // physicsTicks_ when the current scene came in
+    uint64_t seed_ = 1;
+    std::optional<uint64_t> contentHash_;
+    std::string saveDirectory_;
     int contentErrors_ = 0;
     bool devKeys_ = false;
     LibraryProbe* libraryProbe_ = nullptr;

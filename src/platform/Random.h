@@ -22,6 +22,14 @@ public:
     // Uniform point inside the unit sphere.
     glm::vec3 insideUnitSphere();
 
+    // The whole generator state, for recordings that must continue a run exactly.
+    uint64_t state() const { return state_; }
+    uint64_t increment() const { return inc_; }
+    void restore(uint64_t state, uint64_t increment) {
+        state_ = state;
+        inc_ = increment | 1u;
+    }
+
 private:
     uint64_t state_ = 0;
     uint64_t inc_ = 0;

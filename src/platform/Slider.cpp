@@ -29,6 +29,7 @@ float Slider::normalizedValue() const {
 
 bool Button::click() {
     if (!interactable || !isActiveAndEnabled()) return false;
+    input().noteClick(*this);
     onClick.invoke();
     return true;
 }

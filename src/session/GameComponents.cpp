@@ -39,6 +39,8 @@
 #include "race/CountDown.h"
 #include "race/PlayerSpecification.h"
 #include "race/PlayerSpwaner.h"
+#include "race/ReplayKeeper.h"
+#include "race/GhostRider.h"
 #include "rivals/EnemyInteractions.h"
 #include "rivals/HorseActions.h"
 #include "rivals/HorseInteractions.h"
@@ -69,6 +71,8 @@ void registerGameComponents(Registry& r) {
     r.add<PlayerCamera>("PlayerCamera");
     r.add<CameraFollow>("CameraFollow");
     r.add<GameManager>("GameManager");
+    r.add<ReplayKeeper>("ReplayKeeper");
+    r.add<GhostRider>("GhostRider");
     r.add<LevelController>("LevelController");
     r.add<TrackPath>("TrackPath");
     r.add<RaceStandings>("RaceStandings");

@@ -55,17 +55,20 @@ std::string GameSession::findContentRoot(const std::string& option) {
 GameSession::GameSession(const Options& o, bool usePersistentDefault, AdService* ads)
     : ads_(adOutcomeFromName(o.ads).value_or(ScriptedAdService::Outcome::Complete)) {
     registerGameComponents(registry_);
+    std::string saveDir; // replays are kept beside a store that lasts, never beside a throwaway one
     if (o.prefs || usePersistentDefault) {
         fs::path path = resolvePrefsPath(o.prefs ? o.prefs->c_str() : nullptr, std::getenv("XDG_DATA_HOME"),
                                          std::getenv("HOME"));
         prefsPath_ = path.string();
         auto opened = SqlitePrefs::open(path, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
         prefs_ = std::move(opened.prefs);
+        saveDir = path.parent_path().string();
     } else {
         prefs_ = std::make_unique<MemoryPrefs>();
     }
     contentRoot_ = findContentRoot(o.content);
     engine_ = std::make_unique<Engine>(EngineServices{&registry_, prefs_.get(), ads ? ads : &ads_, contentRoot_, o.seed});
+    engine_->setSaveDirectory(saveDir);
     for (auto& c : o.logCategories) engine_->log().echo(c);
     if (auto* stored = dynamic_cast<SqlitePrefs*>(prefs_.get()))
         stored->setWriteListener(

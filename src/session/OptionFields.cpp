@@ -112,6 +112,17 @@ void ads(CLI::App& c, Options& o) {
     })->type_name("complete|skip|fail|absent");
 }
 
+void record(CLI::App& c, Options& o) {
+    valued(c, "--record", "save a replay of the race in this file", [&o](const std::string& v) { o.record = v; })
+        ->type_name("FILE");
+}
+
+void replayFile(CLI::App& c, Options& o) {
+    c.add_option_function<std::string>(
+         "FILE", [&o](const std::string& v) { o.replayFile = v; }, "the replay file to play")
+        ->required();
+}
+
 void json(CLI::App& c, Options& o) { c.add_flag("--json", o.json, "print the result as one JSON object"); }
 
 void prefs(CLI::App& c, Options& o, const char* what) {

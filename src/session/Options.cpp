@@ -35,6 +35,17 @@ const Command kCommands[] = {
          cli::maxSeconds(c, o);
          cli::devKeys(c, o);
          cli::startClock(c, o);
+         cli::record(c, o);
+     }},
+    {"replay", "plays a recorded race headless and prints its report",
+     "Plays a replay file headless and prints the race's report, the same as `race` printed when it was\n"
+     "recorded (except the wall-clock figures). A file recorded by another game version or on other\n"
+     "content, or a damaged one, is refused with one line (exit 1).",
+     [](CLI::App& c, Options& o) {
+         cli::replayFile(c, o);
+         cli::json(c, o);
+         cli::content(c, o);
+         cli::log(c, o);
      }},
     {"run", "the whole app headless from the splash, driven by an input script",
      "The whole app headless from the splash, driven by an input script. At the end it prints the active\n"

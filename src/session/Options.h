@@ -9,7 +9,7 @@
 namespace hr {
 
 struct Options {
-    std::string command; // "", "race", "run", "components", "churn", "soak", "levels", "help"
+    std::string command; // "", "race", "run", "replay", "components", "churn", "soak", "levels", "help"
     std::optional<int> level;
     int horse = -1; // -1: the stored selection
     uint64_t seed = 1;
@@ -32,6 +32,8 @@ struct Options {
     bool devKeys = false;
     std::string screenshot; // desktop
     double at = 0.0;        // desktop: --screenshot's moment
+    std::string record;     // race: save a replay of the race in this file
+    std::string replayFile; // replay: the file to play
 };
 
 struct ParseResult {
