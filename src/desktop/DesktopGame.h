@@ -13,6 +13,7 @@ namespace hr::desktop {
 struct DesktopFlags {
     bool stats = false;      // --stats: draw calls and triangles per frame on stdout
     bool fullscreen = false; // --fullscreen
+    int benchFrames = 0;     // --bench-frames N: time N drawn frames after --at seconds, then exit
 };
 
 struct DesktopResult {

@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
     hr::cli::desktopGame(app, o);
     app.add_flag("--stats", flags.stats, "draw calls and triangles per frame (on stdout) and the overlay");
     app.add_flag("--fullscreen", flags.fullscreen, "start in fullscreen");
+    app.add_option("--bench-frames", flags.benchFrames,
+                   "benchmark: play --at SECONDS undrawn, then time N drawn frames of 1/60 s and exit")
+        ->check(CLI::Range(1, 100000));
     std::string help;
     std::string error = hr::cli::parse(app, std::vector<std::string>(argv + 1, argv + argc), help);
     if (!help.empty()) {
