@@ -24,6 +24,7 @@
 #include "platform/Scene.h"
 #include "race/EnemySpwaner.h"
 #include "race/GameManager.h"
+#include "race/LevelRivals.h"
 #include "race/PlayerPrefsManager.h"
 
 namespace bench {
@@ -55,6 +56,12 @@ struct Race {
         hr::PlayerPrefsManager::setCurrentLevel(level);
         engine->scenes().loadNow("GamePlay");
         hr::EnemySpwaner* sp = hr::EnemySpwaner::inst.get();
+        // A level names its own rivals (LevelRivals hands them to the spawner in its first frame):
+        // take them from there and keep it from replacing the longer list.
+        if (auto* own = engine->scene().findComponent<hr::LevelRivals>()) {
+            sp->enemy = own->enemy;
+            own->setEnabled(false);
+        }
         size_t base = sp->enemy.size();
         // The level's own start points first, then the extra ones.
         int points = static_cast<int>(sp->spwanPoints.size());

@@ -54,7 +54,11 @@ void BM_RaceFrameVsBareLibraries(benchmark::State& state) {
         state.PauseTiming();
         bench::Race race(9, rivals);
         for (int f = 0; f < kWarmFrames; ++f) race.frame();
-        if (race.spawnedRivals() != rivals) state.SkipWithError("not every rival was spawned");
+        if (race.spawnedRivals() != rivals) {
+            state.ResumeTiming(); // a skip must come with the timer running
+            state.SkipWithError("not every rival was spawned");
+            break;
+        }
         race.markDistances();
         ClockProbe probe;
         race.engine->setLibraryProbe(&probe);

@@ -28,7 +28,11 @@ void BM_WholeRace(benchmark::State& state) {
         }
         auto t2 = std::chrono::steady_clock::now();
         state.PauseTiming();
-        if (race.spawnedRivals() != rivals) state.SkipWithError("not every rival was spawned");
+        if (race.spawnedRivals() != rivals) {
+            state.ResumeTiming(); // a skip must come with the timer running
+            state.SkipWithError("not every rival was spawned");
+            break;
+        }
         for (float d : race.distancesRun()) slowest = std::min(slowest, d);
         state.ResumeTiming();
         loading += std::chrono::duration<double>(t1 - t0).count();

@@ -77,6 +77,7 @@ public:
 private:
     int runInteractive();
     int runScreenshot();
+    int runFrameBench();
     void render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay);
     bool saveScreenshot(const std::string& path, glm::ivec2 size);
     void printStats(const char* when);
@@ -464,6 +465,58 @@ int Game::runScreenshot() {
     return engine_->contentErrors() > 0 ? 1 : 0;
 }
 
+// A fixed piece of play drawn as fast as the GL allows: --at seconds played without drawing (the
+// countdown), then --bench-frames frames of 1/60 s each drawn into the window. A frame's drawing
+// is timed to glFinish, so a software rasterizer's work lands in its own frame; the swap (which
+// may wait for the display) is left out.
+int Game::runFrameBench() {
+    double t = 0.0;
+    auto play = [&]() {
+        SDL_PumpEvents();
+        if (player_ && !player_->step(t)) {
+            std::fprintf(stderr, "error: %s\n", player_->error().c_str());
+            return false;
+        }
+        if (autopilotOn_) autopilot_->beforeFrame();
+        ads_.update();
+        engine_->frameSeconds(kFixedFrame);
+        t += kFixedFrame;
+        return true;
+    };
+    for (long f = std::lround(options_.at / kFixedFrame); f > 0; --f)
+        if (!play()) return 1;
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    std::vector<double> drawMs, frameMs;
+    for (int f = 0; f < flags_.benchFrames; ++f) {
+        Uint64 start = SDL_GetPerformanceCounter();
+        if (!play()) return 1;
+        Uint64 drawStart = SDL_GetPerformanceCounter();
+        render(window_.drawableSize(), glm::vec2(window_.size()), false);
+        glFinish();
+        Uint64 end = SDL_GetPerformanceCounter();
+        window_.swap();
+        drawMs.push_back(double(end - drawStart) * 1000.0 / double(freq));
+        frameMs.push_back(double(end - start) * 1000.0 / double(freq));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0.0;
+        for (double x : v) sum += x;
+        return v.empty() ? 0.0 : sum / double(v.size());
+    };
+    glm::ivec2 px = window_.drawableSize();
+    std::printf("bench frames %d at %dx%d (GL %s), scene %s: frame %.2f ms mean, %.2f ms median; drawing %.2f ms "
+                "mean, %.2f ms median, %.2f ms slowest\n",
+                flags_.benchFrames, px.x, px.y, reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                engine_->scene().name().c_str(), mean(frameMs), median(frameMs), mean(drawMs), median(drawMs),
+                *std::max_element(drawMs.begin(), drawMs.end()));
+    if (flags_.stats) printStats("after the timed frames");
+    return engine_->contentErrors() > 0 ? 1 : 0;
+}
+
 bool Game::frame(double dt, int& code) {
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 start = SDL_GetPerformanceCounter();
@@ -544,7 +597,7 @@ int Game::runInteractive() {
 DesktopResult Game::run() {
     DesktopResult r;
     if (!setup(r)) return r;
-    r.exitCode = screenshotMode_ ? runScreenshot() : runInteractive();
+    r.exitCode = screenshotMode_ ? runScreenshot() : flags_.benchFrames > 0 ? runFrameBench() : runInteractive();
     return r;
 }
 

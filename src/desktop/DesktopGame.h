@@ -25,6 +25,7 @@ struct DesktopFlags {
     glm::ivec2 windowSize{1280, 720}; // the first window's size (shrunk to fit the display)
     bool unpaced = false;    // no sleeping between frames (tests drive frames themselves)
     float anisotropy = 0.0f; // anisotropic filtering; 0 picks it for the renderer (off on CPU rasterizers)
+    int benchFrames = 0;     // --bench-frames N: time N drawn frames after --at seconds, then exit
 };
 
 struct DesktopResult {

@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1.0f, 16.0f));
     std::string window;
     app.add_option("--window", window, "first window size WIDTHxHEIGHT, also the screenshot's (default 1280x720)");
+    app.add_option("--bench-frames", flags.benchFrames,
+                   "benchmark: play --at SECONDS undrawn, then time N drawn frames of 1/60 s and exit")
+        ->check(CLI::Range(1, 100000));
     std::string help;
     std::string error = hr::cli::parse(app, std::vector<std::string>(argv + 1, argv + argc), help);
     if (!help.empty()) {

@@ -46,8 +46,12 @@ void Transform::setRotation(glm::quat q) {
 }
 
 void Transform::setPositionAndRotation(glm::vec3 p, glm::quat q) {
-    setPosition(p);
-    setRotation(q);
+    // The same values as setPosition then setRotation, with one push down the hierarchy: physics
+    // writes every moving body back this way each step.
+    q = glm::normalize(q);
+    localPosition_ = parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(p, 1.0f)) : p;
+    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+    touch();
 }
 
 void Transform::lookAt(glm::vec3 target, glm::vec3 worldUp) {
