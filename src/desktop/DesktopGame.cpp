@@ -25,6 +25,7 @@
 #include "desktop/SceneBatcher.h"
 #include "desktop/SceneCollector.h"
 #include "desktop/SceneRenderer.h"
+#include "desktop/SdlFileSource.h"
 #include "desktop/UiLayout.h"
 #include "desktop/UiRenderer.h"
 #include "desktop/Window.h"
@@ -177,6 +178,8 @@ bool Game::setup(DesktopResult& r) {
     if (screenshotMode_) ads_.setScripted(options_.ads == "skip" || options_.ads == "fail" ? options_.ads : "complete");
     std::string content = GameSession::findContentRoot(options_.content);
     engine_ = std::make_unique<Engine>(EngineServices{&registry_, prefs_.get(), &ads_, content, options_.seed});
+    // Content is read through SDL, as the phone build must (its content is packed in the app).
+    engine_->resources().setFileSource(std::make_shared<SdlFileSource>());
     for (auto& c : options_.logCategories) engine_->log().echo(c);
     engine_->setDevKeys(options_.devKeys);
     Engine* eng = engine_.get();
