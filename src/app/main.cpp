@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
         for (auto& a : args) {
             if (a == "--stats") flags.stats = true;
             else if (a == "--fullscreen") flags.fullscreen = true;
+            else if (a == "--gles") flags.gles = true;
+            else if (a == "--phone" || a == "--phone=portrait") flags.phone = hr::desktop::PhoneShape::Portrait;
+            else if (a == "--phone=landscape") flags.phone = hr::desktop::PhoneShape::Landscape;
             else rest.push_back(a);
         }
         args = rest;
@@ -56,6 +59,7 @@ int main(int argc, char** argv) {
 #ifdef HR_HAS_DESKTOP
         if (o.command.empty() || o.command == "help")
             std::printf("desktop game: horserace [--fullscreen] [--stats] [--script FILE] [--autopilot] [--dev-keys]\n"
+                        "              [--gles] (OpenGL ES 3.0) [--phone[=portrait|landscape]] (a phone-shaped run)\n"
                         "              horserace --screenshot FILE.png --at SECONDS [--script FILE] [--stats]\n"
                         "  keys: Left/Right or A/D turn, Up/W or Shift run, Space jump, Escape pause, F3 stats,\n"
                         "  F11 fullscreen (remap in keybindings.json beside the preference store)\n");

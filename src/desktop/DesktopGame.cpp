@@ -1,6 +1,5 @@
 #include "desktop/DesktopGame.h"
 
-#include <GL/glew.h>
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -21,6 +20,7 @@
 #include "desktop/DesktopAds.h"
 #include "desktop/DesktopAudio.h"
 #include "desktop/Font.h"
+#include "desktop/GlUtil.h"
 #include "desktop/InputMapper.h"
 #include "desktop/SceneBatcher.h"
 #include "desktop/SceneCollector.h"
@@ -155,12 +155,14 @@ bool Game::setup(DesktopResult& r) {
     Window::Settings ws;
     ws.hidden = screenshotMode_;
     ws.fullscreen = flags_.fullscreen && !screenshotMode_;
+    ws.gles = flags_.gles;
     std::string error;
     if (!window_.open(ws, error)) {
         r.noDisplay = true;
         r.message = error;
         return false;
     }
+    if (flags_.stats) std::printf("context %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 
     // The services of a run: the player's store (a fresh one in memory for screenshots, so they
     // never touch a player's progress and always look the same), the ad card, the engine.
@@ -240,7 +242,7 @@ bool Game::setup(DesktopResult& r) {
         ImGui::GetIO().IniFilename = nullptr;
         ImGui::StyleColorsDark();
         imgui_ = ImGui_ImplSDL2_InitForOpenGL(window_.sdl(), SDL_GL_GetCurrentContext()) &&
-                 ImGui_ImplOpenGL3_Init("#version 330 core");
+                 ImGui_ImplOpenGL3_Init(window_.flavour() == GlFlavour::Es30 ? "#version 300 es" : "#version 330 core");
         showOverlay_ = flags_.stats; // F3 toggles it
     }
 

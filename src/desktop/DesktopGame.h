@@ -10,9 +10,15 @@
 
 namespace hr::desktop {
 
+// --phone: the game as a phone runs it (a 9:19.5 window, the mouse as one finger, no keyboard
+// hints, tilt from the accelerometer, pause when sent to the background).
+enum class PhoneShape { None, Portrait, Landscape };
+
 struct DesktopFlags {
     bool stats = false;      // --stats: draw calls and triangles per frame on stdout
     bool fullscreen = false; // --fullscreen
+    bool gles = false;       // --gles: OpenGL ES 3.0 instead of OpenGL 3.3 core
+    PhoneShape phone = PhoneShape::None;
 };
 
 struct DesktopResult {
