@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/GameSession.h"
+#include "session/GameSession.h"
 
 namespace hr {
 
@@ -12,7 +12,7 @@ HeadlessPlayer::HeadlessPlayer(GameSession& session, const InputScript* script, 
     ScriptPlayer::Hooks h;
     h.setAutopilot = [this](bool on) { autopilotOn_ = on; };
     h.setRewardedOutcome = [&session](const std::string& o) {
-        session.ads().setOutcome(adOutcomeFromName(o).value_or(ScriptedAdService::Outcome::Complete));
+        session.scriptedAds().setOutcome(adOutcomeFromName(o).value_or(ScriptedAdService::Outcome::Complete));
     };
     player_ = std::make_unique<ScriptPlayer>(*script, session.engine(), std::move(h));
 }

@@ -1,24 +1,17 @@
-// horserace: the desktop game, or one of its headless commands.
+// horserace: the headless commands. The desktop game is a program of its own
+// (horserace-desktop, beside this one), so these commands never load a window or GL library.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "app/Options.h"
 #include "app/RaceCommand.h"
 #include "app/SoakCommand.h"
-
-#ifdef HR_HAS_DESKTOP
-#include "desktop/DesktopGame.h"
-#endif
+#include "session/Launch.h"
+#include "session/Options.h"
 
 namespace {
 
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display && *display) || (wayland && *wayland);
-}
+constexpr const char* kDesktopProgram = "horserace-desktop";
 
 int demoRace(hr::Options o) {
     o.command = "race";
@@ -27,27 +20,38 @@ int demoRace(hr::Options o) {
     return hr::runRaceCommand(o);
 }
 
+// No command: the desktop game, or the headless demo race where there is none.
+int desktopGame(const std::vector<std::string>& args) {
+    std::string desktop = hr::siblingProgram(kDesktopProgram);
+    if (!desktop.empty()) {
+        hr::execProgram(desktop, args);
+        std::fprintf(stderr, "horserace: cannot start %s\n", desktop.c_str());
+        return 1;
+    }
+    hr::ParseResult parsed = hr::parseOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "horserace: %s\n%s", parsed.error.c_str(), hr::usage("").c_str());
+        return 2;
+    }
+    if (!parsed.options.screenshot.empty()) {
+        std::fprintf(stderr, "horserace: this build has no desktop front end (configure with -DHR_DESKTOP=ON)\n");
+        return 1;
+    }
+    if (!hr::haveDisplay())
+        std::printf("no display found: running the headless demo race instead\n");
+    else
+        std::printf("this build has no desktop front end: running the headless demo race instead\n");
+    return demoRace(parsed.options);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-#ifdef HR_HAS_DESKTOP
-    // Options only the desktop game knows.
-    hr::desktop::DesktopFlags flags;
     bool desktop = args.empty() || args[0].empty() || args[0][0] == '-';
-    if (desktop) {
-        std::vector<std::string> rest;
-        for (auto& a : args) {
-            if (a == "--stats") flags.stats = true;
-            else if (a == "--fullscreen") flags.fullscreen = true;
-            else if (a == "--gles") flags.gles = true;
-            else if (a == "--phone" || a == "--phone=portrait") flags.phone = hr::desktop::PhoneShape::Portrait;
-            else if (a == "--phone=landscape") flags.phone = hr::desktop::PhoneShape::Landscape;
-            else rest.push_back(a);
-        }
-        args = rest;
-    }
-#endif
+    bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help");
+    if (desktop && !help) return desktopGame(args);
+
     hr::ParseResult parsed = hr::parseOptions(args);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "horserace: %s\n%s", parsed.error.c_str(), hr::usage(parsed.options.command).c_str());
@@ -56,14 +60,9 @@ int main(int argc, char** argv) {
     hr::Options& o = parsed.options;
     if (o.help || o.command == "help") {
         std::printf("%s", hr::usage(o.command == "help" ? "" : o.command).c_str());
-#ifdef HR_HAS_DESKTOP
-        if (o.command.empty() || o.command == "help")
-            std::printf("desktop game: horserace [--fullscreen] [--stats] [--script FILE] [--autopilot] [--dev-keys]\n"
-                        "              [--gles] (OpenGL ES 3.0) [--phone[=portrait|landscape]] (a phone-shaped run)\n"
-                        "              horserace --screenshot FILE.png --at SECONDS [--script FILE] [--stats]\n"
-                        "  keys: Left/Right or A/D turn, Up/W or Shift run, Space jump, Escape pause, F3 stats,\n"
-                        "  F11 fullscreen (remap in keybindings.json beside the preference store)\n");
-#endif
+        std::string desktopProgram = hr::siblingProgram(kDesktopProgram);
+        if (!desktopProgram.empty() && (o.command.empty() || o.command == "help"))
+            hr::execProgram(desktopProgram, {"--help"});
         return 0;
     }
     if (o.command == "race") return hr::runRaceCommand(o);
@@ -71,41 +70,5 @@ int main(int argc, char** argv) {
     if (o.command == "run") return hr::runAppCommand(o);
     if (o.command == "churn") return hr::runChurnCommand(o);
     if (o.command == "soak") return hr::runSoakCommand(o);
-
-    // The desktop game. Without a display there is no window: say so and race headless instead.
-#ifdef HR_HAS_DESKTOP
-    if (!o.screenshot.empty() && o.at <= 0.0) {
-        std::fprintf(stderr, "horserace: --screenshot needs --at SECONDS\n");
-        return 2;
-    }
-    if (!haveDisplay()) {
-        if (!o.screenshot.empty()) {
-            std::fprintf(stderr, "horserace: --screenshot needs a display (run it under xvfb-run)\n");
-            return 1;
-        }
-        std::printf("no display found: running the headless demo race instead\n");
-        return demoRace(o);
-    }
-    hr::desktop::DesktopResult r = hr::desktop::runDesktopGame(o, flags);
-    if (r.noDisplay) {
-        if (!o.screenshot.empty()) {
-            std::fprintf(stderr, "horserace: cannot open a window for the screenshot: %s\n", r.message.c_str());
-            return 1;
-        }
-        std::printf("no usable display (%s): running the headless demo race instead\n", r.message.c_str());
-        return demoRace(o);
-    }
-    if (!r.message.empty()) std::fprintf(stderr, "%s\n", r.message.c_str());
-    return r.exitCode;
-#else
-    if (!o.screenshot.empty()) {
-        std::fprintf(stderr, "horserace: this build has no desktop front end (configure with -DHR_DESKTOP=ON)\n");
-        return 1;
-    }
-    if (!haveDisplay())
-        std::printf("no display found: running the headless demo race instead\n");
-    else
-        std::printf("this build has no desktop front end: running the headless demo race instead\n");
-    return demoRace(o);
-#endif
+    return 2;
 }

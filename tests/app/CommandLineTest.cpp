@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/InputScript.h"
-#include "app/Options.h"
+#include "session/InputScript.h"
+#include "session/Options.h"
 #include "support/RunGame.h"
 
 namespace hr {

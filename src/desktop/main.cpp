@@ -1,0 +1,83 @@
+// horserace-desktop: the desktop game. `horserace` runs it (from beside itself) when asked for the
+// game, a screenshot or a desktop flag; without a display it hands back to the headless demo race.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "desktop/DesktopGame.h"
+#include "session/Launch.h"
+#include "session/Options.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "desktop game: horserace [--fullscreen] [--stats] [--script FILE] [--autopilot] [--dev-keys]\n"
+    "              [--gles] (OpenGL ES 3.0) [--phone[=portrait|landscape]] (as the phone build runs)\n"
+    "              horserace --screenshot FILE.png --at SECONDS [--script FILE] [--stats]\n"
+    "  keys: Left/Right or A/D turn, Up/W or Shift run, Space jump, Escape pause, F3 stats,\n"
+    "  F11 fullscreen (remap in keybindings.json beside the preference store)\n";
+
+// The race the game shows where no window opens: the same options, ridden by the autopilot.
+int demoRace(const hr::Options& o) {
+    std::vector<std::string> args{"race", "--autopilot", "--seed", std::to_string(o.seed), "--ads", o.ads};
+    if (o.level) args.insert(args.end(), {"--level", std::to_string(*o.level)});
+    if (o.horse >= 0) args.insert(args.end(), {"--horse", std::to_string(o.horse)});
+    if (o.prefs) args.insert(args.end(), {"--prefs", *o.prefs});
+    if (!o.content.empty()) args.insert(args.end(), {"--content", o.content});
+    for (auto& c : o.logCategories) args.insert(args.end(), {"--log", c});
+    if (o.devKeys) args.push_back("--dev-keys");
+    std::string headless = hr::siblingProgram("horserace");
+    if (!headless.empty()) hr::execProgram(headless, args);
+    std::fprintf(stderr, "horserace: the headless program is missing beside %s\n", "horserace-desktop");
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    hr::desktop::DesktopFlags flags;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--stats") flags.stats = true;
+        else if (a == "--fullscreen") flags.fullscreen = true;
+        else if (a == "--gles") flags.gles = true;
+        else if (a == "--phone" || a == "--phone=portrait") flags.phone = hr::desktop::PhoneShape::Portrait;
+        else if (a == "--phone=landscape") flags.phone = hr::desktop::PhoneShape::Landscape;
+        else rest.push_back(a);
+    }
+    hr::ParseResult parsed = hr::parseOptions(rest);
+    hr::Options& o = parsed.options;
+    if (parsed.error.empty() && !o.command.empty()) parsed.error = "unknown option '" + o.command + "'";
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "horserace: %s\n%s%s", parsed.error.c_str(), hr::usage("").c_str(), kUsage);
+        return 2;
+    }
+    if (o.help) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    if (!o.screenshot.empty() && o.at <= 0.0) {
+        std::fprintf(stderr, "horserace: --screenshot needs --at SECONDS\n");
+        return 2;
+    }
+    if (!hr::haveDisplay()) {
+        if (!o.screenshot.empty()) {
+            std::fprintf(stderr, "horserace: --screenshot needs a display (run it under xvfb-run)\n");
+            return 1;
+        }
+        std::printf("no display found: running the headless demo race instead\n");
+        return demoRace(o);
+    }
+    hr::desktop::DesktopResult r = hr::desktop::runDesktopGame(o, flags);
+    if (r.noDisplay) {
+        if (!o.screenshot.empty()) {
+            std::fprintf(stderr, "horserace: cannot open a window for the screenshot: %s\n", r.message.c_str());
+            return 1;
+        }
+        std::printf("no usable display (%s): running the headless demo race instead\n", r.message.c_str());
+        return demoRace(o);
+    }
+    if (!r.message.empty()) std::fprintf(stderr, "%s\n", r.message.c_str());
+    return r.exitCode;
+}
