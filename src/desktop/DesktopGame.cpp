@@ -1,6 +1,7 @@
 #include "desktop/DesktopGame.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
@@ -21,6 +22,7 @@
 #include "desktop/Font.h"
 #include "desktop/GlUtil.h"
 #include "desktop/InputMapper.h"
+#include "desktop/PhoneRun.h"
 #include "desktop/SceneBatcher.h"
 #include "desktop/SceneCollector.h"
 #include "desktop/SceneRenderer.h"
@@ -86,6 +88,8 @@ private:
     SceneBatcher batcher_;
     UiLayout layout_;
     std::unique_ptr<InputMapper> mapper_;
+    std::unique_ptr<AppLifecycle> lifecycle_;
+    std::unique_ptr<Accelerometer> accelerometer_;
     std::unique_ptr<InputScript> script_;
     std::unique_ptr<ScriptPlayer> player_;
     std::unique_ptr<Autopilot> autopilot_;
@@ -153,6 +157,18 @@ bool Game::setup(DesktopResult& r) {
     ws.hidden = screenshotMode_;
     ws.fullscreen = flags_.fullscreen && !screenshotMode_;
     ws.gles = flags_.gles;
+    const bool phone = flags_.phone != PhoneShape::None;
+    if (phone) {
+        // The phone's shape, as large as the display allows; screenshots are taken at its full size.
+        SDL_Rect usable{0, 0, 0, 0};
+        if (screenshotMode_ || SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+        glm::ivec2 size = phoneWindowSize(flags_.phone == PhoneShape::Landscape, {usable.w, usable.h});
+        ws.width = size.x;
+        ws.height = size.y;
+        ws.minWidth = std::min(size.x, 180);
+        ws.minHeight = std::min(size.y, 180);
+        if (screenshotMode_) fboSize_ = size;
+    }
     std::string error;
     if (!window_.open(ws, error)) {
         r.noDisplay = true;
@@ -205,6 +221,17 @@ bool Game::setup(DesktopResult& r) {
         bindings = loaded.bindings;
     }
     mapper_ = std::make_unique<InputMapper>(*engine_, ads_, bindings);
+    // Sent to the background (a phone) the mixer stops too; SDL_mixer keeps its voices for Resume.
+    lifecycle_ = std::make_unique<AppLifecycle>(*engine_, *mapper_, [](bool paused) {
+        if (paused) {
+            Mix_Pause(-1);
+            Mix_PauseMusic();
+        } else {
+            Mix_Resume(-1);
+            Mix_ResumeMusic();
+        }
+    });
+    if (phone) accelerometer_ = std::make_unique<Accelerometer>();
     autopilot_ = std::make_unique<Autopilot>(*engine_);
     autopilotOn_ = options_.autopilot;
 
@@ -362,9 +389,24 @@ int Game::runInteractive() {
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) running = false;
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mapper_->focusLost();
-            if (e.type == SDL_APP_WILLENTERBACKGROUND) mapper_->focusLost();
+            if (lifecycle_->handle(e)) continue;
+            SDL_Event finger;
+            if (flags_.phone != PhoneShape::None && (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+                                                     e.type == SDL_MOUSEMOTION)) {
+                // A phone has one pointer, a finger: the mouse plays it, and never hovers.
+                if (mouseAsFinger(e, logical, finger)) mapper_->handle(finger, logical, layout_);
+                continue;
+            }
             mapper_->handle(e, logical, layout_);
         }
+        if (lifecycle_->inBackground()) {
+            // The system has taken the surface away: nothing runs or draws until the app is back.
+            SDL_WaitEventTimeout(nullptr, 100);
+            last = SDL_GetPerformanceCounter();
+            continue;
+        }
+        glm::vec3 tilt;
+        if (accelerometer_ && accelerometer_->read(tilt)) engine_->input().setAcceleration(tilt);
         if (mapper_->takeFullscreenToggle()) window_.toggleFullscreen();
         if (mapper_->takeStatsToggle()) showOverlay_ = !showOverlay_;
 
