@@ -179,6 +179,14 @@ bool Game::setup(DesktopResult& r) {
 
     // The services of a run: the player's store (a fresh one in memory for screenshots, so they
     // never touch a player's progress and always look the same), the ad card, the engine.
+    if (flags_.phoneBuild && !options_.prefs && !screenshotMode_) {
+        // A phone keeps app data where the system gives it room (SDL_GetPrefPath: the app's
+        // internal storage on Android); replays live in the same folder.
+        if (char* dir = SDL_GetPrefPath("horserace", "HorseRace")) {
+            options_.prefs = std::string(dir) + "prefs.sqlite";
+            SDL_free(dir);
+        }
+    }
     session_ = std::make_unique<GameSession>(options_, !screenshotMode_, &ads_);
     engine_ = &session_->engine();
     prefs_ = &session_->prefs();
@@ -206,7 +214,7 @@ bool Game::setup(DesktopResult& r) {
 
     // Key bindings live beside the preference store; screenshots use the defaults.
     Bindings bindings = Bindings::defaults();
-    if (!screenshotMode_ && !prefsDir_.empty()) {
+    if (!screenshotMode_ && !flags_.phoneBuild && !prefsDir_.empty()) {
         BindingsCheck check{[](const std::string& k) { return SDL_GetKeyFromName(k.c_str()) != SDLK_UNKNOWN; },
                             [](const std::string& c) {
                                 std::string n = c;
@@ -455,6 +463,21 @@ DesktopResult Game::run() {
 }
 
 } // namespace
+
+DesktopFlags takeDesktopFlags(std::vector<std::string>& args) {
+    DesktopFlags flags;
+    std::vector<std::string> rest;
+    for (auto& a : args) {
+        if (a == "--stats") flags.stats = true;
+        else if (a == "--fullscreen") flags.fullscreen = true;
+        else if (a == "--gles") flags.gles = true;
+        else if (a == "--phone" || a == "--phone=portrait") flags.phone = PhoneShape::Portrait;
+        else if (a == "--phone=landscape") flags.phone = PhoneShape::Landscape;
+        else rest.push_back(a);
+    }
+    args = std::move(rest);
+    return flags;
+}
 
 DesktopResult runDesktopGame(const Options& options, const DesktopFlags& flags) {
     auto game = std::make_unique<Game>(options, flags);

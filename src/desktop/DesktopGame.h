@@ -5,6 +5,7 @@
 // optionally driven by an input script, one frame rendered off screen at the asked moment and
 // written as a PNG.
 #include <string>
+#include <vector>
 
 #include "session/Options.h"
 
@@ -19,7 +20,14 @@ struct DesktopFlags {
     bool fullscreen = false; // --fullscreen
     bool gles = false;       // --gles: OpenGL ES 3.0 instead of OpenGL 3.3 core
     PhoneShape phone = PhoneShape::None;
+    // The phone build's library (libmain.so): the store in SDL's preference folder, no key-bindings
+    // file (a phone has no keyboard to remap).
+    bool phoneBuild = false;
 };
+
+// Takes the options only the desktop game knows (--stats, --fullscreen, --gles, --phone...) out of
+// `args`, leaving the ones every front end reads.
+DesktopFlags takeDesktopFlags(std::vector<std::string>& args);
 
 struct DesktopResult {
     int exitCode = 0;

@@ -35,17 +35,8 @@ int demoRace(const hr::Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    hr::desktop::DesktopFlags flags;
-    std::vector<std::string> rest;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--stats") flags.stats = true;
-        else if (a == "--fullscreen") flags.fullscreen = true;
-        else if (a == "--gles") flags.gles = true;
-        else if (a == "--phone" || a == "--phone=portrait") flags.phone = hr::desktop::PhoneShape::Portrait;
-        else if (a == "--phone=landscape") flags.phone = hr::desktop::PhoneShape::Landscape;
-        else rest.push_back(a);
-    }
+    std::vector<std::string> rest(argv + 1, argv + argc);
+    hr::desktop::DesktopFlags flags = hr::desktop::takeDesktopFlags(rest);
     hr::ParseResult parsed = hr::parseOptions(rest);
     hr::Options& o = parsed.options;
     if (parsed.error.empty() && !o.command.empty()) parsed.error = "unknown option '" + o.command + "'";
