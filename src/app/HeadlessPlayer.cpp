@@ -6,8 +6,8 @@
 
 namespace hr {
 
-HeadlessPlayer::HeadlessPlayer(GameSession& session, const InputScript* script, bool autopilot)
-    : autopilotOn_(autopilot), autopilot_(session.engine()) {
+HeadlessPlayer::HeadlessPlayer(GameSession& session, const InputScript* script, bool autopilot, float skill)
+    : autopilotOn_(autopilot), autopilot_(session.engine(), Autopilot::withSkill(session.engine(), skill)) {
     if (!script) return;
     ScriptPlayer::Hooks h;
     h.setAutopilot = [this](bool on) { autopilotOn_ = on; };

@@ -1,5 +1,6 @@
 // horserace: the headless commands. The desktop game is a program of its own
 // (horserace-desktop, beside this one), so these commands never load a window or GL library.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,11 +8,18 @@
 #include "app/RaceCommand.h"
 #include "app/SoakCommand.h"
 #include "session/Launch.h"
+#include "session/OptionFields.h"
 #include "session/Options.h"
 
 namespace {
 
 constexpr const char* kDesktopProgram = "horserace-desktop";
+
+int badArguments(const std::string& error, const std::string& command) {
+    std::fprintf(stderr, "horserace: %s\n(horserace%s%s --help lists the options)\n", error.c_str(),
+                 command.empty() ? "" : " ", command.c_str());
+    return 2;
+}
 
 int demoRace(hr::Options o) {
     o.command = "race";
@@ -20,7 +28,7 @@ int demoRace(hr::Options o) {
     return hr::runRaceCommand(o);
 }
 
-// No command: the desktop game, or the headless demo race where there is none.
+// No command: the desktop game; in a build without one, the headless demo race.
 int desktopGame(const std::vector<std::string>& args) {
     std::string desktop = hr::siblingProgram(kDesktopProgram);
     if (!desktop.empty()) {
@@ -28,12 +36,16 @@ int desktopGame(const std::vector<std::string>& args) {
         std::fprintf(stderr, "horserace: cannot start %s\n", desktop.c_str());
         return 1;
     }
-    hr::ParseResult parsed = hr::parseOptions(args);
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "horserace: %s\n%s", parsed.error.c_str(), hr::usage("").c_str());
-        return 2;
-    }
-    if (!parsed.options.screenshot.empty()) {
+    hr::Options o;
+    CLI::App app("The desktop game (not in this build).", "horserace");
+    hr::cli::style(app);
+    hr::cli::desktopGame(app, o);
+    std::string help;
+    std::string error = hr::cli::parse(app, args, help);
+    if (error.empty()) error = hr::cli::crossCheck(o);
+    if (error.empty()) error = hr::cli::checkAgainstContent(o);
+    if (!error.empty()) return badArguments(error, "");
+    if (!o.screenshot.empty()) {
         std::fprintf(stderr, "horserace: this build has no desktop front end (configure with -DHR_DESKTOP=ON)\n");
         return 1;
     }
@@ -41,34 +53,36 @@ int desktopGame(const std::vector<std::string>& args) {
         std::printf("no display found: running the headless demo race instead\n");
     else
         std::printf("this build has no desktop front end: running the headless demo race instead\n");
-    return demoRace(parsed.options);
+    return demoRace(o);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h");
     bool desktop = args.empty() || args[0].empty() || args[0][0] == '-';
-    bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help");
     if (desktop && !help) return desktopGame(args);
 
     hr::ParseResult parsed = hr::parseOptions(args);
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "horserace: %s\n%s", parsed.error.c_str(), hr::usage(parsed.options.command).c_str());
-        return 2;
-    }
     hr::Options& o = parsed.options;
-    if (o.help || o.command == "help") {
-        std::printf("%s", hr::usage(o.command == "help" ? "" : o.command).c_str());
+    if (!parsed.error.empty())
+        return badArguments(parsed.error, hr::usage(args[0]) != hr::usage("") ? args[0] : std::string());
+    if (!parsed.help.empty()) {
+        std::printf("%s", parsed.help.c_str());
         std::string desktopProgram = hr::siblingProgram(kDesktopProgram);
-        if (!desktopProgram.empty() && (o.command.empty() || o.command == "help"))
+        if (!desktopProgram.empty() && (help || args[0] == "help")) {
+            std::printf("\n");
             hr::execProgram(desktopProgram, {"--help"});
+        }
         return 0;
     }
+    if (std::string error = hr::cli::checkAgainstContent(o); !error.empty()) return badArguments(error, o.command);
     if (o.command == "race") return hr::runRaceCommand(o);
     if (o.command == "components") return hr::runComponentsCommand(o);
     if (o.command == "run") return hr::runAppCommand(o);
     if (o.command == "churn") return hr::runChurnCommand(o);
     if (o.command == "soak") return hr::runSoakCommand(o);
-    return 2;
+    if (o.command == "levels") return hr::runLevelsCommand(o);
+    return badArguments("no command", "");
 }

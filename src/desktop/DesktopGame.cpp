@@ -1,5 +1,6 @@
 #include "desktop/DesktopGame.h"
 
+#include <CLI/CLI.hpp>
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <imgui.h>
@@ -464,19 +465,21 @@ DesktopResult Game::run() {
 
 } // namespace
 
-DesktopFlags takeDesktopFlags(std::vector<std::string>& args) {
-    DesktopFlags flags;
-    std::vector<std::string> rest;
-    for (auto& a : args) {
-        if (a == "--stats") flags.stats = true;
-        else if (a == "--fullscreen") flags.fullscreen = true;
-        else if (a == "--gles") flags.gles = true;
-        else if (a == "--phone" || a == "--phone=portrait") flags.phone = PhoneShape::Portrait;
-        else if (a == "--phone=landscape") flags.phone = PhoneShape::Landscape;
-        else rest.push_back(a);
-    }
-    args = std::move(rest);
-    return flags;
+void addDesktopFlags(CLI::App& app, DesktopFlags& flags) {
+    app.add_flag("--stats", flags.stats, "draw calls and triangles per frame (on stdout) and the overlay");
+    app.add_flag("--fullscreen", flags.fullscreen, "start in fullscreen");
+    app.add_flag("--gles", flags.gles, "draw with OpenGL ES 3.0, as the phone does");
+    const CLI::Validator shapes(
+        [](std::string& v) { return v.empty() || v == "portrait" || v == "landscape" ? "" : "expected portrait or landscape"; },
+        "portrait|landscape");
+    app.add_option_function<std::string>(
+           "--phone",
+           [&flags](const std::string& shape) {
+               flags.phone = shape == "landscape" ? PhoneShape::Landscape : PhoneShape::Portrait;
+           },
+           "run as the phone build does, in its shape (--phone, or --phone=landscape)")
+        ->expected(0, 1)
+        ->check(shapes);
 }
 
 DesktopResult runDesktopGame(const Options& options, const DesktopFlags& flags) {

@@ -9,6 +9,10 @@
 
 #include "session/Options.h"
 
+namespace CLI {
+class App;
+}
+
 namespace hr::desktop {
 
 // --phone: the game as a phone runs it (a 9:19.5 window, the mouse as one finger, no keyboard
@@ -25,9 +29,8 @@ struct DesktopFlags {
     bool phoneBuild = false;
 };
 
-// Takes the options only the desktop game knows (--stats, --fullscreen, --gles, --phone...) out of
-// `args`, leaving the ones every front end reads.
-DesktopFlags takeDesktopFlags(std::vector<std::string>& args);
+// The options only the desktop game knows (--stats, --fullscreen, --gles, --phone), on its parser.
+void addDesktopFlags(CLI::App& app, DesktopFlags& flags);
 
 struct DesktopResult {
     int exitCode = 0;

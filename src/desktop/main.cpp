@@ -1,21 +1,26 @@
 // horserace-desktop: the desktop game. `horserace` runs it (from beside itself) when asked for the
 // game, a screenshot or a desktop flag; without a display it hands back to the headless demo race.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "desktop/DesktopGame.h"
 #include "session/Launch.h"
+#include "session/OptionFields.h"
 #include "session/Options.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "desktop game: horserace [--fullscreen] [--stats] [--script FILE] [--autopilot] [--dev-keys]\n"
-    "              [--gles] (OpenGL ES 3.0) [--phone[=portrait|landscape]] (as the phone build runs)\n"
-    "              horserace --screenshot FILE.png --at SECONDS [--script FILE] [--stats]\n"
+constexpr const char* kAbout =
+    "The desktop game: horserace [OPTIONS], or horserace --screenshot FILE.png --at SECONDS [--script FILE].\n"
     "  keys: Left/Right or A/D turn, Up/W or Shift run, Space jump, Escape pause, F3 stats,\n"
-    "  F11 fullscreen (remap in keybindings.json beside the preference store)\n";
+    "  F11 fullscreen (remap in keybindings.json beside the preference store)";
+
+int badArguments(const std::string& error) {
+    std::fprintf(stderr, "horserace: %s\n(horserace --help lists the options)\n", error.c_str());
+    return 2;
+}
 
 // The race the game shows where no window opens: the same options, ridden by the autopilot.
 int demoRace(const hr::Options& o) {
@@ -35,19 +40,21 @@ int demoRace(const hr::Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> rest(argv + 1, argv + argc);
-    hr::desktop::DesktopFlags flags = hr::desktop::takeDesktopFlags(rest);
-    hr::ParseResult parsed = hr::parseOptions(rest);
-    hr::Options& o = parsed.options;
-    if (parsed.error.empty() && !o.command.empty()) parsed.error = "unknown option '" + o.command + "'";
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "horserace: %s\n%s%s", parsed.error.c_str(), hr::usage("").c_str(), kUsage);
-        return 2;
-    }
-    if (o.help) {
-        std::printf("%s", kUsage);
+    hr::Options o;
+    hr::desktop::DesktopFlags flags;
+    CLI::App app(kAbout, "horserace");
+    hr::cli::style(app);
+    hr::cli::desktopGame(app, o);
+    hr::desktop::addDesktopFlags(app, flags);
+    std::string help;
+    std::string error = hr::cli::parse(app, std::vector<std::string>(argv + 1, argv + argc), help);
+    if (!help.empty()) {
+        std::printf("%s", help.c_str());
         return 0;
     }
+    if (error.empty()) error = hr::cli::crossCheck(o);
+    if (error.empty()) error = hr::cli::checkAgainstContent(o);
+    if (!error.empty()) return badArguments(error);
     if (!o.screenshot.empty() && o.at <= 0.0) {
         std::fprintf(stderr, "horserace: --screenshot needs --at SECONDS\n");
         return 2;

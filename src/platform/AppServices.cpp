@@ -10,6 +10,11 @@ extern char** environ;
 
 namespace hr {
 
+AppState& AppState::process() {
+    static AppState state;
+    return state;
+}
+
 std::string AppServices::version() { return HR_VERSION; }
 
 bool AppServices::isOpenableUrl(std::string_view url) {

@@ -1,5 +1,6 @@
 #pragma once
-// The command line: `horserace [COMMAND] [OPTIONS]`. Bad arguments give one line and exit code 2.
+// The command line: `horserace [COMMAND] [OPTIONS]`. Each command takes only its own options (see
+// OptionFields.h); bad arguments give one line and exit code 2.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,14 +9,17 @@
 namespace hr {
 
 struct Options {
-    std::string command; // "", "race", "run", "components", "churn", "soak", "help"
+    std::string command; // "", "race", "run", "components", "churn", "soak", "levels", "help"
     std::optional<int> level;
     int horse = -1; // -1: the stored selection
     uint64_t seed = 1;
     bool autopilot = false;
+    double autopilotSkill = 1.0; // race: 1 the autopilot as it is, lower a sloppier rider
     std::string script;
     std::string ads = "complete"; // complete | skip | fail | absent
     bool json = false;
+    bool table = false;           // levels: print the difficulty curve
+    std::string reference;        // levels: write the reference finish times to this file
     std::optional<std::string> prefs;
     std::string content;
     std::vector<std::string> logCategories; // --log [CATEGORY]
@@ -26,17 +30,19 @@ struct Options {
     int races = 1000;                       // soak: races in the session
     std::optional<int> warmup;              // soak: races before memory and counts must hold still
     bool devKeys = false;
-    bool help = false;
-    std::string screenshot;
-    double at = 0.0;
+    std::string screenshot; // desktop
+    double at = 0.0;        // desktop: --screenshot's moment
 };
 
 struct ParseResult {
     Options options;
     std::string error; // non-empty: bad arguments
+    std::string help;  // non-empty: --help was asked for; print it and stop
 };
 
+// The headless program's commands. An empty command (the desktop game) is not parsed here.
 ParseResult parseOptions(const std::vector<std::string>& args);
+// The help of one command ("" for the program's).
 std::string usage(const std::string& command);
 
 } // namespace hr

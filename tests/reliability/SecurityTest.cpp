@@ -19,6 +19,7 @@
 #include "platform/Resources.h"
 #include "platform/SqlitePrefs.h"
 #include "reliability/ChildProcess.h"
+#include "support/TempDir.h"
 
 namespace hr {
 namespace {
@@ -38,18 +39,7 @@ std::set<std::string> listTree(const fs::path& root) {
     return out;
 }
 
-struct TempDir {
-    fs::path path;
-    explicit TempDir(const std::string& name) {
-        path = fs::temp_directory_path() / ("hr-security-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using test::TempDir;
 
 // --- Web addresses ---
 
@@ -138,14 +128,14 @@ int zombieChildren() {
 
 TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     TempDir dir("opener");
-    const fs::path bin = dir.path / "bin";
+    const fs::path bin = dir.path() / "bin";
     fs::create_directories(bin);
-    const fs::path argsFile = dir.path / "args";
+    const fs::path argsFile = dir.path() / "args";
     {
         std::ofstream script(bin / "xdg-open");
         script << "#!/bin/sh\n"
                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-               << (dir.path / "args.tmp").string() << "'\nmv '" << (dir.path / "args.tmp").string() << "' '"
+               << (dir.path() / "args.tmp").string() << "'\nmv '" << (dir.path() / "args.tmp").string() << "' '"
                << argsFile.string() << "'\n";
     }
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
@@ -153,7 +143,7 @@ TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     const std::string savedPath = oldPath ? oldPath : "";
     setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
     const fs::path cwd = fs::current_path();
-    fs::current_path(dir.path);
+    fs::current_path(dir.path());
 
     Log log;
     auto app = std::make_unique<AppServices>(log);
@@ -169,7 +159,7 @@ TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     ASSERT_TRUE(fs::exists(argsFile)) << "the stand-in opener never ran";
     EXPECT_EQ(readBytes(argsFile), url + "\n");
     for (const char* marker : {"pwned1", "pwned2", "pwned3", "pwned4"})
-        EXPECT_FALSE(fs::exists(dir.path / marker)) << marker;
+        EXPECT_FALSE(fs::exists(dir.path() / marker)) << marker;
 
     // Once the opener has finished it is collected, not left as a zombie until the game exits.
     for (int i = 0; i < 500 && zombieChildren() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -182,14 +172,14 @@ TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
 // Each path is tried as a template; `inside` ones may load (or be missing), the others are refused.
 TEST(ResourcePath, EveryWayOutOfTheContentFolderIsRefused) {
     TempDir dir("content");
-    const fs::path content = dir.path / "content";
-    const fs::path outside = dir.path / "outside";
+    const fs::path content = dir.path() / "content";
+    const fs::path outside = dir.path() / "outside";
     // A sibling whose name starts like the content folder's: a plain prefix test would let it through.
-    const fs::path sibling = dir.path / "content-evil";
+    const fs::path sibling = dir.path() / "content-evil";
     for (const fs::path& d : {content / "Env", outside, sibling})
         fs::create_directories(d);
     std::ofstream(content / "Env" / "Ok.json") << R"({"name": "Ok"})";
-    for (const fs::path& d : {outside, sibling, dir.path})
+    for (const fs::path& d : {outside, sibling, dir.path()})
         std::ofstream(d / "Evil.json") << R"({"name": "Evil"})";
     fs::create_symlink(outside, content / "LinkedOut");                          // a folder link leading out
     fs::create_symlink(outside / "Evil.json", content / "Env" / "FileOut.json"); // a file link leading out
@@ -234,8 +224,8 @@ TEST(ResourcePath, EveryWayOutOfTheContentFolderIsRefused) {
         {"Sibling/Evil", false},
     };
     // Also through a content root given with a trailing slash or reached through a link.
-    fs::create_symlink(content, dir.path / "content-link");
-    for (const fs::path& root : {content, fs::path(content.string() + "/"), dir.path / "content-link"}) {
+    fs::create_symlink(content, dir.path() / "content-link");
+    for (const fs::path& root : {content, fs::path(content.string() + "/"), dir.path() / "content-link"}) {
         Resources resources(root);
         for (const Case& c : cases) {
             SCOPED_TRACE("root '" + root.string() + "', path '" + c.path + "'");
@@ -281,7 +271,7 @@ TEST(PrefsPath, IsUsedAsAFileNameAndNeverInterpreted) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE("--prefs '" + c.option + "'");
-        const fs::path cwd = dir.path / std::to_string(++n);
+        const fs::path cwd = dir.path() / std::to_string(++n);
         fs::create_directories(cwd);
         const test::ChildResult run =
             test::runGame({.args = {"run", "--until", "3", "--prefs", c.option, "--json"}, .cwd = cwd});
