@@ -4,19 +4,28 @@
 // screenshot mode the README and the smoke test use: fixed 1/60 s frames from the splash on,
 // optionally driven by an input script, one frame rendered off screen at the asked moment and
 // written as a PNG.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Math.h"
 #include "session/Options.h"
 
 namespace CLI {
 class App;
 }
 
+namespace hr {
+class Engine;
+class SceneObject;
+} // namespace hr
+
 namespace hr::desktop {
 
-// --phone: the game as a phone runs it (a 9:19.5 window, the mouse as one finger, no keyboard
-// hints, tilt from the accelerometer, pause when sent to the background).
+class UiLayout;
+
+// --phone: the game as a phone runs it (a 9:19.5 window, the mouse as one finger, tilt from the
+// accelerometer, pause when sent to the background, Back).
 enum class PhoneShape { None, Portrait, Landscape };
 
 struct DesktopFlags {
@@ -27,6 +36,9 @@ struct DesktopFlags {
     // The phone build's library (libmain.so): the store in SDL's preference folder, no key-bindings
     // file (a phone has no keyboard to remap).
     bool phoneBuild = false;
+    glm::ivec2 windowSize{1280, 720}; // the first window's size (shrunk to fit the display)
+    bool unpaced = false;    // no sleeping between frames (tests drive frames themselves)
+    float anisotropy = 0.0f; // anisotropic filtering; 0 picks it for the renderer (off on CPU rasterizers)
 };
 
 // The options only the desktop game knows (--stats, --fullscreen, --gles, --phone), on its parser.
@@ -39,5 +51,25 @@ struct DesktopResult {
 };
 
 DesktopResult runDesktopGame(const Options& options, const DesktopFlags& flags);
+
+// The interactive game one frame at a time, for tests that press the drawn controls with real SDL
+// events: open it, push events onto SDL's queue, run frames, look at the engine and the layout.
+class DesktopGame {
+public:
+    class Game;
+    DesktopGame(const Options& options, const DesktopFlags& flags);
+    ~DesktopGame();
+    bool open(DesktopResult& r);
+    // One frame on `dt` seconds: SDL's events, input, the engine, the picture. False at the end.
+    bool frame(double dt);
+    Engine& engine();
+    const UiLayout& layout() const;     // the UI as drawn by the last frame
+    const SceneObject* pressedObject() const; // what a pointer holds down
+    glm::ivec2 windowSize() const;
+    glm::vec3 drawnPosition(const SceneObject& body) const; // where the last picture put a body
+
+private:
+    std::unique_ptr<Game> game_;
+};
 
 } // namespace hr::desktop

@@ -12,11 +12,8 @@ namespace hr::desktop {
 
 namespace {
 
-// A 6.1-inch phone's screen in points: 9 : 19.5.
 constexpr int kShortSide = 390;
 constexpr int kLongSide = 845;
-// Room left for the window's frame and a panel on the desktop.
-constexpr int kDesktopMargin = 80;
 
 // The finger the mouse plays: one touch device, one finger.
 constexpr SDL_TouchID kMouseTouch = 1;
@@ -24,14 +21,8 @@ constexpr SDL_FingerID kMouseFinger = 0;
 
 } // namespace
 
-glm::ivec2 phoneWindowSize(bool landscape, glm::ivec2 usable) {
-    glm::ivec2 size = landscape ? glm::ivec2(kLongSide, kShortSide) : glm::ivec2(kShortSide, kLongSide);
-    if (usable.x > 0 && usable.y > 0) {
-        const float fit = std::min({1.0f, float(usable.x - kDesktopMargin) / float(size.x),
-                                    float(usable.y - kDesktopMargin) / float(size.y)});
-        if (fit > 0.0f) size = glm::ivec2(glm::round(glm::vec2(size) * fit));
-    }
-    return size;
+glm::ivec2 phoneWindowSize(bool landscape) {
+    return landscape ? glm::ivec2(kLongSide, kShortSide) : glm::ivec2(kShortSide, kLongSide);
 }
 
 bool mouseAsFinger(const SDL_Event& mouse, glm::vec2 window, SDL_Event& finger) {

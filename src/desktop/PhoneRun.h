@@ -17,9 +17,8 @@ namespace hr::desktop {
 
 class InputMapper;
 
-// A 9:19.5 screen, held upright or on its side, as large as fits in `usable` (the display's usable
-// area; a zero size means "unknown", which gives 390 x 845 or its side form).
-glm::ivec2 phoneWindowSize(bool landscape, glm::ivec2 usable);
+// A 6.1-inch phone's 9:19.5 screen in points, held upright (390 x 845) or on its side.
+glm::ivec2 phoneWindowSize(bool landscape);
 
 // A left-button mouse event as the one finger of a touch screen (other mouse events: none, a phone
 // has no hovering pointer). `window` is the logical window size the finger's 0..1 place is taken of.

@@ -11,6 +11,10 @@ struct SDL_Window;
 
 namespace hr::desktop {
 
+// The size of the first window: the wanted one, shrunk (same shape) to fit a display whose usable
+// area is `usable` with room for the window's frame.
+glm::ivec2 fitWindow(glm::ivec2 wanted, glm::ivec2 usable);
+
 class Window {
 public:
     struct Settings {
@@ -19,9 +23,7 @@ public:
         bool fullscreen = false;
         bool hidden = false; // screenshots render off screen
         bool vsync = true;
-        bool gles = false;   // OpenGL ES 3.0 from the start (--gles)
-        int minWidth = 480;  // smallest size the player may drag it to
-        int minHeight = 270;
+        bool gles = false; // OpenGL ES 3.0 from the start (--gles)
     };
 
     Window() = default;

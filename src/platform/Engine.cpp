@@ -61,6 +61,7 @@ void Engine::frame(int64_t realFrameTicks) {
         clock_.setInPhysics(false);
         physicsAccumulator_ -= Clock::kFixedStepTicks;
         ++steps;
+        ++physicsTicks_;
     }
     if (steps == kMaxPhysicsStepsPerFrame && physicsAccumulator_ >= Clock::kFixedStepTicks)
         physicsAccumulator_ %= Clock::kFixedStepTicks;

@@ -1,6 +1,6 @@
 // The phone-shaped run of the desktop game: the app sent to the background pauses a race and
 // silences it, coming back resumes what going away paused; Back pauses in a race and goes one panel
-// back in the menus; the mouse plays a single finger; the window keeps the phone's proportions.
+// back in the menus; the mouse plays a single finger.
 // On the real scenes, with SDL events made by hand (no window needed).
 #ifdef HR_HAS_DESKTOP
 #include <gtest/gtest.h>
@@ -173,21 +173,6 @@ TEST(PhoneRun, TheMouseIsOneFingerThatNeverHovers) {
         EXPECT_FLOAT_EQ(f.tfinger.x, 0.5f);
         EXPECT_FLOAT_EQ(f.tfinger.y, 0.25f);
     }
-}
-
-TEST(PhoneRun, TheWindowHasThePhonesProportionsAndFitsTheDisplay) {
-    struct Case {
-        bool landscape;
-        glm::ivec2 display, expected;
-    };
-    for (const Case& c : {Case{false, {0, 0}, {390, 845}}, Case{true, {0, 0}, {845, 390}},
-                          Case{false, {3840, 2160}, {390, 845}}, Case{true, {1280, 720}, {845, 390}}}) {
-        EXPECT_EQ(phoneWindowSize(c.landscape, c.display), c.expected);
-    }
-    // Too short a display: scaled down, the shape kept.
-    glm::ivec2 s = phoneWindowSize(false, {1280, 720});
-    EXPECT_LE(s.y, 720 - 40);
-    EXPECT_NEAR(double(s.y) / double(s.x), 19.5 / 9.0, 0.01);
 }
 
 } // namespace

@@ -17,37 +17,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "support/DesktopRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-bool onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string p = path;
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find(':', start);
-        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && fs::exists(fs::path(dir) / program)) return true;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return false;
-}
-
-std::string run(const std::string& cmd, int& status) {
-    std::string out;
-    FILE* f = popen((cmd + " 2>&1").c_str(), "r");
-    if (!f) {
-        status = -1;
-        return out;
-    }
-    char buf[512];
-    while (fgets(buf, sizeof buf, f)) out += buf;
-    status = pclose(f);
-    return out;
-}
 
 struct Shot {
     std::string name;
@@ -55,6 +29,7 @@ struct Shot {
     double at = 0;
     std::string scene;
     size_t minColours = 0;
+    int width = 1280, height = 720; // the window's shape
 };
 
 fs::path scriptsDir() { return fs::path(HR_TEST_FIXTURES).parent_path() / "desktop" / "scripts"; }
@@ -68,7 +43,10 @@ std::vector<Shot> loadShots() {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream ss(line);
         Shot s;
-        if (ss >> s.name >> s.script >> s.at >> s.scene >> s.minColours) shots.push_back(s);
+        if (!(ss >> s.name >> s.script >> s.at >> s.scene >> s.minColours)) continue;
+        std::string size;
+        if (ss >> size && std::sscanf(size.c_str(), "%dx%d", &s.width, &s.height) != 2) continue;
+        shots.push_back(s);
     }
     return shots;
 }
@@ -79,9 +57,9 @@ void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
 class DesktopSmoke : public ::testing::TestWithParam<Shot> {
 protected:
     void SetUp() override {
-        if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing (package xvfb): the desktop smoke test is skipped";
+        if (!hr::test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing (package xvfb): the desktop smoke test is skipped";
         int status = 0;
-        std::string help = run(std::string("'") + HR_HORSERACE_EXE + "' --help", status);
+        std::string help = hr::test::runCommand(std::string("'") + HR_HORSERACE_EXE + "' --help", status);
         if (help.find("--screenshot") == std::string::npos)
             GTEST_SKIP() << "this build has no desktop front end (HR_DESKTOP is off)";
     }
@@ -95,18 +73,19 @@ TEST_P(DesktopSmoke, ScreenshotShowsTheScreen) {
     fs::path script = scriptsDir() / s.script;
     char at[32];
     std::snprintf(at, sizeof at, "%.2f", s.at);
-    std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' '" + std::string(HR_HORSERACE_EXE) + "' --screenshot '" +
-                      png.string() + "' --at " + at + " --script '" + script.string() + "'";
+    std::string window = std::to_string(s.width) + "x" + std::to_string(s.height);
+    std::string cmd = "xvfb-run -a -s '-screen 0 1920x1200x24' '" + std::string(HR_HORSERACE_EXE) + "' --screenshot '" +
+                      png.string() + "' --at " + at + " --script '" + script.string() + "' --window " + window;
     int status = 0;
-    std::string out = run(cmd, status);
+    std::string out = hr::test::runCommand(cmd, status);
     ASSERT_EQ(status, 0) << cmd << "\n" << out;
     EXPECT_NE(out.find("(scene " + s.scene + ")"), std::string::npos) << out;
 
     int w = 0, h = 0, n = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.string().c_str(), &w, &h, &n, 4), stbi_image_free);
     ASSERT_TRUE(px) << "no readable PNG at " << png;
-    EXPECT_EQ(w, 1280);
-    EXPECT_EQ(h, 720);
+    EXPECT_EQ(w, s.width);
+    EXPECT_EQ(h, s.height);
     std::unordered_map<uint32_t, size_t> counts;
     for (int i = 0; i < w * h; ++i) {
         const unsigned char* p = px.get() + size_t(i) * 4;
