@@ -9,9 +9,9 @@ endforeach()
 set(allowed_session platform ${game} session)
 set(allowed_app platform ${game} session app)
 set(allowed_desktop platform ${game} session desktop)
-# Bullet, Recast/Detour and SQLite are the engine layer's; SDL, OpenGL and ImGui the desktop's.
+# Bullet, Recast/Detour and SQLite are the engine layer's; SDL, OpenGL (ES) and ImGui the desktop's.
 set(engine_only_libs "<(bt[A-Za-z]*|Bullet[A-Za-z]*/|LinearMath/|bullet/|Recast|Detour|recastnavigation/|sqlite3)")
-set(desktop_only_libs "<(SDL|GL/|imgui)")
+set(desktop_only_libs "<(SDL|GL/|GLES[23]/|imgui)")
 
 set(faults "")
 foreach(folder platform ${game} session app desktop)

@@ -1,7 +1,8 @@
 #include "desktop/DesktopGame.h"
 
-#include <GL/glew.h>
+#include <CLI/CLI.hpp>
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
@@ -23,10 +24,12 @@
 #include "desktop/Font.h"
 #include "desktop/GlUtil.h"
 #include "desktop/InputMapper.h"
+#include "desktop/PhoneRun.h"
 #include "desktop/SceneBatcher.h"
 #include "desktop/SceneCollector.h"
 #include "desktop/ReplayViewer.h"
 #include "desktop/SceneRenderer.h"
+#include "desktop/SdlFileSource.h"
 #include "desktop/UiLayout.h"
 #include "desktop/UiRenderer.h"
 #include "desktop/Window.h"
@@ -110,6 +113,8 @@ private:
     SceneBatcher batcher_;
     UiLayout layout_;
     std::unique_ptr<InputMapper> mapper_;
+    std::unique_ptr<AppLifecycle> lifecycle_;
+    std::unique_ptr<Accelerometer> accelerometer_;
     std::unique_ptr<InputScript> script_;
     std::unique_ptr<ScriptPlayer> player_;
     std::unique_ptr<Autopilot> autopilot_;
@@ -181,21 +186,41 @@ bool Game::setup(DesktopResult& r) {
     ws.height = flags_.windowSize.y;
     ws.hidden = screenshotMode_;
     ws.fullscreen = flags_.fullscreen && !screenshotMode_;
+    ws.gles = flags_.gles;
+    const bool phone = flags_.phone != PhoneShape::None;
+    if (phone) {
+        // The phone's shape (the window shrinks it to fit the display); screenshots at its full size.
+        const glm::ivec2 size = phoneWindowSize(flags_.phone == PhoneShape::Landscape);
+        ws.width = size.x;
+        ws.height = size.y;
+        fboSize_ = size;
+    }
     std::string error;
     if (!window_.open(ws, error)) {
         r.noDisplay = true;
         r.message = error;
         return false;
     }
+    if (flags_.stats) std::printf("context %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 
     // The services of a run: the player's store (a fresh one in memory for screenshots, so they
     // never touch a player's progress and always look the same), the ad card, the engine.
+    if (flags_.phoneBuild && !options_.prefs && !screenshotMode_) {
+        // A phone keeps app data where the system gives it room (SDL_GetPrefPath: the app's
+        // internal storage on Android); replays live in the same folder.
+        if (char* dir = SDL_GetPrefPath("horserace", "HorseRace")) {
+            options_.prefs = std::string(dir) + "prefs.sqlite";
+            SDL_free(dir);
+        }
+    }
     session_ = std::make_unique<GameSession>(options_, !screenshotMode_, &ads_);
     engine_ = &session_->engine();
     prefs_ = &session_->prefs();
     if (!session_->prefsPath().empty()) prefsDir_ = fs::path(session_->prefsPath()).parent_path().string();
     ads_.pacer().setStore(prefs_);
     if (screenshotMode_) ads_.setScripted(options_.ads == "skip" || options_.ads == "fail" ? options_.ads : "complete");
+    // Content is read through SDL, as the phone build must (its content is packed in the app).
+    engine_->resources().setFileSource(std::make_shared<SdlFileSource>());
     Engine* eng = engine_;
     std::string audioMessage;
     auto audio = std::make_unique<DesktopAudio>(audioMessage);
@@ -219,7 +244,7 @@ bool Game::setup(DesktopResult& r) {
 
     // Key bindings live beside the preference store; screenshots use the defaults.
     Bindings bindings = Bindings::defaults();
-    if (!screenshotMode_ && !prefsDir_.empty()) {
+    if (!screenshotMode_ && !flags_.phoneBuild && !prefsDir_.empty()) {
         BindingsCheck check{[](const std::string& k) { return SDL_GetKeyFromName(k.c_str()) != SDLK_UNKNOWN; },
                             [](const std::string& c) {
                                 std::string n = c;
@@ -234,6 +259,17 @@ bool Game::setup(DesktopResult& r) {
         bindings = loaded.bindings;
     }
     mapper_ = std::make_unique<InputMapper>(*engine_, ads_, bindings);
+    // Sent to the background (a phone) the mixer stops too; SDL_mixer keeps its voices for Resume.
+    lifecycle_ = std::make_unique<AppLifecycle>(*engine_, *mapper_, [](bool paused) {
+        if (paused) {
+            Mix_Pause(-1);
+            Mix_PauseMusic();
+        } else {
+            Mix_Resume(-1);
+            Mix_ResumeMusic();
+        }
+    });
+    if (phone) accelerometer_ = std::make_unique<Accelerometer>();
     autopilot_ = std::make_unique<Autopilot>(*engine_);
     autopilotOn_ = options_.autopilot;
 
@@ -261,7 +297,7 @@ bool Game::setup(DesktopResult& r) {
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsDark();
     imgui_ = ImGui_ImplSDL2_InitForOpenGL(window_.sdl(), SDL_GL_GetCurrentContext()) &&
-             ImGui_ImplOpenGL3_Init("#version 330 core");
+             ImGui_ImplOpenGL3_Init(window_.flavour() == GlFlavour::Es30 ? "#version 300 es" : "#version 330 core");
 
     // --level N (and --horse H) go straight to a race, for trying a level or measuring it.
     if (options_.horse >= 0) prefs_->setInt(PrefKeys::kCurrentPlayerSelect, options_.horse);
@@ -526,15 +562,29 @@ bool Game::frame(double dt, int& code) {
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) running = false;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mapper_->focusLost();
-        if (e.type == SDL_APP_WILLENTERBACKGROUND) mapper_->focusLost();
+        if (lifecycle_->handle(e)) continue;
         if (viewer_) {
             // While a replay shows, the race waits: input goes to the replay's controls.
             if (imgui_) ImGui_ImplSDL2_ProcessEvent(&e);
             if (e.type == SDL_KEYDOWN && !e.key.repeat) viewerKey(e.key.keysym.sym);
             continue;
         }
+        SDL_Event finger;
+        if (flags_.phone != PhoneShape::None &&
+            (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION)) {
+            // A phone has one pointer, a finger: the mouse plays it, and never hovers.
+            if (mouseAsFinger(e, logical, finger)) mapper_->handle(finger, logical, layout_);
+            continue;
+        }
         mapper_->handle(e, logical, layout_);
     }
+    if (lifecycle_->inBackground()) {
+        // The system has taken the surface away: nothing runs or draws until the app is back.
+        SDL_WaitEventTimeout(nullptr, 100);
+        return running;
+    }
+    glm::vec3 tilt;
+    if (accelerometer_ && accelerometer_->read(tilt)) engine_->input().setAcceleration(tilt);
     if (mapper_->takeFullscreenToggle()) window_.toggleFullscreen();
     if (mapper_->takeStatsToggle()) showOverlay_ = !showOverlay_;
 
@@ -599,6 +649,23 @@ DesktopResult Game::run() {
     if (!setup(r)) return r;
     r.exitCode = screenshotMode_ ? runScreenshot() : flags_.benchFrames > 0 ? runFrameBench() : runInteractive();
     return r;
+}
+
+void addDesktopFlags(CLI::App& app, DesktopFlags& flags) {
+    app.add_flag("--stats", flags.stats, "draw calls and triangles per frame (on stdout) and the overlay");
+    app.add_flag("--fullscreen", flags.fullscreen, "start in fullscreen");
+    app.add_flag("--gles", flags.gles, "draw with OpenGL ES 3.0, as the phone does");
+    const CLI::Validator shapes(
+        [](std::string& v) { return v.empty() || v == "portrait" || v == "landscape" ? "" : "expected portrait or landscape"; },
+        "portrait|landscape");
+    app.add_option_function<std::string>(
+           "--phone",
+           [&flags](const std::string& shape) {
+               flags.phone = shape == "landscape" ? PhoneShape::Landscape : PhoneShape::Portrait;
+           },
+           "run as the phone build does, in its shape (--phone, or --phone=landscape)")
+        ->expected(0, 1)
+        ->check(shapes);
 }
 
 DesktopResult runDesktopGame(const Options& options, const DesktopFlags& flags) {

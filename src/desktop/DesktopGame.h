@@ -6,9 +6,14 @@
 // written as a PNG.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Math.h"
 #include "session/Options.h"
+
+namespace CLI {
+class App;
+}
 
 namespace hr {
 class Engine;
@@ -19,14 +24,26 @@ namespace hr::desktop {
 
 class UiLayout;
 
+// --phone: the game as a phone runs it (a 9:19.5 window, the mouse as one finger, tilt from the
+// accelerometer, pause when sent to the background, Back).
+enum class PhoneShape { None, Portrait, Landscape };
+
 struct DesktopFlags {
     bool stats = false;      // --stats: draw calls and triangles per frame on stdout
     bool fullscreen = false; // --fullscreen
+    bool gles = false;       // --gles: OpenGL ES 3.0 instead of OpenGL 3.3 core
+    PhoneShape phone = PhoneShape::None;
+    // The phone build's library (libmain.so): the store in SDL's preference folder, no key-bindings
+    // file (a phone has no keyboard to remap).
+    bool phoneBuild = false;
     glm::ivec2 windowSize{1280, 720}; // the first window's size (shrunk to fit the display)
     bool unpaced = false;    // no sleeping between frames (tests drive frames themselves)
     float anisotropy = 0.0f; // anisotropic filtering; 0 picks it for the renderer (off on CPU rasterizers)
     int benchFrames = 0;     // --bench-frames N: time N drawn frames after --at seconds, then exit
 };
+
+// The options only the desktop game knows (--stats, --fullscreen, --gles, --phone), on its parser.
+void addDesktopFlags(CLI::App& app, DesktopFlags& flags);
 
 struct DesktopResult {
     int exitCode = 0;

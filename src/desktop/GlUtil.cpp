@@ -19,7 +19,8 @@ std::string infoLog(GLuint id, GetIv getIv, GetLog getLog) {
 
 GLuint compile(GLenum type, const char* src, const char* name, std::string& error) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[2] = {shaderPrefix(glInfo().flavour), src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -77,7 +78,7 @@ GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps, float anis
 }
 
 void setAnisotropy(GLuint texture, float anisotropy) {
-    if (!GLEW_EXT_texture_filter_anisotropic) return;
+    if (!glInfo().anisotropy) return;
     GLfloat maxAniso = 1.0f;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
     glBindTexture(GL_TEXTURE_2D, texture);

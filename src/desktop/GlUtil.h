@@ -1,7 +1,7 @@
 #pragma once
 // Small OpenGL helpers shared by the scene and UI renderers. Every GL call of the game lives in
-// src/desktop/; this header is the only place that includes the loader.
-#include <GL/glew.h>
+// src/desktop/; the entry points come from GlApi.h.
+#include "desktop/GlApi.h"
 
 #include <string>
 
@@ -50,7 +50,9 @@ private:
     GLuint name_ = 0;
 };
 
-// Compiles and links a program; on failure returns 0 and sets `error` to the compiler's log.
+// Compiles and links a program from shader bodies without a version line: the line (and on GLES the
+// precisions) for the context the functions were loaded from goes first. On failure returns 0 and
+// sets `error` to the compiler's log.
 GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string& error);
 
 // A texture from an RGBA picture; `repeat` wraps, otherwise edges clamp. Mipmapped textures get

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/DesktopAds.h"
+#include "desktop/PhoneRun.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/Slider.h"
@@ -89,7 +90,9 @@ void InputMapper::action(const std::string& name, bool down) {
             turnTimer_[side] = kRepeatDelay;
         }
     } else if (name == "Pause") {
-        if (down) pauseOrResume(engine_, true);
+        // Escape and the phone's Back: pause (or resume) in a race, one panel back in the menus.
+        if (down && engine_.hasScene() && engine_.scene().name() == "GamePlay") pauseOrResume(engine_, true);
+        else if (down) backInMenus(engine_);
     } else if (name == "Stats") {
         if (down) statsToggle_ = true;
     } else if (name == "Fullscreen") {

@@ -9,8 +9,7 @@ namespace hr::desktop {
 
 namespace {
 
-const char* kSceneVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kSceneVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec2 aUvAxes;
@@ -45,8 +44,7 @@ void main() {
 }
 )";
 
-const char* kSceneFs = R"(#version 330 core
-in vec3 vWorld;
+const char* kSceneFs = R"(in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
@@ -83,8 +81,7 @@ void main() {
 }
 )";
 
-const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
+const char* kSkyVs = R"(out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vNdc = p;
@@ -92,8 +89,7 @@ void main() {
 }
 )";
 
-const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
+const char* kSkyFs = R"(in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uCamera;
 uniform vec3 uSun;
@@ -112,8 +108,7 @@ void main() {
 }
 )";
 
-const char* kBillboardVs = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
+const char* kBillboardVs = R"(layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 iPosSize;
 layout(location = 2) in vec4 iColor;
 uniform mat4 uViewProj;
@@ -135,8 +130,7 @@ void main() {
 }
 )";
 
-const char* kBillboardFs = R"(#version 330 core
-in vec2 vUv;
+const char* kBillboardFs = R"(in vec2 vUv;
 in vec4 vColor;
 in vec3 vWorld;
 uniform int uMode;

@@ -16,8 +16,7 @@ namespace hr::desktop {
 
 namespace {
 
-const char* kUiVs = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
+const char* kUiVs = R"(layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aParams;
@@ -34,8 +33,7 @@ void main() {
 }
 )";
 
-const char* kUiFs = R"(#version 330 core
-in vec2 vUv;
+const char* kUiFs = R"(in vec2 vUv;
 in vec4 vColor;
 in vec2 vParams;
 uniform sampler2D uSprites;

@@ -1,6 +1,5 @@
 #include "desktop/Window.h"
 
-#include <GL/glew.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,15 +14,35 @@ glm::ivec2 fitWindow(glm::ivec2 wanted, glm::ivec2 usable) {
     return {std::max(1, int(float(wanted.x) * room)), std::max(1, int(float(wanted.y) * room))};
 }
 
-Window::~Window() {
+Window::~Window() { destroy(); }
+
+void Window::destroy() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
+    context_ = nullptr;
+    window_ = nullptr;
 }
 
 bool Window::open(const Settings& s, std::string& error) {
+    if (!s.gles && create(s, GlFlavour::Desktop33, error)) return true;
+    // No desktop context (a GLES-only driver, or an old one): the phone's kind draws the same.
+    std::string desktopError = error;
+    destroy();
+    if (create(s, GlFlavour::Es30, error)) {
+        if (!s.gles) SDL_Log("no OpenGL 3.3 core context (%s): drawing with OpenGL ES 3.0", desktopError.c_str());
+        return true;
+    }
+    if (!desktopError.empty()) error = desktopError + "; " + error;
+    destroy();
+    return false;
+}
+
+bool Window::create(const Settings& s, GlFlavour flavour, std::string& error) {
+    const bool es = flavour == GlFlavour::Es30;
+    SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -41,21 +60,27 @@ bool Window::open(const Settings& s, std::string& error) {
     }
     SDL_SetWindowMinimumSize(window_, 240, 240); // portrait phone shapes included
     fullscreen_ = s.fullscreen;
+    const char* kind = es ? "OpenGL ES 3.0" : "OpenGL 3.3 core";
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
-        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        error = std::string("cannot create an ") + kind + " context: " + SDL_GetError();
         return false;
     }
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
-    glewExperimental = GL_TRUE;
-    GLenum g = glewInit();
-    // GLEW may report a missing GLX on some systems while the core functions still load.
-    if (g != GLEW_OK && !glCreateShader) {
-        error = std::string("cannot load OpenGL functions: ") + reinterpret_cast<const char*>(glewGetErrorString(g));
+    // A driver may hand out a context of another kind than asked; the shaders must match it.
+    const char* version = reinterpret_cast<const char*>(
+        reinterpret_cast<PFNGLGETSTRINGPROC>(SDL_GL_GetProcAddress("glGetString"))(GL_VERSION));
+    const bool gotEs = version && std::string(version).rfind("OpenGL ES", 0) == 0;
+    if (gotEs != es) {
+        error = std::string("asked for ") + kind + ", the driver gave " + (version ? version : "an unknown context");
         return false;
     }
-    while (glGetError() != GL_NO_ERROR) {
+    std::string loadError;
+    if (!loadGl(SDL_GL_GetProcAddress, flavour, loadError)) {
+        error = std::string("cannot load ") + kind + " functions: " + loadError;
+        return false;
     }
+    flavour_ = flavour;
     vsync_ = false;
     if (s.vsync) vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
     else SDL_GL_SetSwapInterval(0);

@@ -1,8 +1,10 @@
 #pragma once
-// The game's window: SDL2 with an OpenGL 3.3 core context, 1280 x 720 by default, resizable, with
-// a fullscreen toggle and vsync where the driver offers it.
+// The game's window: SDL2 with an OpenGL 3.3 core context, or an OpenGL ES 3.0 one (asked for, or
+// when the desktop kind cannot be had), 1280 x 720 by default, resizable, with a fullscreen toggle
+// and vsync where the driver offers it.
 #include <string>
 
+#include "desktop/GlApi.h"
 #include "platform/Math.h"
 
 struct SDL_Window;
@@ -21,6 +23,7 @@ public:
         bool fullscreen = false;
         bool hidden = false; // screenshots render off screen
         bool vsync = true;
+        bool gles = false; // OpenGL ES 3.0 from the start (--gles)
     };
 
     Window() = default;
@@ -37,11 +40,16 @@ public:
     bool fullscreen() const { return fullscreen_; }
     // Whether the driver paces frames; when not, the game loop sleeps to about 60 per second.
     bool vsync() const { return vsync_; }
+    GlFlavour flavour() const { return flavour_; }
     void swap();
 
 private:
+    bool create(const Settings& s, GlFlavour flavour, std::string& error);
+    void destroy();
+
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    GlFlavour flavour_ = GlFlavour::Desktop33;
     bool fullscreen_ = false;
     bool vsync_ = false;
 };

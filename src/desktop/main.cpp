@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
     CLI::App app(kAbout, "horserace");
     hr::cli::style(app);
     hr::cli::desktopGame(app, o);
-    app.add_flag("--stats", flags.stats, "draw calls and triangles per frame (on stdout) and the overlay");
-    app.add_flag("--fullscreen", flags.fullscreen, "start in fullscreen");
+    hr::desktop::addDesktopFlags(app, flags);
     app.add_option("--anisotropy", flags.anisotropy, "anisotropic filtering 1..16 (default 8, 1 on a software renderer)")
         ->check(CLI::Range(1.0f, 16.0f));
     std::string window;

@@ -146,7 +146,7 @@ std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::stri
         std::filesystem::path file = resources.resolve(path, ".wav");
         const std::string name = path + ".wav";
         std::vector<uint8_t> bytes;
-        const FileRead read = readWholeFile(file, bytes);
+        const FileRead read = resources.readFile(file, bytes);
         if (read == FileRead::Missing) {
             std::string hint;
             if (path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0)

@@ -137,7 +137,7 @@ bool NavigationSystem::installBakedFile(const BakeInput& in) {
         return false;
     }
     auto raw = std::make_shared<std::vector<uint8_t>>();
-    const FileRead read = readWholeFile(file, *raw);
+    const FileRead read = scene_.engine().resources().readFile(file, *raw);
     if (read == FileRead::Missing) {
         log.write("navigation", name + " is not in the content folder; the mesh is baked here");
         return false;

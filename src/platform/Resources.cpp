@@ -1,33 +1,29 @@
 #include "platform/Resources.h"
 
-#include <fstream>
-
 #include "platform/LoadError.h"
 
 namespace hr {
 
 namespace fs = std::filesystem;
 
-FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes) {
+FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes, const FileSource& source) {
     bytes.clear();
-    std::ifstream in(file, std::ios::binary);
+    std::unique_ptr<FileReader> in = source.open(file);
     std::error_code ec;
     if (!in || fs::is_directory(file, ec)) return FileRead::Missing;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
+    const int64_t size = in->size();
     if (size < 0) return FileRead::Unreadable;
     bytes.resize(static_cast<size_t>(size));
-    if (size > 0) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    return in ? FileRead::Ok : FileRead::Unreadable;
+    if (size > 0 && in->read(bytes.data(), bytes.size()) != bytes.size()) return FileRead::Unreadable;
+    return FileRead::Ok;
 }
 
 namespace {
 
 // One content file read whole and parsed; `name` is how messages call it.
-nlohmann::json readJsonFile(const fs::path& file, std::string_view name) {
+nlohmann::json readJsonFile(const FileSource& source, const fs::path& file, std::string_view name) {
     std::vector<uint8_t> text;
-    switch (readWholeFile(file, text)) {
+    switch (readWholeFile(file, text, source)) {
     case FileRead::Missing: throw LoadError(std::string(name) + ": file not found in the content folder");
     case FileRead::Unreadable: throw LoadError(std::string(name) + ": cannot be read");
     case FileRead::Ok: break;
@@ -49,6 +45,11 @@ Resources::Resources(fs::path contentRoot) : root_(std::move(contentRoot)) {
     std::error_code ec;
     canonicalRoot_ = fs::weakly_canonical(root_, ec);
     if (ec) canonicalRoot_ = fs::absolute(root_);
+}
+
+void Resources::setFileSource(std::shared_ptr<const FileSource> source) {
+    files_ = source ? std::move(source) : std::make_shared<const PlainFileSource>();
+    clearCache(); // what was read through the old source is not this source's content
 }
 
 fs::path Resources::resolve(std::string_view resourcePath, std::string_view extension) const {
@@ -92,7 +93,7 @@ fs::path Resources::resolve(std::string_view resourcePath, std::string_view exte
 std::shared_ptr<const nlohmann::json> Resources::loadJson(std::string_view relativeFile) {
     auto it = json_.find(relativeFile);
     if (it != json_.end()) return it->second;
-    auto j = std::make_shared<const nlohmann::json>(readJsonFile(resolve(relativeFile, ""), relativeFile));
+    auto j = std::make_shared<const nlohmann::json>(readJsonFile(*files_, resolve(relativeFile, ""), relativeFile));
     ++parseCount_;
     json_.emplace(std::string(relativeFile), j);
     return j;
@@ -109,7 +110,7 @@ Prefab Resources::loadTemplate(std::string_view resourcePath) {
         if (parsed != json_.end()) {
             data->root = *parsed->second; // read as plain JSON before
         } else {
-            data->root = readJsonFile(resolve(file, ""), file);
+            data->root = readJsonFile(*files_, resolve(file, ""), file);
             ++parseCount_;
         }
     } catch (const LoadError& e) {

@@ -10,20 +10,32 @@
 #include <vector>
 
 #include "platform/Asset.h"
+#include "platform/FileSource.h"
 #include "platform/Prefab.h"
 
 namespace hr {
 
 // A content file read whole in one call (a character at a time cost a fifth of a level's load).
-// Missing (or a folder) and unreadable are told apart for the callers' messages.
+// Missing (or a folder) and unreadable are told apart for the callers' messages. The bytes come
+// through `source` (content reads pass their Resources' source, see Resources::readFile).
 enum class FileRead { Ok, Missing, Unreadable };
-FileRead readWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes);
+FileRead readWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes,
+                       const FileSource& source = PlainFileSource{});
 
 class Resources {
 public:
     explicit Resources(std::filesystem::path contentRoot);
 
     const std::filesystem::path& root() const { return root_; }
+
+    // Every content read goes through this source: plain files unless a front end installs its
+    // own (the SDL one, which also opens a phone app's packed assets). Install it before loading.
+    void setFileSource(std::shared_ptr<const FileSource> source);
+    const FileSource& fileSource() const { return *files_; }
+    // readWholeFile() through this source, for the asset loaders.
+    FileRead readFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes) const {
+        return readWholeFile(file, bytes, *files_);
+    }
 
     // The file for a resource path such as "Levels/Level3" + ".json". A path that is absolute,
     // climbs with "..", or leads outside the root through a link is refused with a LoadError.
@@ -66,6 +78,7 @@ public:
 private:
     std::filesystem::path root_;
     std::filesystem::path canonicalRoot_;
+    std::shared_ptr<const FileSource> files_ = std::make_shared<const PlainFileSource>();
     std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> json_;
     std::map<std::string, std::shared_ptr<const TemplateData>, std::less<>> templates_;
     std::map<std::string, std::shared_ptr<Asset>, std::less<>> assets_;

@@ -4,7 +4,8 @@
 // what it is for (a turn changes the heading by 5 degrees, Run raises the speed, Jump leaves the
 // ground, pause pauses, Replay and Home lead on from the result panels). Every screen is also
 // checked for controls off screen or covered by something drawn over them. Three window shapes:
-// 16:9, 4:3 and a portrait phone.
+// 16:9, 4:3 and a portrait phone; then 16:9 drawn with OpenGL ES, and the phone-shaped run
+// (upright and on its side) as the phone build runs.
 //
 // Each case runs itself again in a child process under xvfb-run, so it never opens a window on
 // the developer's own display; without xvfb-run it is skipped with one line.
@@ -42,8 +43,15 @@ namespace fs = std::filesystem;
 struct Shape {
     const char* name;
     int w, h;
+    bool gles = false;                      // drawn through OpenGL ES 3.0
+    PhoneShape phone = PhoneShape::None;    // run as the phone does (the mouse is its one finger)
 };
-const Shape kShapes[] = {{"Wide16x9", 1280, 720}, {"Classic4x3", 1024, 768}, {"Portrait", 405, 878}};
+const Shape kShapes[] = {{"Wide16x9", 1280, 720},
+                         {"Classic4x3", 1024, 768},
+                         {"Portrait", 405, 878},
+                         {"GlesWide16x9", 1280, 720, true},
+                         {"PhonePortrait", 390, 845, true, PhoneShape::Portrait},
+                         {"PhoneLandscape", 845, 390, true, PhoneShape::Landscape}};
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 
 bool onPath(const char* program) {
@@ -119,6 +127,8 @@ struct Player {
         o.prefs = (dir / "progress.db").string();
         DesktopFlags flags;
         flags.windowSize = {s.w, s.h};
+        flags.gles = s.gles;
+        flags.phone = s.phone;
         flags.unpaced = true;
         game = std::make_unique<DesktopGame>(o, flags);
     }
@@ -312,7 +322,8 @@ TEST_P(Pressing, MenusAnswerMouseAndTouchWhereTheyAreDrawn) {
     p.frames(1);
     p.up(left, true);
     p.frames(1);
-    EXPECT_FLOAT_EQ(music->slider->value(), music->slider->minValue);
+    // The finger's place goes through 0..1 and back to pixels: a rounding's worth off the end.
+    EXPECT_NEAR(music->slider->value(), music->slider->minValue, 1e-4f);
     ASSERT_TRUE(p.click("Canvas/SettingsPanel/CloseButton", true));
     p.frames(1);
     EXPECT_FALSE(p.shown("Canvas/SettingsPanel/CloseButton"));

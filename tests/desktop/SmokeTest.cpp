@@ -17,37 +17,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "support/DesktopRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-bool onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string p = path;
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find(':', start);
-        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && fs::exists(fs::path(dir) / program)) return true;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return false;
-}
-
-std::string run(const std::string& cmd, int& status) {
-    std::string out;
-    FILE* f = popen((cmd + " 2>&1").c_str(), "r");
-    if (!f) {
-        status = -1;
-        return out;
-    }
-    char buf[512];
-    while (fgets(buf, sizeof buf, f)) out += buf;
-    status = pclose(f);
-    return out;
-}
 
 struct Shot {
     std::string name;
@@ -83,9 +57,9 @@ void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
 class DesktopSmoke : public ::testing::TestWithParam<Shot> {
 protected:
     void SetUp() override {
-        if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing (package xvfb): the desktop smoke test is skipped";
+        if (!hr::test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing (package xvfb): the desktop smoke test is skipped";
         int status = 0;
-        std::string help = run(std::string("'") + HR_HORSERACE_EXE + "' --help", status);
+        std::string help = hr::test::runCommand(std::string("'") + HR_HORSERACE_EXE + "' --help", status);
         if (help.find("--screenshot") == std::string::npos)
             GTEST_SKIP() << "this build has no desktop front end (HR_DESKTOP is off)";
     }
@@ -103,7 +77,7 @@ TEST_P(DesktopSmoke, ScreenshotShowsTheScreen) {
     std::string cmd = "xvfb-run -a -s '-screen 0 1920x1200x24' '" + std::string(HR_HORSERACE_EXE) + "' --screenshot '" +
                       png.string() + "' --at " + at + " --script '" + script.string() + "' --window " + window;
     int status = 0;
-    std::string out = run(cmd, status);
+    std::string out = hr::test::runCommand(cmd, status);
     ASSERT_EQ(status, 0) << cmd << "\n" << out;
     EXPECT_NE(out.find("(scene " + s.scene + ")"), std::string::npos) << out;
 
