@@ -43,8 +43,8 @@ TEST(LevelAssemblyEdge, IndexBeyondTheListPlacesOnlyTheEnvironment) {
 
 // The level assembly itself places both templates at its spawn points' world poses, under them.
 TEST(LevelAssemblyEdge, InstancesSitAtTheirSpawnPointsWorldPose) {
-    PlayerPrefsManager::setCurrentLevel(1);
     test::TestWorld w;
+    PlayerPrefsManager::setCurrentLevel(1);
     test::buildScene(w, R"([
         {"name": "Track", "transform": {"position": [10, 0, 0], "rotation": [0, 30, 0]}, "children": [
             {"name": "LevelSpawn", "transform": {"position": [5, 1, -3], "rotation": [0, 60, 0]}}]},
