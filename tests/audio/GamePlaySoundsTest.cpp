@@ -55,7 +55,7 @@ struct GamePlaySoundsTest : ::testing::Test {
     // A fresh run with these stored volumes (a negative one is left absent), one frame in.
     // `menuSeen`: the run has been through the main menu (its first start is what sets the volumes).
     void start(float music, float vfx, bool menuSeen = true) {
-        w = std::make_unique<test::TestWorld>(content.root.string()); // a fresh app: the flag is set
+        w = std::make_unique<test::TestWorld>(content.root.string()); // an app start: fresh app state
         GlobelScript::first_timeLoad = !menuSeen;
         if (music >= 0) w->prefs.setFloat(PrefKeys::kVolume, music);
         if (vfx >= 0) w->prefs.setFloat(PrefKeys::kVfxVolume, vfx);
