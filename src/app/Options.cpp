@@ -125,7 +125,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--max-seconds" || a == "--until" || a == "--at") {
             const std::string* v = need(a);
             if (!v) return r;
-            if (!parseDouble(*v, d) || d < 0 || d > 1e7) {
+            if (!parseDouble(*v, d) || !(d >= 0 && d <= 1e7)) { // NaN fails both
                 r.error = a + " takes a number of seconds, not '" + *v + "'";
                 return r;
             }

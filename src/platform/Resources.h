@@ -15,9 +15,15 @@
 namespace hr {
 
 // A content file read whole in one call (a character at a time cost a fifth of a level's load).
-// Missing (or a folder) and unreadable are told apart for the callers' messages.
+// Missing (or a folder) and unreadable are told apart for the callers' messages. Only regular
+// files of at most `maxBytes` are read; for any other refusal `why` (when given) says what it is.
 enum class FileRead { Ok, Missing, Unreadable };
-FileRead readWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes);
+// JSON content and baked navigation meshes (the largest level is under 300 kB).
+inline constexpr size_t kMaxContentFileBytes = size_t{16} << 20;
+// Sound clips (the longest shipped clip is 350 kB; a minute of 48 kHz stereo is 11 MB).
+inline constexpr size_t kMaxClipFileBytes = size_t{64} << 20;
+FileRead readWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes,
+                       size_t maxBytes = kMaxContentFileBytes, std::string* why = nullptr);
 
 class Resources {
 public:

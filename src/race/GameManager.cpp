@@ -16,6 +16,9 @@
 
 namespace hr {
 
+// A day: no race lasts longer, and the clock and the results keep exact seconds below it.
+constexpr float kMaxLevelTime = 86400.0f;
+
 void GameManager::reflect(TypeBuilder<GameManager>& t) {
     t.field("totalLevel", &GameManager::totalLevel)
         .field("fadeInOut", &GameManager::fadeInOut)
@@ -63,9 +66,15 @@ void GameManager::reflect(TypeBuilder<GameManager>& t) {
 void GameManager::onStart() {
     CurrentHealth = MaxHealth;
     int level = PlayerPrefsManager::CurrentLevel();
-    if (level >= 0 && level < static_cast<int>(leveltime.size()))
-        timeleft = leveltime[level];
-    else
+    if (level >= 0 && level < static_cast<int>(leveltime.size())) {
+        const float limit = leveltime[level];
+        if (limit >= 0.0f && limit <= kMaxLevelTime)
+            timeleft = limit;
+        else
+            engine().reportContentError("GameManager on '" + sceneObject().name() + "': leveltime[" +
+                                        std::to_string(level) + "] = " + std::to_string(limit) +
+                                        " is not a time limit of 0 to 86400 seconds");
+    } else
         debugLog("leveltime has no entry for level " + std::to_string(level));
     if (Healthbar) Healthbar->setFillAmount(MaxHealth);
     if (waterPartical) {
