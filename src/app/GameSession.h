@@ -14,8 +14,8 @@ namespace hr {
 
 class GameSession {
 public:
-    // `usePersistentDefault`: without --prefs, open the player's store (the game) or a fresh
-    // in-memory one (headless races, which must never touch a player's progress).
+    // `usePersistentDefault`: without --prefs, open the player's store or a fresh in-memory one
+    // (headless races and runs, which must never touch a player's progress).
     GameSession(const Options& options, bool usePersistentDefault);
     ~GameSession();
 
