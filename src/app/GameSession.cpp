@@ -69,6 +69,12 @@ GameSession::GameSession(const Options& o, bool usePersistentDefault) : ads_(adO
         stored->setWriteListener(
             [log = &engine_->log()](const PrefsWrite& w) { log->write("prefs", describeWrite(w)); });
     engine_->setDevKeys(o.devKeys);
+    // A headless run is a test or a replay: an address content opens is noted, never handed to the
+    // system (on a machine with a browser it would open a page).
+    engine_->app().setOpener([log = &engine_->log()](const std::string& url) {
+        log->write("app", "address not opened in a headless run: " + url);
+        return true;
+    });
     // The service paces interstitials itself (none in a fresh store's first races, none soon after
     // another); every request is still counted.
     ads_.pacer().setPacing(AdPacing{});

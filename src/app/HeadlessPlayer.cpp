@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/GameSession.h"
+#include "platform/TextEscape.h"
 
 namespace hr {
 
@@ -19,7 +20,7 @@ HeadlessPlayer::HeadlessPlayer(GameSession& session, const InputScript* script, 
 
 bool HeadlessPlayer::beforeFrame(double now) {
     if (player_ && !player_->step(now)) {
-        std::fprintf(stderr, "error: %s\n", player_->error().c_str());
+        std::fprintf(stderr, "error: %s\n", oneLine(player_->error()).c_str());
         return false;
     }
     if (autopilotOn_) autopilot_.beforeFrame();

@@ -7,6 +7,7 @@
 
 #include "app/GameSession.h"
 #include "app/HeadlessPlayer.h"
+#include "platform/TextEscape.h"
 #include "app/RaceObserver.h"
 #include "platform/LoadError.h"
 #include "race/PlayerPrefsManager.h"
@@ -25,7 +26,7 @@ int runRaceCommand(const Options& o) {
     try {
         engine.scenes().loadNow("GamePlay");
     } catch (const LoadError& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
+        std::fprintf(stderr, "error: %s\n", oneLine(e.what()).c_str());
         return 1;
     }
     HeadlessPlayer player(session, script.get(), o.autopilot);

@@ -7,6 +7,7 @@
 #include "app/Options.h"
 #include "app/RaceCommand.h"
 #include "app/SoakCommand.h"
+#include "platform/TextEscape.h"
 
 #ifdef HR_HAS_DESKTOP
 #include "desktop/DesktopGame.h"
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
 #endif
     hr::ParseResult parsed = hr::parseOptions(args);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "horserace: %s\n%s", parsed.error.c_str(), hr::usage(parsed.options.command).c_str());
+        std::fprintf(stderr, "horserace: %s\n%s", hr::oneLine(parsed.error).c_str(), hr::usage(parsed.options.command).c_str());
         return 2;
     }
     hr::Options& o = parsed.options;
