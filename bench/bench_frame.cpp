@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "app/Autopilot.h"
-#include "app/GameComponents.h"
+#include "session/Autopilot.h"
+#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/LibraryProbe.h"

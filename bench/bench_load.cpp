@@ -18,7 +18,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/GameComponents.h"
+#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/NavMesh.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/GameComponents.h"
+#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/NavAgent.h"

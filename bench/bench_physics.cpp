@@ -12,7 +12,7 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "app/GameComponents.h"
+#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"

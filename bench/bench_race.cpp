@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "app/Autopilot.h"
-#include "app/GameComponents.h"
+#include "session/Autopilot.h"
+#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"

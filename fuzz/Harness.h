@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/GameComponents.h"
-#include "app/InputScript.h"
+#include "session/GameComponents.h"
+#include "session/InputScript.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/LoadError.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/GameSession.h"
+#include "session/GameSession.h"
 #include "app/RaceCommand.h"
 #include "platform/Random.h"
 #include "race/PlayerPrefsManager.h"

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "app/GameComponents.h"
+#include "session/GameComponents.h"
 #include "app/RaceCommand.h"
 #include "platform/Registry.h"
 

@@ -2,18 +2,24 @@
 
 #include <cstdio>
 
-#include "app/GameSession.h"
 #include "platform/TextEscape.h"
+#include "session/GameSession.h"
 
 namespace hr {
 
 HeadlessPlayer::HeadlessPlayer(GameSession& session, const InputScript* script, bool autopilot)
     : autopilotOn_(autopilot), autopilot_(session.engine()) {
+    // A headless run is a test or a replay: an address content opens is noted, never handed to the
+    // system (on a machine with a browser it would open a page).
+    session.engine().app().setOpener([log = &session.engine().log()](const std::string& url) {
+        log->write("app", "address not opened in a headless run: " + url);
+        return true;
+    });
     if (!script) return;
     ScriptPlayer::Hooks h;
     h.setAutopilot = [this](bool on) { autopilotOn_ = on; };
     h.setRewardedOutcome = [&session](const std::string& o) {
-        session.ads().setOutcome(adOutcomeFromName(o).value_or(ScriptedAdService::Outcome::Complete));
+        session.scriptedAds().setOutcome(adOutcomeFromName(o).value_or(ScriptedAdService::Outcome::Complete));
     };
     player_ = std::make_unique<ScriptPlayer>(*script, session.engine(), std::move(h));
 }

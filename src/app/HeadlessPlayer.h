@@ -3,8 +3,8 @@
 // script (or --autopilot) switches on. Both commands drive their frames through it.
 #include <memory>
 
-#include "app/Autopilot.h"
-#include "app/InputScript.h"
+#include "session/Autopilot.h"
+#include "session/InputScript.h"
 
 namespace hr {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/GameSession.h"
+#include "session/GameSession.h"
 #include "app/HeadlessPlayer.h"
 #include "platform/TextEscape.h"
 #include "app/RaceObserver.h"

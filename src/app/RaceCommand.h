@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Options.h"
+#include "session/Options.h"
 
 namespace hr {
 

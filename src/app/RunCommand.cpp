@@ -2,7 +2,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/GameSession.h"
+#include "session/GameSession.h"
 #include "app/HeadlessPlayer.h"
 #include "app/RaceCommand.h"
 #include "platform/TextEscape.h"

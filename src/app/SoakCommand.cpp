@@ -18,8 +18,8 @@
 #include <set>
 #include <unistd.h>
 
-#include "app/Autopilot.h"
-#include "app/GameSession.h"
+#include "session/Autopilot.h"
+#include "session/GameSession.h"
 #include "platform/AudioOutput.h"
 #include "platform/LoadError.h"
 #include "platform/Routine.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Options.h"
+#include "session/Options.h"
 
 namespace hr {
 

@@ -14,10 +14,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/Autopilot.h"
-#include "app/GameComponents.h"
-#include "app/GameSession.h"
-#include "app/InputScript.h"
+#include "session/Autopilot.h"
+#include "session/GameSession.h"
+#include "session/InputScript.h"
 #include "desktop/DesktopAds.h"
 #include "desktop/DesktopAudio.h"
 #include "desktop/Font.h"
@@ -30,10 +29,8 @@
 #include "desktop/Window.h"
 #include "platform/Engine.h"
 #include "platform/LoadError.h"
-#include "platform/PrefsLocation.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
-#include "platform/SqlitePrefs.h"
 #include "platform/TextEscape.h"
 #include "race/PlayerPrefsManager.h"
 
@@ -76,11 +73,11 @@ private:
     bool screenshotMode_;
     SdlSession sdl_;
     Window window_;
-    Registry registry_;
-    std::unique_ptr<Prefs> prefs_;
     std::string prefsDir_;
     DesktopAds ads_;
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<GameSession> session_;
+    Engine* engine_ = nullptr; // the session's
+    Prefs* prefs_ = nullptr;   // the session's
     DesktopAudio* audio_ = nullptr; // owned by the engine
     Font font_;
     SceneRenderer sceneRenderer_;
@@ -115,7 +112,7 @@ Game::~Game() {
         glDeleteRenderbuffers(1, &fboDepth_);
     }
     // The scene goes before the audio output its sources talk to; both go before SDL.
-    engine_.reset();
+    session_.reset();
 }
 
 ScriptPlayer::Hooks Game::hooks() {
@@ -164,23 +161,13 @@ bool Game::setup(DesktopResult& r) {
 
     // The services of a run: the player's store (a fresh one in memory for screenshots, so they
     // never touch a player's progress and always look the same), the ad card, the engine.
-    registerGameComponents(registry_);
-    if (options_.prefs || !screenshotMode_) {
-        fs::path path = resolvePrefsPath(options_.prefs ? options_.prefs->c_str() : nullptr, std::getenv("XDG_DATA_HOME"),
-                                         std::getenv("HOME"));
-        prefsDir_ = path.parent_path().string();
-        auto opened = SqlitePrefs::open(path, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-        prefs_ = std::move(opened.prefs);
-    } else {
-        prefs_ = std::make_unique<MemoryPrefs>();
-    }
-    ads_.pacer().setStore(prefs_.get());
+    session_ = std::make_unique<GameSession>(options_, !screenshotMode_, &ads_);
+    engine_ = &session_->engine();
+    prefs_ = &session_->prefs();
+    if (!session_->prefsPath().empty()) prefsDir_ = fs::path(session_->prefsPath()).parent_path().string();
+    ads_.pacer().setStore(prefs_);
     if (screenshotMode_) ads_.setScripted(options_.ads == "skip" || options_.ads == "fail" ? options_.ads : "complete");
-    std::string content = GameSession::findContentRoot(options_.content);
-    engine_ = std::make_unique<Engine>(EngineServices{&registry_, prefs_.get(), &ads_, content, options_.seed});
-    for (auto& c : options_.logCategories) engine_->log().echo(c);
-    engine_->setDevKeys(options_.devKeys);
-    Engine* eng = engine_.get();
+    Engine* eng = engine_;
     std::string audioMessage;
     auto audio = std::make_unique<DesktopAudio>(audioMessage);
     audio_ = audio.get();

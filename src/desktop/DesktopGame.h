@@ -6,7 +6,7 @@
 // written as a PNG.
 #include <string>
 
-#include "app/Options.h"
+#include "session/Options.h"
 
 namespace hr::desktop {
 

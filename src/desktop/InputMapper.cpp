@@ -7,7 +7,6 @@
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/Slider.h"
-#include "race/GameManager.h"
 
 namespace hr::desktop {
 
@@ -72,19 +71,7 @@ const SceneObject* InputMapper::pressedObject() const {
     return nullptr;
 }
 
-void InputMapper::pauseOrResume(Engine& engine, bool resumeIfOpen) {
-    if (!engine.hasScene() || engine.scene().name() != "GamePlay") return;
-    GameManager* gm = GameManager::inst.get();
-    if (!gm) return;
-    if (gm->pausePanel && gm->pausePanel->activeSelf()) {
-        if (!resumeIfOpen) return;
-        if (SceneObject* r = engine.scene().find("Canvas/PausePanel/ResumeButton"))
-            if (auto* b = r->getComponent<Button>()) b->click();
-        return;
-    }
-    bool racing = gm->controls && gm->controls->activeInHierarchy() && !gm->isGameOver;
-    if (racing) gm->pause();
-}
+void InputMapper::pauseOrResume(Engine& engine, bool resumeIfOpen) { engine.app().requestPause(resumeIfOpen); }
 
 void InputMapper::pressTurn(bool left) {
     if (!engine_.hasScene()) return;

@@ -21,6 +21,12 @@ public:
     bool openUrl(std::string_view url);
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
+    // The front end's pause key (Escape, Start, a lost focus): the game installs what it means, so
+    // a front end asks without knowing the game's objects. `resumeIfOpen`: a second press resumes.
+    void setPauseHandler(std::function<void(bool resumeIfOpen)> handler) { pauseHandler_ = std::move(handler); }
+    void requestPause(bool resumeIfOpen) {
+        if (pauseHandler_) pauseHandler_(resumeIfOpen);
+    }
     // Headless runs and tests replace the system opener.
     void setOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
     // Collects openers that have finished, so none lingers as a zombie process (every frame).
@@ -33,6 +39,7 @@ private:
     bool quitRequested_ = false;
     std::vector<int> openers_; // process ids of started openers not yet reaped
     std::function<bool(const std::string&)> opener_;
+    std::function<void(bool)> pauseHandler_;
 };
 
 } // namespace hr

@@ -7,6 +7,7 @@
 #include "platform/Animator.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
+#include "platform/Slider.h"
 #include "race/EnemySpwaner.h"
 #include "race/GamePlaySounds.h"
 #include "race/HealthManager.h"
@@ -191,6 +192,25 @@ void GameManager::pause() {
 
 void GameManager::Resume() {
     if (pausePanel) pausePanel->setActive(false);
+}
+
+void GameManager::onCreate() {
+    inst.reset(this);
+    app().setPauseHandler([self = Ref<GameManager>(this)](bool resumeIfOpen) {
+        if (self) self->pauseKey(resumeIfOpen);
+    });
+}
+
+void GameManager::pauseKey(bool resumeIfOpen) {
+    if (pausePanel && pausePanel->activeSelf()) {
+        if (!resumeIfOpen) return;
+        // Through the button, so whatever else its click does (its sound) happens too.
+        if (SceneObject* r = scene().find("Canvas/PausePanel/ResumeButton"))
+            if (auto* b = r->getComponent<Button>()) b->click();
+        return;
+    }
+    bool racing = controls && controls->activeInHierarchy() && !isGameOver;
+    if (racing) pause();
 }
 
 void GameManager::ObjectOn(SceneObject* obj) {

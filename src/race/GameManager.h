@@ -51,7 +51,7 @@ public:
     // Not part of the director's own rules: the overlay that blinks when the horse is hit.
     Ref<SceneObject> hitBlink;
 
-    void onCreate() override { inst.reset(this); }
+    void onCreate() override;
     void onStart() override;
     void onFrame() override;
 
@@ -65,6 +65,9 @@ public:
     void Left();
     void pause();
     void Resume();
+    // The front end's pause key: opens the pause panel while racing; with the panel open and
+    // `resumeIfOpen`, presses its resume button.
+    void pauseKey(bool resumeIfOpen);
     void ObjectOn(SceneObject* obj);
     void ObjectOff(SceneObject* obj);
     void SetTimeScale(float t);

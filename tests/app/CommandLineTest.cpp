@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/InputScript.h"
-#include "app/Options.h"
+#include "session/InputScript.h"
+#include "session/Options.h"
 #include "support/RunGame.h"
 
 namespace hr {
@@ -40,6 +40,14 @@ TEST(Options, RejectsBadArgumentsWithOneLine) {
         {{"race", "--ads", "maybe"}, "--ads takes complete, skip, fail or absent, not 'maybe'"},
         {{"race", "--autopilot", "--script", "s.json"}, "--autopilot and --script exclude each other"},
         {{"race", "--colour"}, "unknown option '--colour'"},
+        // Each command takes only its own options.
+        {{"race", "--races", "5", "--steps", "3"}, "unknown option '--races'"},
+        {{"components", "--level", "3", "--autopilot"}, "unknown option '--level'"},
+        {{"run", "--max-seconds", "3"}, "unknown option '--max-seconds'"},
+        {{"soak", "--script", "s.json"}, "unknown option '--script'"},
+        {{"churn", "--screenshot", "a.png"}, "unknown option '--screenshot'"},
+        {{"race", "3"}, "unexpected argument '3'"},
+        {{"race", "--level", "--json"}, "--level takes a whole number, not '--json'"},
     };
     for (auto& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error);
@@ -82,6 +90,29 @@ TEST(InputScriptParse, MistakesNameTheFileAndThePlace) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(Options, HelpIsPerCommand) {
+    auto race = parseOptions({"race", "--help"});
+    ASSERT_EQ(race.error, "");
+    EXPECT_NE(race.help.find("usage: horserace race"), std::string::npos) << race.help;
+    EXPECT_NE(race.help.find("--max-seconds"), std::string::npos);
+    EXPECT_EQ(race.help.find("--races"), std::string::npos) << "soak's option in race's help";
+    auto soak = parseOptions({"soak", "-h"});
+    EXPECT_NE(soak.help.find("--warmup"), std::string::npos) << soak.help;
+    EXPECT_EQ(soak.help.find("--level"), std::string::npos);
+    auto all = parseOptions({"--help"});
+    for (const char* command : {"race", "run", "components", "churn", "soak"})
+        EXPECT_NE(all.help.find(command), std::string::npos) << command;
+}
+
+TEST(Executable, LevelAndHorseAreCheckedAgainstTheContent) {
+    std::string out;
+    EXPECT_EQ(test::runGame("race --level 20 2>&1", out), 2);
+    EXPECT_NE(out.find("--level 20: the content has levels 0 to 19"), std::string::npos) << out;
+    EXPECT_EQ(test::runGame("race --level 0 --horse 5 2>&1", out), 2);
+    EXPECT_NE(out.find("--horse 5: the content has no horse template Horse/MyHorse5"), std::string::npos) << out;
+    EXPECT_EQ(test::runGame("race --level 19 --horse 4 --max-seconds 0.1 --json 2>&1", out), 0) << out;
 }
 
 TEST(Executable, ExitCodesFollowTheContract) {

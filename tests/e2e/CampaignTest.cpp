@@ -2,7 +2,7 @@
 // coins and unlocking the next, and the level-complete panel's Next button leading on.
 #include <gtest/gtest.h>
 
-#include "app/Autopilot.h"
+#include "session/Autopilot.h"
 #include "platform/Scene.h"
 #include "platform/Slider.h"
 #include "race/GameManager.h"

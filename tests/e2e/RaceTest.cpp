@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "app/Autopilot.h"
+#include "session/Autopilot.h"
 #include "effects/PoolManager.h"
 #include "locomotion/MyBaseController.h"
 #include "platform/Collider.h"

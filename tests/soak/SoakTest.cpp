@@ -11,8 +11,8 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "app/Autopilot.h"
-#include "app/Options.h"
+#include "session/Autopilot.h"
+#include "session/Options.h"
 #include "app/SoakCommand.h"
 #include "race/GameManager.h"
 #include "race/HealthManager.h"

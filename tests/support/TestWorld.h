@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/GameComponents.h"
+#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/GameComponents.h"
+#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/LoadError.h"

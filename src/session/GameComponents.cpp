@@ -1,4 +1,4 @@
-#include "app/GameComponents.h"
+#include "session/GameComponents.h"
 
 #include "effects/Example.h"
 #include "effects/FPSDisplay.h"

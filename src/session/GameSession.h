@@ -1,10 +1,11 @@
 #pragma once
 // Everything one run of the game needs, put together: registry, preference store, advertising
-// service and the engine, all owned here and torn down in the right order.
+// service and the engine, all owned here and torn down in the right order. Both front ends (the
+// headless commands and the desktop game) run on one of these.
 #include <memory>
 #include <string>
 
-#include "app/Options.h"
+#include "session/Options.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
@@ -14,14 +15,18 @@ namespace hr {
 
 class GameSession {
 public:
-    // `usePersistentDefault`: without --prefs, open the player's store or a fresh in-memory one
-    // (headless races and runs, which must never touch a player's progress).
-    GameSession(const Options& options, bool usePersistentDefault);
+    // `usePersistentDefault`: without --prefs, open the player's store (the game) or a fresh
+    // in-memory one (headless races and runs, which must never touch a player's progress).
+    // `ads`: the front end's own advertising service (the desktop's card); without one the session
+    // runs its scripted service, paced as the game paces interstitials.
+    GameSession(const Options& options, bool usePersistentDefault, AdService* ads = nullptr);
     ~GameSession();
 
     Engine& engine() { return *engine_; }
     Prefs& prefs() { return *prefs_; }
-    ScriptedAdService& ads() { return ads_; }
+    ScriptedAdService& scriptedAds() { return ads_; }
+    // The store's file; empty for a store in memory.
+    const std::string& prefsPath() const { return prefsPath_; }
     const Registry& registry() const { return registry_; }
     const std::string& contentRoot() const { return contentRoot_; }
 
@@ -34,6 +39,7 @@ private:
     std::unique_ptr<Prefs> prefs_;
     ScriptedAdService ads_;
     std::string contentRoot_;
+    std::string prefsPath_;
     std::unique_ptr<Engine> engine_;
 };
 

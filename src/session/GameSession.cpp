@@ -1,4 +1,4 @@
-#include "app/GameSession.h"
+#include "session/GameSession.h"
 
 #include <charconv>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "app/GameComponents.h"
+#include "session/GameComponents.h"
 #include "platform/PrefsLocation.h"
 #include "platform/SqlitePrefs.h"
 
@@ -52,29 +52,26 @@ std::string GameSession::findContentRoot(const std::string& option) {
     return HR_SOURCE_CONTENT_DIR;
 }
 
-GameSession::GameSession(const Options& o, bool usePersistentDefault) : ads_(adOutcomeFromName(o.ads).value_or(ScriptedAdService::Outcome::Complete)) {
+GameSession::GameSession(const Options& o, bool usePersistentDefault, AdService* ads)
+    : ads_(adOutcomeFromName(o.ads).value_or(ScriptedAdService::Outcome::Complete)) {
     registerGameComponents(registry_);
     if (o.prefs || usePersistentDefault) {
         fs::path path = resolvePrefsPath(o.prefs ? o.prefs->c_str() : nullptr, std::getenv("XDG_DATA_HOME"),
                                          std::getenv("HOME"));
+        prefsPath_ = path.string();
         auto opened = SqlitePrefs::open(path, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
         prefs_ = std::move(opened.prefs);
     } else {
         prefs_ = std::make_unique<MemoryPrefs>();
     }
     contentRoot_ = findContentRoot(o.content);
-    engine_ = std::make_unique<Engine>(EngineServices{&registry_, prefs_.get(), &ads_, contentRoot_, o.seed});
+    engine_ = std::make_unique<Engine>(EngineServices{&registry_, prefs_.get(), ads ? ads : &ads_, contentRoot_, o.seed});
     for (auto& c : o.logCategories) engine_->log().echo(c);
     if (auto* stored = dynamic_cast<SqlitePrefs*>(prefs_.get()))
         stored->setWriteListener(
             [log = &engine_->log()](const PrefsWrite& w) { log->write("prefs", describeWrite(w)); });
     engine_->setDevKeys(o.devKeys);
-    // A headless run is a test or a replay: an address content opens is noted, never handed to the
-    // system (on a machine with a browser it would open a page).
-    engine_->app().setOpener([log = &engine_->log()](const std::string& url) {
-        log->write("app", "address not opened in a headless run: " + url);
-        return true;
-    });
+    if (ads) return;
     // The service paces interstitials itself (none in a fresh store's first races, none soon after
     // another); every request is still counted.
     ads_.pacer().setPacing(AdPacing{});

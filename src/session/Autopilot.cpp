@@ -1,4 +1,4 @@
-#include "app/Autopilot.h"
+#include "session/Autopilot.h"
 
 #include <cmath>
 

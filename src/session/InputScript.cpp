@@ -1,4 +1,4 @@
-#include "app/InputScript.h"
+#include "session/InputScript.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,5 +1,6 @@
 #pragma once
-// The command line: `horserace [COMMAND] [OPTIONS]`. Bad arguments give one line and exit code 2.
+// The command line: `horserace [COMMAND] [OPTIONS]`. Each command takes only its own options (see
+// OptionFields.h); bad arguments give one line and exit code 2.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,17 +27,19 @@ struct Options {
     int races = 1000;                       // soak: races in the session
     std::optional<int> warmup;              // soak: races before memory and counts must hold still
     bool devKeys = false;
-    bool help = false;
-    std::string screenshot;
-    double at = 0.0;
+    std::string screenshot; // desktop
+    double at = 0.0;        // desktop: --screenshot's moment
 };
 
 struct ParseResult {
     Options options;
     std::string error; // non-empty: bad arguments
+    std::string help;  // non-empty: --help was asked for; print it and stop
 };
 
+// The headless program's commands. An empty command (the desktop game) is not parsed here.
 ParseResult parseOptions(const std::vector<std::string>& args);
+// The help of one command ("" for the program's).
 std::string usage(const std::string& command);
 
 } // namespace hr
