@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
+#include "platform/TextEscape.h"
 
 namespace hr {
 
@@ -702,7 +703,7 @@ void Animator::advance(float dt) {
     if (dt <= 0.0f || !bind()) return;
     if (!(speed <= kMaxSpeed)) { // NaN too
         if (noted_.insert("speed").second)
-            engine().reportContentError("Animator on '" + sceneObject().name() + "': speed " + std::to_string(speed) +
+            reportContentError("Animator on '" + sceneObject().name() + "': speed " + shortNumber(speed) +
                                         " is above 100; the animation stands still");
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/TextEscape.h"
 
+#include <cstdio>
+
 namespace hr {
 
 namespace {
@@ -29,6 +31,12 @@ std::string oneLine(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string shortNumber(double value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", value);
+    return buf;
 }
 
 } // namespace hr

@@ -11,4 +11,7 @@ namespace hr {
 // obey as escape sequences) become \xNN; everything else is kept as it is.
 std::string oneLine(std::string_view text);
 
+// A number as a message quotes it: 1e+30 rather than thirty-one digits, "nan", "inf".
+std::string shortNumber(double value);
+
 } // namespace hr

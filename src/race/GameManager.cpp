@@ -7,6 +7,7 @@
 #include "platform/Animator.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
+#include "platform/TextEscape.h"
 #include "platform/Slider.h"
 #include "race/EnemySpwaner.h"
 #include "race/GamePlaySounds.h"
@@ -72,9 +73,8 @@ void GameManager::onStart() {
         if (limit >= 0.0f && limit <= kMaxLevelTime)
             timeleft = limit;
         else
-            engine().reportContentError("GameManager on '" + sceneObject().name() + "': leveltime[" +
-                                        std::to_string(level) + "] = " + std::to_string(limit) +
-                                        " is not a time limit of 0 to 86400 seconds");
+            reportContentError("GameManager on '" + sceneObject().name() + "': leveltime[" + std::to_string(level) +
+                               "] = " + shortNumber(limit) + " is not a time limit of 0 to 86400 seconds");
     } else
         debugLog("leveltime has no entry for level " + std::to_string(level));
     if (Healthbar) Healthbar->setFillAmount(MaxHealth);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "../../fuzz/Harness.h"
+#include "fuzzregress/ReaderTable.h"
 
 namespace hr::fuzz {
 namespace {
@@ -235,6 +236,10 @@ TEST(FuzzFindings, EverySavedInputReplaysCleanly) {
         if (f.filename().string().rfind("script_", 0) == 0) {
             Outcome o = parseScript(bytes);
             EXPECT_TRUE(o.built || scriptErrorNamesPlace(o.error)) << o.error;
+            continue;
+        }
+        if (const Reader* r = readerFor(f.filename().string())) {
+            EXPECT_EQ(r->read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "");
             continue;
         }
         Json j = Json::parse(bytes, nullptr, false);

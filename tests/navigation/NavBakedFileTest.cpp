@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <DetourNavMesh.h>
+#include <recastnavigation/DetourNavMesh.h>
 #include <cstddef>
 #include <cstring>
 

@@ -11,7 +11,10 @@
 #include "platform/AudioClip.h"
 #include "platform/LoadError.h"
 #include "platform/Resources.h"
+#include "platform/SceneManager.h"
+#include "effects/RandomSound.h"
 #include "race/GameManager.h"
+#include "race/LevelController.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/TimeDisplay.h"
 #include "reliability/TempDir.h"
@@ -73,7 +76,7 @@ TEST(RaceClock, AnAbsurdLevelTimeIsAContentErrorAndTheClockTextStaysInRange) {
     gm->leveltime = {60.0f, 1e30f};
     w.frames(3);
     EXPECT_EQ(w.engine->contentErrors(), 1);
-    EXPECT_EQ(w.engine->lastContentError().rfind("GameManager on 'GameManager': leveltime[1] = ", 0), 0u)
+    EXPECT_EQ(w.engine->lastContentError().rfind("scene 'Test': GameManager on 'GameManager': leveltime[1] = ", 0), 0u)
         << w.engine->lastContentError();
     EXPECT_LE(gm->timeleft, 86400.0f);
     PlayerPrefsManager::setCurrentLevel(0);
@@ -82,6 +85,31 @@ TEST(RaceClock, AnAbsurdLevelTimeIsAContentErrorAndTheClockTextStaysInRange) {
     EXPECT_EQ(formatRaceTime(std::numeric_limits<float>::infinity()), "999:59");
     EXPECT_EQ(formatRaceTime(std::numeric_limits<float>::quiet_NaN()), "00:00");
     EXPECT_EQ(formatRaceTime(61.0f), "01:01");
+}
+
+// A content error found while the game runs says which scene file it came from, and text from
+// content in it (an object's name, a path) cannot start a line of its own or drive the terminal.
+TEST(ContentErrors, NameTheirSceneAndCannotForgeALine) {
+    test::TestWorld w;
+    w.scene().createObject("Mute\ncontent error: forged\x1b[2J").addComponent<RandomSound>();
+    w.frames(1);
+    EXPECT_EQ(w.engine->lastContentError(),
+              "scene 'Test': RandomSound on 'Mute\\x0acontent error: forged\\x1b[2J', field sounds: no clips");
+
+    auto* level = w.scene().createObject("Level").addComponent<LevelController>();
+    level->place("../Levels/Level1\x1b", nullptr);
+    EXPECT_EQ(w.engine->lastContentError().rfind("scene 'Test': LevelController on 'Level': ", 0), 0u)
+        << w.engine->lastContentError();
+    EXPECT_NE(w.engine->lastContentError().find("'../Levels/Level1\\x1b' refused"), std::string::npos)
+        << w.engine->lastContentError();
+
+    // In a scene loaded from its file, the file is named.
+    test::TestWorld game;
+    game.engine->scenes().loadNow("GamePlay");
+    SceneObject* any = game.scene().find("GameManager");
+    ASSERT_NE(any, nullptr);
+    any->getComponent<GameManager>()->reportContentError("a test mistake");
+    EXPECT_EQ(game.engine->lastContentError(), "scenes/GamePlay.json: a test mistake");
 }
 
 } // namespace
