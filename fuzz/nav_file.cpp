@@ -1,0 +1,14 @@
+// Feeds bytes to the game's reader of a baked navigation mesh (see Readers.h); any problem it reports aborts.
+#include <cstdio>
+#include <cstdlib>
+
+#include "Readers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string problem = hr::fuzz::readNavFile(data, size);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "nav_file: %s\n", problem.c_str());
+        std::abort();
+    }
+    return 0;
+}
