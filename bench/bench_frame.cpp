@@ -1,68 +1,31 @@
 // Frame cost of the gameplay scene during a race, set against the bare libraries in the same run.
 //
 // Each case loads level 10 with N rivals (the level's own three, repeated on extra start points
-// behind), lets the autopilot ride until every horse is running, and then times ten seconds of
-// whole frames: every hook, physics with its sync and contact hooks, navigation, animation,
-// routines and the autopilot's input. A probe on the engine times, within those same frames, the
-// calls into Bullet's step and DetourCrowd's update, i.e. what the bare libraries cost for the
+// on the opening straight, see BenchRace.h), lets the autopilot ride until every horse is running,
+// and then times ten seconds of whole frames: every hook, physics with its sync and contact hooks,
+// navigation, animation and routines. The autopilot (the stand-in for a player's hands) runs
+// before each frame and is timed apart. A probe on the engine times, within those same frames,
+// the calls into Bullet's step and DetourCrowd's update, i.e. what the bare libraries cost for the
 // very same bodies and agents in the very same motion.
-//   frame_us  a whole frame;  bare_us  Bullet's step and the crowd update in it;
-//   ratio     frame / bare, the budgeted figure;
-//   query_us  the game's casts (ground probe, capsule sweeps) and Detour point and path queries,
-//             which are library work too; ratio_with_queries sets the frame against both.
+//   frame_us     a whole frame;  bare_us  Bullet's step and the crowd update in it;
+//   ratio        frame / bare, the budgeted figure;
+//   query_us     the game's casts (capsule sweeps, ledge rays) and Detour point and path queries,
+//                which are library work too; ratio_with_queries sets the frame against both;
+//   autopilot_us the autopilot before each frame, not part of frame_us;
+//   slowest_m    the shortest distance any rival covered in the timed frames: the case fails
+//                unless every rival ran (a standing horse costs less than a running one).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <memory>
-#include <string>
 
-#include "session/Autopilot.h"
-#include "session/GameComponents.h"
-#include "platform/AdService.h"
-#include "platform/Engine.h"
+#include "BenchRace.h"
 #include "platform/LibraryProbe.h"
-#include "platform/Prefs.h"
-#include "platform/Registry.h"
-#include "platform/Scene.h"
-#include "race/EnemySpwaner.h"
-#include "race/GameManager.h"
-#include "race/PlayerPrefsManager.h"
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 constexpr int kWarmFrames = 8 * 60;  // countdown (~5.7 s) and the first strides
 constexpr int kTimedFrames = 10 * 60; // ten seconds of racing
-
-struct Race {
-    hr::Registry registry;
-    hr::MemoryPrefs prefs;
-    hr::ScriptedAdService ads;
-    std::unique_ptr<hr::Engine> engine;
-    std::unique_ptr<hr::Autopilot> pilot;
-
-    Race(int level, int rivals) {
-        hr::registerGameComponents(registry);
-        engine = std::make_unique<hr::Engine>(hr::EngineServices{&registry, &prefs, &ads, HR_SOURCE_CONTENT_DIR, 1});
-        hr::PlayerPrefsManager::setCurrentLevel(level);
-        engine->scenes().loadNow("GamePlay");
-        hr::EnemySpwaner* sp = hr::EnemySpwaner::inst.get();
-        size_t base = sp->enemy.size();
-        for (int i = static_cast<int>(base); i < rivals; ++i) {
-            hr::SceneObject& p = engine->scene().createObject("ExtraStart" + std::to_string(i));
-            p.transform().setPosition({(i % 4 - 1.5f) * 3.0f, 0.0f, -4.0f - 3.0f * (i / 4)});
-            sp->enemy.push_back(sp->enemy[i % base]);
-            sp->spwanPoints.push_back(hr::Ref<hr::Transform>(&p.transform()));
-        }
-        sp->enemy.resize(rivals);
-        pilot = std::make_unique<hr::Autopilot>(*engine);
-        for (int f = 0; f < kWarmFrames; ++f) frame();
-    }
-    void frame() {
-        pilot->beforeFrame();
-        engine->frameSeconds(kFrame);
-    }
-};
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -84,25 +47,41 @@ struct ClockProbe : hr::LibraryProbe {
 
 void BM_RaceFrameVsBareLibraries(benchmark::State& state) {
     const int rivals = static_cast<int>(state.range(0));
-    double frameTotal = 0.0, bareTotal = 0.0, queryTotal = 0.0;
+    double frameTotal = 0.0, bareTotal = 0.0, queryTotal = 0.0, pilotTotal = 0.0;
     int64_t frames = 0;
+    float slowest = 1e9f;
     for (auto _ : state) {
         state.PauseTiming();
-        Race race(9, rivals);
+        bench::Race race(9, rivals);
+        for (int f = 0; f < kWarmFrames; ++f) race.frame();
+        if (race.spawnedRivals() != rivals) state.SkipWithError("not every rival was spawned");
+        race.markDistances();
         ClockProbe probe;
         race.engine->setLibraryProbe(&probe);
         state.ResumeTiming();
 
-        auto t0 = std::chrono::steady_clock::now();
-        for (int f = 0; f < kTimedFrames; ++f) race.frame();
-        auto t1 = std::chrono::steady_clock::now();
+        for (int f = 0; f < kTimedFrames; ++f) {
+            auto t0 = std::chrono::steady_clock::now();
+            race.pilot->beforeFrame();
+            auto t1 = std::chrono::steady_clock::now();
+            race.engine->frameSeconds(bench::kFrame);
+            auto t2 = std::chrono::steady_clock::now();
+            pilotTotal += seconds(t1 - t0);
+            frameTotal += seconds(t2 - t1);
+        }
         race.engine->setLibraryProbe(nullptr);
 
-        frameTotal += seconds(t1 - t0);
+        state.PauseTiming();
+        for (float d : race.distancesRun()) slowest = std::min(slowest, d);
+        state.ResumeTiming();
         bareTotal += seconds(probe.steps);
         queryTotal += seconds(probe.queries);
         frames += kTimedFrames;
     }
+    // Ten seconds at a gallop cover well over ten metres; less means a horse stood or was stuck.
+    if (slowest < 10.0f) state.SkipWithError("a rival did not run (slowest_m < 10)");
+    state.counters["slowest_m"] = slowest;
+    state.counters["autopilot_us"] = pilotTotal / static_cast<double>(frames) * 1e6;
     state.counters["rivals"] = rivals;
     state.counters["frame_us"] = frameTotal / static_cast<double>(frames) * 1e6;
     state.counters["bare_us"] = bareTotal / static_cast<double>(frames) * 1e6;

@@ -1,13 +1,16 @@
 // Load times. Each iteration starts a fresh engine (nothing parsed or baked yet) outside the timing.
 //
 // BM_GameplayLoad/N: the gameplay scene at level N (1, 10 and 20: the smallest, a middle and the
-// largest level file): read, parse, assemble, and the navigation mesh ready. Every iteration loads
+// largest level file): read, parse, assemble, the navigation mesh ready, and the scene's first
+// frame, where the player's horse and the rivals are spawned (the dearest frame of a race, so it
+// counts as part of the load). Every iteration loads
 // the level twice, once reading the mesh baked with the content (content/Levels/LevelN.nav) and
 // once baking it with Recast as the scene loads (baked files off), so both figures come from the
 // same run. The reported time is the first. Counters:
 //   load_ms       with the baked file (the game's path)
 //   bake_load_ms  baking at load instead
 //   nav_ms        of load_ms, reading and installing the mesh
+//   frame0_ms     of load_ms, the first frame (spawns)
 //   speedup       bake_load_ms / load_ms
 //   budget_ms     the target for load_ms
 //
@@ -25,6 +28,7 @@
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
+#include "race/EnemySpwaner.h"
 #include "race/PlayerPrefsManager.h"
 
 namespace {
@@ -46,7 +50,7 @@ struct Session {
 };
 
 struct LoadTimes {
-    double total = 0.0, nav = 0.0;
+    double total = 0.0, nav = 0.0, frame0 = 0.0;
 };
 
 // One gameplay load at `level` (1-based) in a fresh engine; the mesh from its file or baked.
@@ -59,9 +63,15 @@ LoadTimes loadGameplay(const Registry& registry, int level, bool bakedFile, benc
     NavigationSystem& nav = s.engine->scene().system<NavigationSystem>();
     nav.setBakedFilesEnabled(bakedFile);
     bool ready = nav.ensureBaked();
-    LoadTimes t{msSince(start), msSince(navStart)};
+    double navMs = msSince(navStart);
+    auto frameStart = Clock::now();
+    s.engine->frameSeconds(1.0 / 60.0);
+    LoadTimes t{msSince(start), navMs, msSince(frameStart)};
     if (!ready || nav.bakedFileLoads() != (bakedFile ? 1 : 0) || s.engine->contentErrors() > 0)
         state.SkipWithError("the level did not load as expected (stale navigation file?)");
+    EnemySpwaner* spawner = EnemySpwaner::inst.get();
+    if (!spawner || spawner->enemyClone.empty() || spawner->enemyClone.size() != spawner->enemy.size())
+        state.SkipWithError("the first frame did not spawn the rivals");
     return t;
 }
 
@@ -69,12 +79,13 @@ void BM_GameplayLoad(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     Registry registry;
     registerGameComponents(registry);
-    double file = 0.0, nav = 0.0, baked = 0.0;
+    double file = 0.0, nav = 0.0, frame0 = 0.0, baked = 0.0;
     for (auto _ : state) {
         LoadTimes a = loadGameplay(registry, level, true, state);
         LoadTimes b = loadGameplay(registry, level, false, state);
         file += a.total;
         nav += a.nav;
+        frame0 += a.frame0;
         baked += b.total;
         state.SetIterationTime(a.total / 1000.0);
     }
@@ -82,6 +93,7 @@ void BM_GameplayLoad(benchmark::State& state) {
     state.counters["load_ms"] = file / n;
     state.counters["bake_load_ms"] = baked / n;
     state.counters["nav_ms"] = nav / n;
+    state.counters["frame0_ms"] = frame0 / n;
     state.counters["speedup"] = file > 0.0 ? baked / file : 0.0;
     state.counters["budget_ms"] = 30.0;
 }

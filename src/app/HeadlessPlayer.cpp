@@ -7,8 +7,8 @@
 
 namespace hr {
 
-HeadlessPlayer::HeadlessPlayer(GameSession& session, const InputScript* script, bool autopilot)
-    : autopilotOn_(autopilot), autopilot_(session.engine()) {
+HeadlessPlayer::HeadlessPlayer(GameSession& session, const InputScript* script, bool autopilot, float skill)
+    : autopilotOn_(autopilot), autopilot_(session.engine(), Autopilot::withSkill(session.engine(), skill)) {
     // A headless run is a test or a replay: an address content opens is noted, never handed to the
     // system (on a machine with a browser it would open a page).
     session.engine().app().setOpener([log = &session.engine().log()](const std::string& url) {

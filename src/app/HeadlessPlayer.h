@@ -12,7 +12,8 @@ class GameSession;
 
 class HeadlessPlayer {
 public:
-    HeadlessPlayer(GameSession& session, const InputScript* script, bool autopilot);
+    // `skill` below 1: a sloppy autopilot (Autopilot::withSkill).
+    HeadlessPlayer(GameSession& session, const InputScript* script, bool autopilot, float skill = 1.0f);
 
     // Call before each frame with the simulated real time; false (and one error line on stderr)
     // when the script cannot carry out an action.

@@ -17,6 +17,10 @@ namespace hr {
 int runRaceCommand(const Options& o) {
     std::unique_ptr<InputScript> script;
     if (!o.script.empty() && !(script = InputScript::loadOrReport(o.script))) return 1;
+    return runRace(o, script.get());
+}
+
+int runRace(const Options& o, const InputScript* script) {
     GameSession session(o, false);
     Engine& engine = session.engine();
     Prefs& prefs = session.prefs();
@@ -29,7 +33,14 @@ int runRaceCommand(const Options& o) {
         std::fprintf(stderr, "error: %s\n", oneLine(e.what()).c_str());
         return 1;
     }
-    HeadlessPlayer player(session, script.get(), o.autopilot);
+    std::unique_ptr<HeadlessPlayer> playerPtr;
+    try {
+        playerPtr = std::make_unique<HeadlessPlayer>(session, script, o.autopilot, static_cast<float>(o.autopilotSkill));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    HeadlessPlayer& player = *playerPtr;
 
     const double dt = 1.0 / 60.0;
     const long maxFrames = static_cast<long>(o.maxSeconds / dt);

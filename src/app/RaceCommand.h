@@ -5,6 +5,11 @@ namespace hr {
 
 // `horserace race`: one headless race of the gameplay scene. Returns the process exit code.
 int runRaceCommand(const Options& options);
+// The same race ridden by a script already loaded (null: none, or the autopilot of the options).
+class InputScript;
+int runRace(const Options& options, const InputScript* script);
+// `horserace levels`: every level by four riders, in parallel processes; the difficulty curve.
+int runLevelsCommand(const Options& options);
 // `horserace components`: the component reference.
 int runComponentsCommand(const Options& options);
 // `horserace run`: the whole app headless from the splash.

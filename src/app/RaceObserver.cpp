@@ -9,6 +9,7 @@
 #include "race/GameManager.h"
 #include "race/HealthManager.h"
 #include "race/PlayerPrefsManager.h"
+#include "race/RaceStandings.h"
 #include "race/TimeDisplay.h"
 #include "race/TrackPath.h"
 #include "locomotion/MyBaseController.h"
@@ -48,6 +49,7 @@ void RaceObserver::lookUp(Scene& scene) {
     scene_ = engine_.sceneSerial();
     track_.reset(scene.findComponent<TrackPath>());
     contacts_.reset();
+    standings_.reset(scene.findComponent<RaceStandings>());
 }
 
 void RaceObserver::snapshot() {
@@ -80,6 +82,11 @@ void RaceObserver::snapshot() {
         contacts_.reset(horse->getComponent<HorseContacts>());
     s.hasHurdles = horse && contacts_;
     if (s.hasHurdles) s.hurdlesBroken = contacts_->hurdlesBroken();
+    if (RaceStandings* st = standings_.get()) {
+        s.finishTime = st->playerFinished() ? st->finishTime() : -1.0f;
+        s.placing = st->finishPlacing();
+        s.field = st->field();
+    }
     s.rivals.clear();
     if (EnemySpwaner* sp = EnemySpwaner::inst.get())
         for (size_t i = 0; i < sp->enemyClone.size(); ++i) {
@@ -123,6 +130,10 @@ nlohmann::ordered_json RaceObserver::report(double simulatedSeconds, double wall
     r["time_limit"] = taken ? last_.timeLimit : 0.0f;
     r["race_time"] = taken ? last_.timeLimit - last_.timeLeft : 0.0f;
     r["time_left"] = taken ? last_.timeLeft : 0.0f;
+    // At the finish line (the clock runs on through the slow-motion finish); null without a crossing.
+    r["finish_time"] = taken && last_.finishTime >= 0.0f ? nlohmann::ordered_json(last_.finishTime) : nullptr;
+    r["placing"] = taken && last_.placing > 0 ? nlohmann::ordered_json(last_.placing) : nullptr;
+    r["field"] = taken ? last_.field : 0;
     r["time_display"] = taken ? last_.timeDisplay : "";
     r["time_scale"] = engine_.clock().timeScale();
     r["coins_before"] = coinsBefore_;
@@ -155,6 +166,12 @@ std::string RaceObserver::summary(const nlohmann::ordered_json& r) const {
     out += "time limit     " + std::to_string(r["time_limit"].get<float>()) + " s\n";
     out += "clock          " + r["time_display"].get<std::string>() + "\n";
     out += "director       " + r["state"].get<std::string>() + "\n";
+    if (r["finish_time"].is_number()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "finish         %.2f s, placing %d of %d\n", r["finish_time"].get<double>(),
+                      r["placing"].get<int>(), r["field"].get<int>());
+        out += line;
+    }
     out += "health bar     " + std::to_string(r["health_bar"].get<float>()) + "\n";
     out += "health counter " + std::to_string(r["health_counter"].get<int>()) + "\n";
     out += "coins          " + std::to_string(r["coins_before"].get<int>()) + " -> " +

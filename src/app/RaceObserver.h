@@ -14,6 +14,7 @@ class Engine;
 class HorseContacts;
 class MyEnemy;
 class Prefs;
+class RaceStandings;
 class Scene;
 class TrackPath;
 
@@ -53,6 +54,9 @@ private:
         bool hasHurdles = false;
         int hurdlesBroken = 0;
         std::vector<RivalSnapshot> rivals;
+        float finishTime = -1.0f; // negative: the horse has not crossed the line
+        int placing = 0;          // at the crossing; 0 without one
+        int field = 0;
     };
     void snapshot();
     void lookUp(Scene& scene);
@@ -73,6 +77,7 @@ private:
     uint64_t scene_ = 0; // Engine::sceneSerial of the scene the look-ups belong to
     Ref<TrackPath> track_;
     Ref<HorseContacts> contacts_;
+    Ref<RaceStandings> standings_;
 };
 
 } // namespace hr

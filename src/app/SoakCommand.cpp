@@ -578,7 +578,8 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
         SoakCheck c{"race ends", true, ""};
         for (auto& r : races) {
             bool expected = r.plan == SoakPlan::Win       ? r.outcome == "win"
-                            : r.plan == SoakPlan::NoInput ? r.outcome == "time-out"
+                            // No input: too slow everywhere, and out of health where the hurdles come first.
+                            : r.plan == SoakPlan::NoInput ? r.outcome == "time-out" || r.outcome == "health-counter"
                             : r.plan == SoakPlan::Quit    ? r.outcome == "abandoned"
                             : r.level == levels - 1       ? r.outcome == "health-counter"
                                                           : !r.outcome.empty();

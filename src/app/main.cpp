@@ -84,5 +84,6 @@ int main(int argc, char** argv) {
     if (o.command == "run") return hr::runAppCommand(o);
     if (o.command == "churn") return hr::runChurnCommand(o);
     if (o.command == "soak") return hr::runSoakCommand(o);
+    if (o.command == "levels") return hr::runLevelsCommand(o);
     return badArguments("no command", "");
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "desktop/BodyInterpolation.h"
 #include "session/Autopilot.h"
 #include "session/GameSession.h"
 #include "session/InputScript.h"
@@ -53,14 +54,25 @@ struct SdlSession {
     }
 };
 
-class Game {
+} // namespace
+
+class DesktopGame::Game {
 public:
     Game(const Options& o, const DesktopFlags& f) : options_(o), flags_(f), screenshotMode_(!o.screenshot.empty()) {}
     ~Game();
     DesktopResult run();
+    bool setup(DesktopResult& r);
+    // One frame of the interactive loop on `dt` seconds of real time: events, input, the engine,
+    // the picture. False once the game should end (quit, or a script error: exit code in `code`).
+    bool frame(double dt, int& code);
+    Engine& engine() { return *engine_; }
+    const UiLayout& layout() const { return layout_; }
+    const InputMapper& mapper() const { return *mapper_; }
+    glm::ivec2 windowSize() const { return window_.size(); }
+    const BodyInterpolation& bodies() const { return bodies_; }
+    Window& window() { return window_; }
 
 private:
-    bool setup(DesktopResult& r);
     int runInteractive();
     int runScreenshot();
     void render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay);
@@ -83,6 +95,7 @@ private:
     SceneRenderer sceneRenderer_;
     UiRenderer ui_;
     SceneCollector collector_;
+    BodyInterpolation bodies_;
     SceneBatcher batcher_;
     UiLayout layout_;
     std::unique_ptr<InputMapper> mapper_;
@@ -98,7 +111,11 @@ private:
     std::deque<float> frameTimes_;
     GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;
     glm::ivec2 fboSize_{1280, 720};
+    double sinceStart_ = 0.0, sinceReport_ = 0.0, workSeconds_ = 0.0;
+    long frame_ = 0, workFrames_ = 0;
 };
+
+using Game = DesktopGame::Game;
 
 Game::~Game() {
     if (imgui_) {
@@ -149,7 +166,10 @@ bool Game::setup(DesktopResult& r) {
         return false;
     }
     sdl_.ok = true;
+    fboSize_ = flags_.windowSize;
     Window::Settings ws;
+    ws.width = flags_.windowSize.x;
+    ws.height = flags_.windowSize.y;
     ws.hidden = screenshotMode_;
     ws.fullscreen = flags_.fullscreen && !screenshotMode_;
     std::string error;
@@ -183,6 +203,10 @@ bool Game::setup(DesktopResult& r) {
         r.message = "error: " + error;
         return false;
     }
+    if (flags_.anisotropy > 0.0f) sceneRenderer_.setAnisotropy(flags_.anisotropy);
+    if (flags_.stats)
+        std::printf("renderer %s, anisotropic filtering %gx\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                    double(sceneRenderer_.anisotropy()));
 
     // Key bindings live beside the preference store; screenshots use the defaults.
     Bindings bindings = Bindings::defaults();
@@ -241,6 +265,12 @@ bool Game::setup(DesktopResult& r) {
         return false;
     }
     if (script_) player_ = std::make_unique<ScriptPlayer>(*script_, *engine_, hooks());
+    if (!screenshotMode_) {
+        // The first picture is the first scene as it opened (the splash), before its first frame
+        // can hand over to the next scene.
+        render(window_.drawableSize(), glm::vec2(window_.size()), false);
+        window_.swap();
+    }
     return true;
 }
 
@@ -251,11 +281,12 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
     if (&scene != lastScene_ || loads != lastLoads_) {
         collector_.reset();
         batcher_.reset();
+        bodies_.reset();
         lastScene_ = &scene;
         lastLoads_ = loads;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, screenshotMode_ ? fbo_ : 0);
-    collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)));
+    collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)), &bodies_);
     batcher_.plan(collector_.items());
     sceneRenderer_.draw(collector_, batcher_, pixels, st);
     layout_.build(scene, logical);
@@ -336,6 +367,7 @@ int Game::runScreenshot() {
         if (autopilotOn_) autopilot_->beforeFrame();
         ads_.update();
         engine_->frameSeconds(kFixedFrame);
+        bodies_.update(*engine_);
         if (engine_->app().quitRequested()) break;
     }
     render(fboSize_, glm::vec2(fboSize_), false);
@@ -346,59 +378,70 @@ int Game::runScreenshot() {
     return engine_->contentErrors() > 0 ? 1 : 0;
 }
 
+bool Game::frame(double dt, int& code) {
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 start = SDL_GetPerformanceCounter();
+    bool running = true;
+    glm::vec2 logical = glm::vec2(window_.size());
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) running = false;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mapper_->focusLost();
+        if (e.type == SDL_APP_WILLENTERBACKGROUND) mapper_->focusLost();
+        mapper_->handle(e, logical, layout_);
+    }
+    if (mapper_->takeFullscreenToggle()) window_.toggleFullscreen();
+    if (mapper_->takeStatsToggle()) showOverlay_ = !showOverlay_;
+
+    sinceStart_ += dt;
+    frameTimes_.push_back(float(dt));
+    if (frameTimes_.size() > 120) frameTimes_.pop_front();
+
+    if (player_ && !player_->step(sinceStart_)) {
+        std::fprintf(stderr, "error: %s\n", oneLine(player_->error()).c_str());
+        code = 1;
+        return false;
+    }
+    mapper_->update(float(dt), layout_);
+    if (autopilotOn_) autopilot_->beforeFrame();
+    ads_.update();
+    engine_->frameSeconds(dt);
+    bodies_.update(*engine_);
+    if (engine_->app().quitRequested()) running = false;
+
+    render(window_.drawableSize(), glm::vec2(window_.size()), showOverlay_);
+    window_.swap();
+    ++frame_;
+    double spent = double(SDL_GetPerformanceCounter() - start) / double(freq);
+    workSeconds_ += spent;
+    ++workFrames_;
+    sinceReport_ += dt;
+    if (flags_.stats && sinceReport_ >= 1.0) {
+        sinceReport_ = 0.0;
+        char when[96];
+        // The work of a frame (input, game, drawing, swap), without the wait for the next one.
+        std::snprintf(when, sizeof when, "frame %ld, %.1f ms of work per frame", frame_,
+                      1000.0 * workSeconds_ / double(std::max(1L, workFrames_)));
+        workSeconds_ = 0.0;
+        workFrames_ = 0;
+        printStats(when);
+    }
+    // Without vsync, keep to about 60 frames a second rather than spinning.
+    if (!window_.vsync() && !flags_.unpaced && spent < kFixedFrame) SDL_Delay(Uint32((kFixedFrame - spent) * 1000.0));
+    return running;
+}
+
 int Game::runInteractive() {
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
-    double sinceStart = 0.0, sinceReport = 0.0;
-    long frame = 0;
-    bool running = true;
-    while (running) {
-        glm::vec2 logical = glm::vec2(window_.size());
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) running = false;
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mapper_->focusLost();
-            if (e.type == SDL_APP_WILLENTERBACKGROUND) mapper_->focusLost();
-            mapper_->handle(e, logical, layout_);
-        }
-        if (mapper_->takeFullscreenToggle()) window_.toggleFullscreen();
-        if (mapper_->takeStatsToggle()) showOverlay_ = !showOverlay_;
-
+    int code = 0;
+    for (;;) {
         Uint64 now = SDL_GetPerformanceCounter();
-        double dt = double(now - last) / double(freq);
+        double dt = std::clamp(double(now - last) / double(freq), 0.0, kMaxFrame);
         last = now;
-        dt = std::clamp(dt, 0.0, kMaxFrame);
-        sinceStart += dt;
-        frameTimes_.push_back(float(dt));
-        if (frameTimes_.size() > 120) frameTimes_.pop_front();
-
-        if (player_ && !player_->step(sinceStart)) {
-            std::fprintf(stderr, "error: %s\n", oneLine(player_->error()).c_str());
-            return 1;
-        }
-        mapper_->update(float(dt), layout_);
-        if (autopilotOn_) autopilot_->beforeFrame();
-        ads_.update();
-        engine_->frameSeconds(dt);
-        if (engine_->app().quitRequested()) running = false;
-
-        render(window_.drawableSize(), glm::vec2(window_.size()), showOverlay_);
-        window_.swap();
-        ++frame;
-        sinceReport += dt;
-        if (flags_.stats && sinceReport >= 1.0) {
-            sinceReport = 0.0;
-            char when[64];
-            std::snprintf(when, sizeof when, "frame %ld", frame);
-            printStats(when);
-        }
-        // Without vsync, keep to about 60 frames a second rather than spinning.
-        if (!window_.vsync()) {
-            double spent = double(SDL_GetPerformanceCounter() - now) / double(freq);
-            if (spent < kFixedFrame) SDL_Delay(Uint32((kFixedFrame - spent) * 1000.0));
-        }
+        if (!frame(dt, code)) break;
     }
-    return 0;
+    return code;
 }
 
 DesktopResult Game::run() {
@@ -408,11 +451,23 @@ DesktopResult Game::run() {
     return r;
 }
 
-} // namespace
-
 DesktopResult runDesktopGame(const Options& options, const DesktopFlags& flags) {
     auto game = std::make_unique<Game>(options, flags);
     return game->run();
 }
+
+DesktopGame::DesktopGame(const Options& options, const DesktopFlags& flags)
+    : game_(std::make_unique<Game>(options, flags)) {}
+DesktopGame::~DesktopGame() = default;
+bool DesktopGame::open(DesktopResult& r) { return game_->setup(r); }
+bool DesktopGame::frame(double dt) {
+    int code = 0;
+    return game_->frame(dt, code);
+}
+Engine& DesktopGame::engine() { return game_->engine(); }
+const UiLayout& DesktopGame::layout() const { return game_->layout(); }
+const SceneObject* DesktopGame::pressedObject() const { return game_->mapper().pressedObject(); }
+glm::ivec2 DesktopGame::windowSize() const { return game_->windowSize(); }
+glm::vec3 DesktopGame::drawnPosition(const SceneObject& body) const { return game_->bodies().drawnPosition(body); }
 
 } // namespace hr::desktop

@@ -4,15 +4,27 @@
 // screenshot mode the README and the smoke test use: fixed 1/60 s frames from the splash on,
 // optionally driven by an input script, one frame rendered off screen at the asked moment and
 // written as a PNG.
+#include <memory>
 #include <string>
 
+#include "platform/Math.h"
 #include "session/Options.h"
 
+namespace hr {
+class Engine;
+class SceneObject;
+} // namespace hr
+
 namespace hr::desktop {
+
+class UiLayout;
 
 struct DesktopFlags {
     bool stats = false;      // --stats: draw calls and triangles per frame on stdout
     bool fullscreen = false; // --fullscreen
+    glm::ivec2 windowSize{1280, 720}; // the first window's size (shrunk to fit the display)
+    bool unpaced = false;    // no sleeping between frames (tests drive frames themselves)
+    float anisotropy = 0.0f; // anisotropic filtering; 0 picks it for the renderer (off on CPU rasterizers)
 };
 
 struct DesktopResult {
@@ -22,5 +34,25 @@ struct DesktopResult {
 };
 
 DesktopResult runDesktopGame(const Options& options, const DesktopFlags& flags);
+
+// The interactive game one frame at a time, for tests that press the drawn controls with real SDL
+// events: open it, push events onto SDL's queue, run frames, look at the engine and the layout.
+class DesktopGame {
+public:
+    class Game;
+    DesktopGame(const Options& options, const DesktopFlags& flags);
+    ~DesktopGame();
+    bool open(DesktopResult& r);
+    // One frame on `dt` seconds: SDL's events, input, the engine, the picture. False at the end.
+    bool frame(double dt);
+    Engine& engine();
+    const UiLayout& layout() const;     // the UI as drawn by the last frame
+    const SceneObject* pressedObject() const; // what a pointer holds down
+    glm::ivec2 windowSize() const;
+    glm::vec3 drawnPosition(const SceneObject& body) const; // where the last picture put a body
+
+private:
+    std::unique_ptr<Game> game_;
+};
 
 } // namespace hr::desktop

@@ -58,7 +58,7 @@ GLuint buildProgram(const char* name, const char* vertex, const char* fragment, 
     return p;
 }
 
-GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps) {
+GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps, float anisotropy) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
@@ -71,13 +71,25 @@ GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     if (mipmaps) {
         glGenerateMipmap(GL_TEXTURE_2D);
-        if (GLEW_EXT_texture_filter_anisotropic) {
-            GLfloat maxAniso = 1.0f;
-            glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
-            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(8.0f, maxAniso));
-        }
+        setAnisotropy(t, anisotropy);
     }
     return t;
+}
+
+void setAnisotropy(GLuint texture, float anisotropy) {
+    if (!GLEW_EXT_texture_filter_anisotropic) return;
+    GLfloat maxAniso = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::clamp(anisotropy, 1.0f, maxAniso));
+}
+
+bool softwareRenderer(const char* renderer) {
+    if (!renderer) return false;
+    std::string r = renderer;
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (r.find(name) != std::string::npos) return true;
+    return false;
 }
 
 } // namespace hr::desktop

@@ -27,7 +27,13 @@ struct FrameStats {
 // Compiles and links a program; on failure returns 0 and sets `error` to the compiler's log.
 GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string& error);
 
-// A mipmapped texture from an RGBA picture; `repeat` wraps, otherwise edges clamp.
-GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps);
+// A texture from an RGBA picture; `repeat` wraps, otherwise edges clamp. Mipmapped textures get
+// up to `anisotropy` times anisotropic filtering where the driver has it (1 = off).
+GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps, float anisotropy = 1.0f);
+void setAnisotropy(GLuint texture, float anisotropy);
+
+// Whether GL_RENDERER names a CPU rasterizer (Mesa's llvmpipe, softpipe, swrast). There every
+// anisotropic sample is paid on the CPU: an 8x filter made a race frame some twenty times slower.
+bool softwareRenderer(const char* renderer);
 
 } // namespace hr::desktop

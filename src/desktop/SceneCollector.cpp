@@ -1,5 +1,8 @@
 #include "desktop/SceneCollector.h"
 
+#include "desktop/BodyInterpolation.h"
+#include "desktop/CameraProbe.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -220,11 +223,11 @@ glm::mat4 SceneCollector::posedWorld(const Transform& t, const HorseState& h) {
     return w;
 }
 
-void SceneCollector::addDefaultHorse(const HorseState& h) {
+void SceneCollector::addDefaultHorse(const HorseState& h, glm::vec3 drawnOffset) {
     const SceneObject* root = h.root.get();
     if (!root) return;
     using P = RigPart::Paint;
-    glm::mat4 world = root->transform().localToWorld();
+    glm::mat4 world = glm::translate(glm::mat4(1.0f), drawnOffset) * root->transform().localToWorld();
     for (const PlacedPart& pp : placeRig(defaultHorseRig(), h.pose, world)) {
         DrawItem d;
         d.mesh = pp.part->mesh;
@@ -247,7 +250,7 @@ void SceneCollector::addDefaultHorse(const HorseState& h) {
     }
 }
 
-void SceneCollector::collect(Scene& scene, float aspect) {
+void SceneCollector::collect(Scene& scene, float aspect, const BodyInterpolation* bodies) {
     items_.clear();
     particles_.clear();
     shadows_.clear();
@@ -255,9 +258,21 @@ void SceneCollector::collect(Scene& scene, float aspect) {
     frameHorses_.clear();
 
     // The camera.
+    auto drawnOffset = [bodies](const Transform& t) { return bodies ? bodies->offset(t) : glm::vec3(0.0f); };
+    Camera* sceneCamera = nullptr;
+    glm::quat cameraRotation(1, 0, 0, 0);
+    horseItem_.clear();
     if (Camera* cam = Camera::main(scene)) {
         Transform& t = cam->transform();
-        camera_ = makeCameraView(t.position(), t.rotation(), cam->fieldOfView, cam->nearClip, cam->farClip, aspect);
+        // The chase camera follows the horse as drawn, not as last ticked, or the horse judders in
+        // front of it.
+        glm::vec3 follow(0.0f);
+        if (SceneObject* player = scene.findWithTag("Player"); player && bodies && drawnOffset(t) == glm::vec3(0.0f))
+            follow = drawnOffset(player->transform());
+        camera_ = makeCameraView(t.position() + follow, t.rotation(), cam->fieldOfView, cam->nearClip, cam->farClip,
+                                 aspect);
+        sceneCamera = cam;
+        cameraRotation = t.rotation();
         camera_.fromScene = true;
     } else {
         camera_ = makeCameraView({0, 3, -10}, glm::quat(1, 0, 0, 0), 60.0f, 0.3f, 1000.0f, aspect);
@@ -305,7 +320,7 @@ void SceneCollector::collect(Scene& scene, float aspect) {
                 bool grounded = true;
                 if (a->hasParameter("OnGround")) grounded = a->getBool("OnGround");
                 auto& g = groundY_[o.get()];
-                glm::vec3 pos = o->transform().position();
+                glm::vec3 pos = o->transform().position() + drawnOffset(o->transform());
                 if (g.first.get() != o.get()) g = {Ref<SceneObject>(o.get()), pos.y};
                 if (grounded || pos.y < g.second) g.second = pos.y;
                 float height = std::max(0.0f, pos.y - g.second);
@@ -363,11 +378,33 @@ void SceneCollector::collect(Scene& scene, float aspect) {
             } else {
                 d.world = t.localToWorld();
             }
+            if (d.movable && bodies) d.world = glm::translate(glm::mat4(1.0f), drawnOffset(t)) * d.world;
             items_.push_back(std::move(d));
+            horseItem_.push_back(horse >= 0);
         }
     }
     for (const HorseState& h : frameHorses_)
-        if (h.builtIn) addDefaultHorse(h);
+        if (h.builtIn) addDefaultHorse(h, h.root ? drawnOffset(h.root->transform()) : glm::vec3(0.0f));
+    horseItem_.resize(items_.size(), true); // the generated horses come last
+
+    // The race camera: beside the horse through the slow-motion finish, otherwise kept out of
+    // the gates, banners and posts between it and the horse.
+    SceneObject* player = scene.findWithTag("Player");
+    if (sceneCamera && player && player->activeInHierarchy()) {
+        glm::vec3 horse = player->transform().position() + drawnOffset(player->transform());
+        float scale = scene.engine().clock().timeScale();
+        if (scene.name() == "GamePlay" && scale > 0.0f && scale < 1.0f) {
+            FinishView v = finishView(horse, player->transform().forward());
+            camera_ = makeCameraView(v.position, v.rotation, sceneCamera->fieldOfView, sceneCamera->nearClip,
+                                     sceneCamera->farClip, aspect);
+        } else {
+            glm::vec3 probed = probeCamera(horse + glm::vec3(0, 1.6f, 0), camera_.position, items_, horseItem_);
+            if (probed != camera_.position)
+                camera_ = makeCameraView(probed, cameraRotation, sceneCamera->fieldOfView, sceneCamera->nearClip,
+                                         sceneCamera->farClip, aspect);
+        }
+        camera_.fromScene = true;
+    }
 
     // Particles of playing effects, from the game time since each play began.
     float now = scene.engine().clock().time();

@@ -50,10 +50,14 @@ bool isHorseAnimator(const Animator& a);
 bool isGateAnimator(const Animator& a);
 float gateAngle(const Animator& a);
 
+class BodyInterpolation;
+
 class SceneCollector {
 public:
     void reset();
-    void collect(Scene& scene, float aspect);
+    // `bodies`, when given, moves what physics drives (and the camera following the player's
+    // horse) to the drawn poses between physics ticks.
+    void collect(Scene& scene, float aspect, const BodyInterpolation* bodies = nullptr);
 
     const std::vector<DrawItem>& items() const { return items_; }
     const std::vector<Particle>& particles() const { return particles_; }
@@ -84,9 +88,10 @@ private:
     glm::mat4 posedWorld(const Transform& t, const HorseState& h);
     glm::mat4 posedLocal(const Transform& t, const HorseState& h) const;
     std::shared_ptr<const MeshData> customMesh(const Renderer& r, uint64_t& id);
-    void addDefaultHorse(const HorseState& h);
+    void addDefaultHorse(const HorseState& h, glm::vec3 drawnOffset);
 
     std::vector<DrawItem> items_;
+    std::vector<bool> horseItem_; // items_ that are parts of a horse (no obstacle to the camera)
     std::vector<Particle> particles_;
     std::vector<ShadowBlob> shadows_;
     CameraView camera_;

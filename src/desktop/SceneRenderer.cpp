@@ -230,6 +230,7 @@ void SceneRenderer::upload(GpuMesh& g, const MeshData& m, bool instanced) {
 }
 
 bool SceneRenderer::init(const Font& font, std::string& error) {
+    anisotropy_ = defaultAnisotropy();
     program_ = buildProgram("scene", kSceneVs, kSceneFs, error);
     skyProgram_ = program_ ? buildProgram("sky", kSkyVs, kSkyFs, error) : 0;
     billboardProgram_ = skyProgram_ ? buildProgram("billboard", kBillboardVs, kBillboardFs, error) : 0;
@@ -289,9 +290,19 @@ bool SceneRenderer::init(const Font& font, std::string& error) {
         RgbaImage flipped(img.width, img.height);
         for (int y = 0; y < img.height; ++y)
             std::copy_n(img.at(0, img.height - 1 - y), size_t(img.width) * 4, flipped.at(0, y));
-        textures_[name] = uploadTexture(flipped, std::string(name) != "banner", true);
+        textures_[name] = uploadTexture(flipped, std::string(name) != "banner", true, anisotropy_);
     }
     return true;
+}
+
+void SceneRenderer::setAnisotropy(float a) {
+    anisotropy_ = std::max(1.0f, a);
+    for (auto& [name, t] : textures_)
+        desktop::setAnisotropy(t, anisotropy_);
+}
+
+float SceneRenderer::defaultAnisotropy() {
+    return softwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) ? 1.0f : 8.0f;
 }
 
 GLuint SceneRenderer::texture(const std::string& name) const {

@@ -23,6 +23,12 @@ public:
     // Compiles the shaders and makes the meshes and textures. False with `error` set on failure.
     bool init(const Font& font, std::string& error);
 
+    // Anisotropic filtering of the ground textures (1 = off); the graphics settings may change it
+    // at any time. The start value is defaultAnisotropy(): 8x, off on a CPU rasterizer.
+    void setAnisotropy(float anisotropy);
+    float anisotropy() const { return anisotropy_; }
+    static float defaultAnisotropy();
+
     void draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport, FrameStats& stats);
 
 private:
@@ -49,6 +55,7 @@ private:
     std::map<std::string, GLuint> textures_;
     GLuint white_ = 0;
     uint64_t frame_ = 0;
+    float anisotropy_ = 1.0f;
 };
 
 } // namespace hr::desktop

@@ -14,8 +14,7 @@ namespace hr::desktop {
 
 float canvasScale(glm::vec2 window, glm::vec2 reference) {
     if (window.x <= 0 || window.y <= 0 || reference.x <= 0 || reference.y <= 0) return 1.0f;
-    float lw = std::log2(window.x / reference.x), lh = std::log2(window.y / reference.y);
-    return std::exp2(0.5f * (lw + lh));
+    return std::min(window.x / reference.x, window.y / reference.y);
 }
 
 CanvasRect layoutRect(const CanvasRect& p, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot,
@@ -28,7 +27,7 @@ CanvasRect layoutRect(const CanvasRect& p, glm::vec2 anchorMin, glm::vec2 anchor
     return {origin.x, origin.y, size.x, size.y};
 }
 
-void UiLayout::build(const Scene& scene, glm::vec2 windowSize) {
+void UiLayout::build(const Scene& scene, glm::vec2 windowSize, const SafeArea& safe) {
     elements_.clear();
     struct Root {
         SceneObject* obj;
@@ -49,9 +48,13 @@ void UiLayout::build(const Scene& scene, glm::vec2 windowSize) {
     }
     std::stable_sort(roots.begin(), roots.end(),
                      [](const Root& a, const Root& b) { return a.canvas->sortOrder < b.canvas->sortOrder; });
+    // Canvases fill the part of the window nothing covers; y of canvas units runs up from its
+    // bottom edge, so the window height handed down is that of the safe area's bottom.
+    glm::vec2 inner(std::max(1.0f, windowSize.x - safe.left - safe.right),
+                    std::max(1.0f, windowSize.y - safe.top - safe.bottom));
     for (const Root& r : roots) {
-        float scale = canvasScale(windowSize, r.canvas->referenceResolution);
-        CanvasRect whole{0, 0, windowSize.x / scale, windowSize.y / scale};
+        float scale = canvasScale(inner, r.canvas->referenceResolution);
+        CanvasRect whole{safe.left / scale, safe.bottom / scale, inner.x / scale, inner.y / scale};
         addChildren(*r.obj, whole, scale, windowSize.y, 0, nullptr);
     }
 }
@@ -83,12 +86,19 @@ void UiLayout::addChildren(SceneObject& parent, const CanvasRect& parentRect, fl
     }
 }
 
+bool UiLayout::catchesPresses(const UiElement& e) {
+    // Something drawn invisibly (a faded-out overlay) never blocks what lies behind it.
+    bool image = e.image && e.image->catchesPresses && e.image->color.w > 0.01f;
+    bool text = e.text && e.text->catchesPresses && e.text->color.w > 0.01f;
+    return image || text;
+}
+
 UiHit UiLayout::hitTest(glm::vec2 p) const {
     UiHit hit;
     for (int i = static_cast<int>(elements_.size()) - 1; i >= 0; --i) {
         const UiElement& e = elements_[i];
         if (!e.rect.contains(p)) continue;
-        bool catches = (e.image && e.image->color.w > 0.01f) || e.slider || e.button || e.virtualButton;
+        bool catches = e.slider || e.button || e.virtualButton || catchesPresses(e);
         if (!catches) continue;
         hit.blocked = true;
         // The press goes to this element or the nearest ancestor that answers presses; ancestors

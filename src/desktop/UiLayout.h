@@ -1,9 +1,11 @@
 #pragma once
 // Where every UI element of a scene lands on the window, in the order it is drawn, and which
-// element a pointer is over. Canvases are laid out at their reference resolution and scaled to
-// the window (the geometric mean of the width and height ratios, so a 16:9 window is an exact
-// fit and other shapes stay balanced); rectangles follow their anchors, pivot, anchored position
-// and size within the parent's rectangle. No GL here.
+// element a pointer is over. Canvases are scaled so their reference resolution fits inside the
+// window's safe area (the smaller of the width and height ratios): a 16:9 window is an exact fit,
+// any other shape gets a canvas at least as large as the reference in both directions, so what
+// is laid out from the centre within the reference stays on screen and what is anchored to an
+// edge or corner follows that edge. Rectangles follow their anchors, pivot, anchored position and
+// size within the parent's rectangle. No GL here.
 #include <vector>
 
 #include "platform/Math.h"
@@ -39,6 +41,12 @@ struct CanvasRect {
 
 float canvasScale(glm::vec2 windowSize, glm::vec2 referenceResolution);
 
+// Window pixels along each edge that controls must keep clear of (a notch, rounded corners, a
+// system bar). Zero on a desktop window.
+struct SafeArea {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // A child's rectangle inside its parent's, from the RectTransform values.
 CanvasRect layoutRect(const CanvasRect& parent, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot,
                       glm::vec2 anchoredPosition, glm::vec2 sizeDelta);
@@ -68,12 +76,14 @@ struct UiHit {
 class UiLayout {
 public:
     // Lays out every active canvas of the scene for a window of this size (pixels).
-    void build(const Scene& scene, glm::vec2 windowSize);
+    void build(const Scene& scene, glm::vec2 windowSize, const SafeArea& safe = {});
     const std::vector<UiElement>& elements() const { return elements_; }
 
-    // Topmost element under the point that can be pressed; images (not fully transparent) and
-    // sliders catch presses, text does not.
+    // Topmost element under the point that takes presses: buttons, sliders and virtual buttons,
+    // and images or labels whose content marks them as catching presses (and that are not
+    // transparent). Everything else lets the press through.
     UiHit hitTest(glm::vec2 pixel) const;
+    static bool catchesPresses(const UiElement& e);
 
     // A slider's value for a pointer at `pixel`: the track runs across the rectangle inside a
     // margin of half its height at each end.

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "desktop/ProgressStripDrawing.h"
 #include "platform/Animator.h"
 #include "platform/Image.h"
 #include "platform/ImmediateGui.h"
 #include "platform/Slider.h"
 #include "platform/Text.h"
+#include "race/ProgressStrip.h"
 
 namespace hr::desktop {
 
@@ -201,6 +203,7 @@ void UiRenderer::canvas(const UiLayout& layout, const SceneObject* pressed, cons
             float fill = e.image->type == "filled" ? e.image->fillAmount() : 1.0f;
             sprite(r, e.image->sprite, dress(e.image->color), e.scale, fill);
         }
+        if (const auto* strip = e.object->getComponent<ProgressStrip>()) drawProgressStrip(*this, r, *strip, e.scale);
         if (e.slider) {
             const Slider& s = *e.slider;
             float h = std::min(r.h, std::max(8.0f, r.h * 0.5f));

@@ -3,7 +3,17 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace hr::desktop {
+
+glm::ivec2 fitWindow(glm::ivec2 wanted, glm::ivec2 usable) {
+    if (usable.x <= 0 || usable.y <= 0 || wanted.x <= 0 || wanted.y <= 0) return wanted;
+    // Leave room for the title bar and the frame.
+    float room = std::min(float(usable.x) * 0.95f / float(wanted.x), float(usable.y) * 0.9f / float(wanted.y));
+    if (room >= 1.0f) return wanted;
+    return {std::max(1, int(float(wanted.x) * room)), std::max(1, int(float(wanted.y) * room))};
+}
 
 Window::~Window() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -19,12 +29,17 @@ bool Window::open(const Settings& s, std::string& error) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (s.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (s.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Horse Race", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height, flags);
+    glm::ivec2 size(s.width, s.height);
+    SDL_Rect usable;
+    // The first window fits the display it opens on (an 800 x 600 screen gets a smaller window, not
+    // one whose edges and controls hang off it); hidden off-screen windows keep the asked size.
+    if (!s.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0) size = fitWindow(size, {usable.w, usable.h});
+    window_ = SDL_CreateWindow("Horse Race", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 480, 270);
+    SDL_SetWindowMinimumSize(window_, 240, 240); // portrait phone shapes included
     fullscreen_ = s.fullscreen;
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {

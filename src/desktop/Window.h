@@ -9,6 +9,10 @@ struct SDL_Window;
 
 namespace hr::desktop {
 
+// The size of the first window: the wanted one, shrunk (same shape) to fit a display whose usable
+// area is `usable` with room for the window's frame.
+glm::ivec2 fitWindow(glm::ivec2 wanted, glm::ivec2 usable);
+
 class Window {
 public:
     struct Settings {

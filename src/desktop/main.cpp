@@ -47,11 +47,22 @@ int main(int argc, char** argv) {
     hr::cli::desktopGame(app, o);
     app.add_flag("--stats", flags.stats, "draw calls and triangles per frame (on stdout) and the overlay");
     app.add_flag("--fullscreen", flags.fullscreen, "start in fullscreen");
+    app.add_option("--anisotropy", flags.anisotropy, "anisotropic filtering 1..16 (default 8, 1 on a software renderer)")
+        ->check(CLI::Range(1.0f, 16.0f));
+    std::string window;
+    app.add_option("--window", window, "first window size WIDTHxHEIGHT, also the screenshot's (default 1280x720)");
     std::string help;
     std::string error = hr::cli::parse(app, std::vector<std::string>(argv + 1, argv + argc), help);
     if (!help.empty()) {
         std::printf("%s", help.c_str());
         return 0;
+    }
+    if (error.empty() && !window.empty()) {
+        int w = 0, h = 0;
+        char end = 0;
+        if (std::sscanf(window.c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 240 || h < 240 || w > 8192 || h > 8192)
+            error = "--window: expected WIDTHxHEIGHT between 240 and 8192, got '" + window + "'";
+        else flags.windowSize = {w, h};
     }
     if (error.empty()) error = hr::cli::crossCheck(o);
     if (error.empty()) error = hr::cli::checkAgainstContent(o);

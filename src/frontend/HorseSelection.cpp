@@ -51,6 +51,7 @@ void HorseSelection::reflect(TypeBuilder<HorseSelection>& t) {
         .field("lock_image", &HorseSelection::lock_image)
         .field("price_image", &HorseSelection::price_image)
         .field("rewardbtn", &HorseSelection::rewardbtn)
+        .field("selected_Mark", &HorseSelection::selected_Mark)
         .method("NextHorse", &HorseSelection::NextHorse)
         .method("PreviousHorse", &HorseSelection::PreviousHorse)
         .method("BuyOrSelect", &HorseSelection::BuyOrSelect)
@@ -77,6 +78,21 @@ void HorseSelection::onStart() {
     BuyOrSelect(current_horseIndex);
     SetHorseSpecies(current_horseIndex);
     is_loading = false;
+    // The paging buttons answer from the first frame: opening on the last horse with Prev left
+    // disabled by the scene would leave no way back.
+    updatePaging();
+}
+
+void HorseSelection::updatePaging() {
+    const int last = static_cast<int>(horse.size()) - 1;
+    if (prev_Button) prev_Button->interactable = current_horseIndex > 0;
+    if (next_Button) next_Button->interactable = current_horseIndex < last;
+}
+
+void HorseSelection::showSelectedMark(int index) {
+    int selected = prefs().getInt(PrefKeys::kCurrentPlayerSelect, 0);
+    bool ownedHere = index == 0 || owned(index);
+    show(selected_Mark.get(), ownedHere && selected == index);
 }
 
 void HorseSelection::NextHorse() {
@@ -140,6 +156,7 @@ void HorseSelection::BuyOrSelect(int current_horse) {
     }
     // The first horse is everyone's, whatever its key says.
     if (current_horse == 0) showOwnedControls();
+    showSelectedMark(current_horse);
 }
 
 void HorseSelection::SetHorseSpecies(int carIndex) {
@@ -167,6 +184,7 @@ void HorseSelection::showPrice(int index) {
 
 void HorseSelection::SelectHorse() {
     prefs().setInt(PrefKeys::kCurrentPlayerSelect, current_horseIndex);
+    showSelectedMark(current_horseIndex);
 }
 
 void HorseSelection::BuyHorse() {
@@ -191,6 +209,7 @@ void HorseSelection::BuyHorse() {
     if (total_CoinsText) total_CoinsText->text = std::to_string(PlayerPrefsManager::CoinPrefGet(prefs()));
     show(lock_image, false);
     show(price_image, false);
+    showSelectedMark(current_horseIndex);
 }
 
 void HorseSelection::buyHorseReward() {

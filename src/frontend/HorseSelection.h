@@ -36,6 +36,8 @@ public:
     Ref<Image> lock_image;
     Ref<Image> price_image;
     Ref<SceneObject> rewardbtn;
+    // Shown while the horse on display is the one the races use (after SELECT, or on opening).
+    Ref<SceneObject> selected_Mark;
 
     void onStart() override;
 
@@ -55,6 +57,8 @@ private:
     bool owned(int index);
     void showOwnedControls();
     void showPrice(int index);
+    void updatePaging();
+    void showSelectedMark(int index);
     Routine LoadAsynchorounsly(std::string sceneName);
 };
 

@@ -55,6 +55,11 @@ bool visibleText(std::string_view s) {
 
 } // namespace
 
+AppState& AppState::process() {
+    static AppState state;
+    return state;
+}
+
 std::string AppServices::version() { return HR_VERSION; }
 
 bool AppServices::isOpenableUrl(std::string_view url) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AppState.h"
+
 namespace hr {
 
 class Log;

@@ -72,8 +72,10 @@ struct AudioVoiceEvent {
     float value = 0.0f; // the volume or pitch; 0 for the others
 };
 
-// Plays nothing and remembers everything, keeping the newest `capacity` entries of each list so a
-// long soak does not grow without bound.
+// Plays nothing and remembers the newest `capacity` entries of each list. Its readers (tests, the
+// soak's counts) look at the last few dozen plays of a scene; --log audio prints as it goes and
+// keeps nothing. The default bound keeps a process that plays many races at a flat size: it was
+// 100,000 once and the records alone grew RSS by 15 MiB over a hundred races.
 class RecordingAudioOutput : public AudioOutput {
 public:
     void play(const VoiceStart& v) override { record(v, false); }
@@ -100,6 +102,7 @@ public:
         events_.clear();
     }
     void setCapacity(size_t n) { capacity_ = n; }
+    static constexpr size_t kDefaultCapacity = 1024;
 
 private:
     void record(const VoiceStart& v, bool oneShot);
@@ -108,7 +111,7 @@ private:
     std::deque<AudioPlayRecord> plays_;
     std::deque<AudioVoiceEvent> events_;
     uint64_t totalPlays_ = 0;
-    size_t capacity_ = 100000;
+    size_t capacity_ = kDefaultCapacity;
 };
 
 } // namespace hr

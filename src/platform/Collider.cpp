@@ -72,6 +72,10 @@ void Collider::onDestroy() {
     if (world_) world_->removeCollider(*this);
 }
 
+void Collider::fieldsChanged() {
+    if (world_) world_->colliderChanged(*this);
+}
+
 RigidBody* Collider::attachedRigidBody() const {
     for (const Transform* t = &transform(); t; t = t->parent()) {
         RigidBody* rb = t->sceneObject().getComponent<RigidBody>();

@@ -1,6 +1,9 @@
 #pragma once
 // Shapes that take part in physics. A collider with a RigidBody on its own object or on a parent
 // moves with that body; any other collider is static and follows its transform when code moves it.
+// Physics reads a static collider's fields when it is enabled and when its transform changes, not
+// every step: code that changes them later (size, radius, centre, isTrigger) calls fieldsChanged()
+// or uses a setter that does (setIsTrigger, MeshCollider::meshChanged, SceneObject::setLayer).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -48,7 +51,11 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
-    void setIsTrigger(bool t) { isTrigger = t; }
+    void setIsTrigger(bool t) {
+        isTrigger = t;
+        fieldsChanged();
+    }
+    void fieldsChanged();
     bool getIsTrigger() const { return isTrigger; }
 
     // The nearest RigidBody on this object or a parent (null: this collider is static).
@@ -113,7 +120,10 @@ public:
     // Replaces the triangles; bad indices are reported in the log and the mesh is left empty.
     void setMesh(std::vector<glm::vec3> verts, std::vector<int> tris);
     // Call after editing `vertices` / `triangles` in place.
-    void meshChanged() { ++version_; }
+    void meshChanged() {
+        ++version_;
+        fieldsChanged();
+    }
 
     std::unique_ptr<btCollisionShape> makeShape(glm::vec3 scale) const override;
     ShapeKey shapeKey() const override;

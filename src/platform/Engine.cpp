@@ -13,6 +13,7 @@ namespace hr {
 Engine::Engine(const EngineServices& s)
     : registry_(s.registry), prefs_(s.prefs), ads_(s.ads), random_(s.seed), resources_(s.contentRoot), app_(log_),
       scenes_(*this), audio_(std::make_unique<RecordingAudioOutput>()) {
+    AppState::process().reset();
     Material::registerKind(resources_);
     if (registry_)
         for (auto& [key, loader] : registry_->assetKinds()) resources_.registerAssetKind(key, loader);
@@ -63,6 +64,7 @@ void Engine::frame(int64_t realFrameTicks) {
         clock_.setInPhysics(false);
         physicsAccumulator_ -= Clock::kFixedStepTicks;
         ++steps;
+        ++physicsTicks_;
     }
     if (steps == kMaxPhysicsStepsPerFrame && physicsAccumulator_ >= Clock::kFixedStepTicks)
         physicsAccumulator_ %= Clock::kFixedStepTicks;

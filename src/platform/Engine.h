@@ -47,6 +47,10 @@ public:
 
     Scene& scene() const { return *scene_; }
     bool hasScene() const { return scene_ != nullptr; }
+    // Physics ticks run so far, and how far the time not yet ticked reaches into the next tick
+    // (0..1): a renderer draws bodies that far between their last two physics states.
+    uint64_t physicsTicks() const { return physicsTicks_; }
+    float physicsFraction() const { return float(double(physicsAccumulator_) / double(Clock::kFixedStepTicks)); }
     // Counts scene replacements. Tells one scene from the next where an address cannot: a new
     // scene may be allocated where an earlier one lived.
     uint64_t sceneSerial() const { return sceneSerial_; }
@@ -107,6 +111,7 @@ private:
     std::unique_ptr<Scene> scene_;
     uint64_t sceneSerial_ = 0;
     int64_t physicsAccumulator_ = 0;
+    uint64_t physicsTicks_ = 0;
     int contentErrors_ = 0;
     bool devKeys_ = false;
     LibraryProbe* libraryProbe_ = nullptr;

@@ -13,6 +13,9 @@ public:
     std::string sprite;
     // "simple" or "filled" (horizontal fill from the left).
     std::string type = "simple";
+    // Whether a press on this image stops there (a modal panel) or passes on to what lies behind
+    // (a bar, an icon, an overlay). Buttons, sliders and virtual buttons always take presses.
+    bool catchesPresses = false;
 
     float fillAmount() const { return fillAmount_; }
     void setFillAmount(float v) { fillAmount_ = std::clamp(v, 0.0f, 1.0f); }
@@ -21,6 +24,7 @@ public:
         t.field("color", &Image::color)
             .field("sprite", &Image::sprite)
             .field("imageType", &Image::type)
+            .field("catchesPresses", &Image::catchesPresses)
             .field("fillAmount", &Image::fillAmount_);
     }
 

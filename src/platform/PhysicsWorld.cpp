@@ -15,6 +15,7 @@
 #include "platform/LibraryProbe.h"
 #include "platform/RigidBody.h"
 #include "platform/Scene.h"
+#include "platform/TriangleGrid.h"
 
 namespace hr {
 
@@ -60,6 +61,7 @@ struct ObjInfo {
     bool trigger = false;
     bool isStatic = false;
     bool dynamic = false;
+    bool ownSweep = false; // a static mesh whose sphere casts we answer ourselves (TriangleGrid)
 };
 
 struct ColliderSig {
@@ -77,8 +79,16 @@ struct ColliderSig {
     }
 };
 
-struct ColliderRec {
+// A collider as the world knows it. It watches its transform: a static collider is looked at
+// again only when its transform changes or its fields are reported changed (Collider setters,
+// fieldsChanged), never by polling every step.
+struct ColliderRec : TransformWatch {
     Collider* c = nullptr; // null once unregistered
+    PhysicsWorld::Impl* world = nullptr;
+    Transform* watched = nullptr; // the transform whose watch chain holds this record
+    TransformWatch* nextWatch = nullptr;
+    bool pending = false; // queued for a look at the next sync
+    void transformChanged() override;
     uint32_t id = 0;
     bool dead = false;
     bool dirty = true;
@@ -93,8 +103,12 @@ struct ColliderRec {
     // Transform versions last looked at: most colliders never move, and these let a step skip them.
     uint64_t poseVersion = 0;
     uint64_t sigVersion = 0;
+    bool live() const { return owner || mover; } // moves with a body, or by itself
     uint64_t ownerEpoch = 0;
     uint64_t ownerHierarchy = 0; // the transform's hierarchy version when the owner was looked up
+    // A static mesh's triangles in world space for sphere casts; made at the first cast after the
+    // object was built or moved.
+    std::unique_ptr<TriangleGrid> grid;
     bool trigger() const { return sig.trigger && !mover; }
     bool isPart() const { return owner && !trigger() && !mover; }
 };
@@ -162,6 +176,7 @@ struct PairFilter : btOverlapFilterCallback {
 struct QueryFilter {
     int mask = -1;
     const SceneObject* self = nullptr;
+    bool skipOwnSweeps = false; // the static meshes answered by our own sphere sweep
     bool accept(const btCollisionObject* o) const;
 };
 
@@ -176,14 +191,25 @@ struct PhysicsWorld::Impl {
     LibraryProbe* probe() const { return engine->libraryProbe(); }
 
     std::vector<std::unique_ptr<ColliderRec>> colliders; // registration order
+    // Colliders that move with a body or by themselves: looked at every step. Static ones are
+    // looked at when queued in `pending` (registered, moved, changed, unregistered).
+    std::vector<ColliderRec*> live;
+    std::vector<ColliderRec*> pending;
+    std::vector<ColliderRec*> movedStatics; // pending statics whose pose the next syncPoses reads
+    bool checkAll = true;                   // every collider again: layers, bodies came or went
+    bool rebuild = false;                   // something is dirty
     std::vector<std::unique_ptr<BodyRec>> bodies;
     std::vector<Pair> pairs; // sorted by key
     uint32_t nextId = 1;
     uint64_t bodyEpoch = 1; // bumped whenever a body comes or goes: colliders look for their owner again
     bool structureDirty = true;
     bool posesStale = true;
-    bool pollFields = true;
     std::vector<uint32_t> warnedConcave;
+    // Static meshes answered by our own sphere sweep, in registration order, and the layers of
+    // everything else solid (Bullet's sweep is asked only when the cast's mask meets these).
+    std::vector<ColliderRec*> sweepMeshes;
+    uint32_t otherSolidLayers = 0;
+    std::vector<SphereSweepHit> sweepScratch;
 
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
@@ -192,11 +218,50 @@ struct PhysicsWorld::Impl {
     }
 };
 
+void ColliderRec::transformChanged() {
+    // Colliders that move with a body are looked at every step anyway.
+    if (!pending && world && !live()) {
+        pending = true;
+        world->pending.push_back(this);
+    }
+    if (nextWatch) nextWatch->transformChanged();
+}
+
+static void queue(PhysicsWorld::Impl& m, ColliderRec& r) {
+    if (r.pending) return;
+    r.pending = true;
+    m.pending.push_back(&r);
+}
+
+// Hangs the record on its collider's transform (front of the chain) / takes it off again.
+static void watch(ColliderRec& r, Transform& t) {
+    r.watched = &t;
+    r.nextWatch = t.watch();
+    t.setWatch(&r);
+}
+
+static void unwatch(ColliderRec& r) {
+    Transform* t = r.watched;
+    if (!t) return;
+    if (t->watch() == &r) {
+        t->setWatch(r.nextWatch);
+    } else {
+        for (auto* w = static_cast<ColliderRec*>(t->watch()); w; w = static_cast<ColliderRec*>(w->nextWatch))
+            if (w->nextWatch == &r) {
+                w->nextWatch = r.nextWatch;
+                break;
+            }
+    }
+    r.watched = nullptr;
+    r.nextWatch = nullptr;
+}
+
 bool QueryFilter::accept(const btCollisionObject* o) const {
     if (!o->hasContactResponse()) return false; // triggers
     auto* info = static_cast<const ObjInfo*>(o->getUserPointer());
     if (!info) return true;
     if (!(mask & (1 << info->layer))) return false;
+    if (skipOwnSweeps && info->ownSweep) return false;
     if (info->collider) {
         if (!info->collider->c) return false;
         if (self && &info->collider->c->sceneObject() == self) return false;
@@ -240,6 +305,7 @@ PhysicsWorld::~PhysicsWorld() {
     }
     for (auto& c : m.colliders) {
         if (c->object) m.world.removeCollisionObject(c->object.get());
+        unwatch(*c);
         if (c->c) {
             c->c->world_ = nullptr;
             c->c->handle_ = nullptr;
@@ -266,6 +332,8 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
     // The broadphase reads the filter only when a pair is made: rebuild everything.
     for (auto& c : impl_->colliders) c->dirty = true;
     for (auto& r : impl_->bodies) r->dirty = true;
+    impl_->rebuild = true;
+    impl_->checkAll = true;
     impl_->structureDirty = true;
 }
 
@@ -290,10 +358,17 @@ void PhysicsWorld::addCollider(Collider& c) {
     rec->c = &c;
     rec->id = c.id_;
     rec->mover = c.movesItself();
+    rec->world = impl_.get();
     c.world_ = this;
     c.handle_ = rec.get();
+    watch(*rec, c.transform());
+    queue(*impl_, *rec);
     impl_->colliders.push_back(std::move(rec));
     impl_->structureDirty = true;
+}
+
+void PhysicsWorld::colliderChanged(Collider& c) {
+    if (auto* rec = static_cast<ColliderRec*>(c.handle_)) queue(*impl_, *rec);
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
@@ -301,8 +376,10 @@ void PhysicsWorld::removeCollider(Collider& c) {
     c.world_ = nullptr;
     c.handle_ = nullptr;
     if (!rec) return;
+    unwatch(*rec);
     rec->c = nullptr;
     rec->dead = true;
+    queue(*impl_, *rec);
     // Its overlaps end here without exit hooks, as when a collider is switched off in the editor.
     auto& p = impl_->pairs;
     p.erase(std::remove_if(p.begin(), p.end(), [rec](const Pair& x) { return x.a == rec || x.b == rec; }), p.end());
@@ -319,6 +396,7 @@ void PhysicsWorld::addBody(RigidBody& b) {
     b.handle_ = rec.get();
     impl_->bodies.push_back(std::move(rec));
     ++impl_->bodyEpoch;
+    impl_->checkAll = true;
     impl_->structureDirty = true;
 }
 
@@ -334,6 +412,7 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     rec->rb = nullptr;
     rec->dead = true;
     ++impl_->bodyEpoch;
+    impl_->checkAll = true;
     impl_->structureDirty = true;
 }
 
@@ -421,14 +500,38 @@ BodySig signatureOf(const RigidBody& b) {
 
 } // namespace
 
+// A contact hook to deliver after a step.
+struct ContactEvent {
+    enum Kind { Enter, Exit, Collide } kind;
+    Ref<Collider> a, b;
+    Ref<RigidBody> bodyA, bodyB;
+    Collision forA, forB;
+};
+
+// The stages of a physics step, in the order fixedStep runs them, and the structure they keep.
 struct PhysicsWorldOps {
+    // Brings the Bullet objects in line with the components: `poll` (a step) also looks at every
+    // body and at the colliders that move; otherwise only at what was queued or marked.
     static void sync(PhysicsWorld& w, bool poll);
-    // `versionsFresh`: the sync just before read every collider's transform version.
-    static void syncPoses(PhysicsWorld& w, bool versionsFresh);
+    // Moves the Bullet objects of whatever moved in the scene since the last look.
+    static void syncPoses(PhysicsWorld& w);
+    // Drag and the gravity switch, just before the step.
+    static void applyDrag(PhysicsWorld& w, float dt);
+    static void stepBullet(PhysicsWorld& w, float dt);
+    // Dynamic bodies write their pose back into their transforms.
+    static void writeBack(PhysicsWorld& w);
+    // Which collider pairs touch or overlap after the step, against the last step's pairs.
+    static std::vector<ContactEvent> collectContacts(PhysicsWorld& w);
+    // Calls the hooks; they may add, remove, enable or destroy anything.
+    static void deliverContacts(std::vector<ContactEvent>& events);
+
+    static void checkCollider(PhysicsWorld::Impl& m, ColliderRec& r);
+    static void poseCollider(PhysicsWorld::Impl& m, ColliderRec& r);
     static void destroyBody(PhysicsWorld::Impl& m, BodyRec& r);
     static void buildBody(PhysicsWorld& w, BodyRec& r);
     static void buildColliderObject(PhysicsWorld& w, ColliderRec& r);
     static BodyRec* ownerOf(const Collider& c);
+    static void indexColliders(PhysicsWorld::Impl& m);
 };
 
 BodyRec* PhysicsWorldOps::ownerOf(const Collider& c) {
@@ -458,11 +561,17 @@ void PhysicsWorldOps::destroyBody(PhysicsWorld::Impl& m, BodyRec& r) {
 void PhysicsWorld::stepBulletOnly(float dt) { impl_->world.stepSimulation(dt, 0, dt); }
 
 void PhysicsWorld::fixedStep(float dt) {
-    Impl& m = *impl_;
     PhysicsWorldOps::sync(*this, true);
-    PhysicsWorldOps::syncPoses(*this, true);
+    PhysicsWorldOps::syncPoses(*this);
+    PhysicsWorldOps::applyDrag(*this, dt);
+    PhysicsWorldOps::stepBullet(*this, dt);
+    PhysicsWorldOps::writeBack(*this);
+    std::vector<ContactEvent> events = PhysicsWorldOps::collectContacts(*this);
+    PhysicsWorldOps::deliverContacts(events);
+}
 
-    // Drag and the gravity switch, before the step.
+void PhysicsWorldOps::applyDrag(PhysicsWorld& w, float dt) {
+    PhysicsWorld::Impl& m = *w.impl_;
     for (auto& r : m.bodies) {
         if (!r->body || !r->rb) continue;
         r->preStepVelocity = toGlm(r->body->getLinearVelocity());
@@ -473,7 +582,7 @@ void PhysicsWorld::fixedStep(float dt) {
         if (rb.useGravity == gravityOff) {
             body.setFlags(rb.useGravity ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY
                                         : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
-            body.setGravity(rb.useGravity ? toBt(gravity_) : btVector3(0, 0, 0));
+            body.setGravity(rb.useGravity ? toBt(w.gravity_) : btVector3(0, 0, 0));
             body.activate(true);
         }
         if (!body.isActive()) continue;
@@ -487,13 +596,16 @@ void PhysicsWorld::fixedStep(float dt) {
             body.setAngularVelocity(body.getAngularVelocity() * (1.0f / (1.0f + rb.angularDrag * dt)));
     }
 
-    {
-        LibraryProbeScope probe(scene_.engine().libraryProbe(), LibraryCall::Step);
-        m.world.stepSimulation(dt, 0, dt);
-    }
-    ++steps_;
+}
 
-    // Dynamic bodies write their pose back into their transforms.
+void PhysicsWorldOps::stepBullet(PhysicsWorld& w, float dt) {
+    LibraryProbeScope probe(w.scene_.engine().libraryProbe(), LibraryCall::Step);
+    w.impl_->world.stepSimulation(dt, 0, dt);
+    ++w.steps_;
+}
+
+void PhysicsWorldOps::writeBack(PhysicsWorld& w) {
+    PhysicsWorld::Impl& m = *w.impl_;
     for (auto& r : m.bodies) {
         if (!r->body || !r->rb || r->sig.kinematic || !r->body->isActive()) continue;
         btTransform t = r->body->getWorldTransform() * r->offset.inverse();
@@ -504,8 +616,10 @@ void PhysicsWorld::fixedStep(float dt) {
         r->writtenVersion = tr.worldVersion();
     }
     m.posesStale = true;
+}
 
-    // ---- contacts: which collider pairs touch or overlap after this step ----
+std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
+    PhysicsWorld::Impl& m = *w.impl_;
     struct Raw {
         uint64_t key;
         ColliderRec* a;
@@ -535,12 +649,7 @@ void PhysicsWorld::fixedStep(float dt) {
     }
     std::stable_sort(raw.begin(), raw.end(), [](const Raw& x, const Raw& y) { return x.key < y.key; });
 
-    struct Event {
-        enum Kind { Enter, Exit, Collide } kind;
-        Ref<Collider> a, b;
-        Ref<RigidBody> bodyA, bodyB;
-        Collision forA, forB;
-    };
+    using Event = ContactEvent;
     std::vector<Event> events;
     std::vector<Pair> now;
     auto bodyOf = [](ColliderRec* r) -> RigidBody* { return r->owner ? r->owner->rb : nullptr; };
@@ -587,15 +696,19 @@ void PhysicsWorld::fixedStep(float dt) {
         }
     }
     m.pairs = std::move(now);
-    if (events.empty()) return;
+    if (events.empty()) return events;
     // Exits first (leaving one water volume for the next must end "in water"), then enters and
     // collisions, each in key order.
     std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
         return (x.kind != Event::Exit) < (y.kind != Event::Exit);
     });
+    return events;
+}
 
-    // ---- delivery: hooks may add, remove, enable or destroy anything; the world changes only at the
-    // next sync, and colliders switched off in an earlier hook receive nothing further.
+void PhysicsWorldOps::deliverContacts(std::vector<ContactEvent>& events) {
+    // The world changes only at the next sync, and colliders switched off in an earlier hook
+    // receive nothing further.
+    using Event = ContactEvent;
     auto deliverTo = [](SceneObject& obj, auto&& call) {
         std::vector<Ref<Component>> comps;
         comps.reserve(obj.components().size());
@@ -630,64 +743,87 @@ void PhysicsWorld::fixedStep(float dt) {
     }
 }
 
+void PhysicsWorldOps::checkCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
+    if (r.dead || !r.c) {
+        if (r.owner) r.owner->dirty = true;
+        r.dirty = true;
+        m.rebuild = true;
+        return;
+    }
+    const Collider& c = *r.c;
+    uint64_t version = c.transform().worldVersion();
+    ColliderSig s;
+    s.shape = c.shapeKey();
+    s.center = c.center;
+    s.layer = c.sceneObject().layer();
+    s.trigger = c.isTrigger;
+    s.scale = version == r.sigVersion ? r.sig.scale : c.transform().lossyScale();
+    BodyRec* owner = r.owner;
+    // The owner is the nearest body up the hierarchy: it changes only with the hierarchy
+    // or with a body coming or going, not when the collider moves.
+    uint64_t hierarchy = c.transform().hierarchyVersion();
+    if (hierarchy != r.ownerHierarchy || r.ownerEpoch != m.bodyEpoch) {
+        owner = ownerOf(c);
+        r.ownerEpoch = m.bodyEpoch;
+        r.ownerHierarchy = hierarchy;
+    }
+    r.sigVersion = version;
+    if (owner && owner->dead) owner = nullptr;
+    if (!(s == r.sig) || owner != r.owner) {
+        if (s.trigger != r.sig.trigger) {
+            // A collider turned solid (or trigger) starts over: no exit for the old kind of contact.
+            auto& p = m.pairs;
+            ColliderRec* self = &r;
+            p.erase(std::remove_if(p.begin(), p.end(), [self](const Pair& x) { return x.a == self || x.b == self; }),
+                    p.end());
+        }
+        if (r.owner) r.owner->dirty = true;
+        if (owner) owner->dirty = true;
+        r.dirty = true;
+        r.sig = s;
+        r.owner = owner;
+        m.rebuild = true;
+    }
+}
+
 void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
     PhysicsWorld::Impl& m = *w.impl_;
-    if (!poll && !m.structureDirty) return;
+    if (!poll && !m.structureDirty && m.pending.empty()) return;
 
-    // Find what changed since the last build.
-    for (auto& r : m.bodies) {
-        if (r->dead || !r->rb) continue;
-        BodySig s = signatureOf(*r->rb);
-        if (!(s == r->sig)) r->dirty = true;
-    }
-    for (auto& r : m.colliders) {
-        if (r->dead || !r->c) {
-            if (r->owner) r->owner->dirty = true;
-            r->dirty = true;
-            continue;
+    // Bodies are few and their fields plain members: looked at every step.
+    if (poll || m.structureDirty)
+        for (auto& r : m.bodies) {
+            if (r->dead || !r->rb) continue;
+            if (!(signatureOf(*r->rb) == r->sig)) r->dirty = true;
         }
-        const Collider& c = *r->c;
-        uint64_t version = c.transform().worldVersion();
-        ColliderSig s;
-        s.shape = c.shapeKey();
-        s.center = c.center;
-        s.layer = c.sceneObject().layer();
-        s.trigger = c.isTrigger;
-        s.scale = version == r->sigVersion ? r->sig.scale : c.transform().lossyScale();
-        BodyRec* owner = r->owner;
-        // The owner is the nearest body up the hierarchy: it changes only with the hierarchy
-        // or with a body coming or going, not when the collider moves.
-        uint64_t hierarchy = c.transform().hierarchyVersion();
-        if (hierarchy != r->ownerHierarchy || r->ownerEpoch != m.bodyEpoch) {
-            owner = ownerOf(c);
-            r->ownerEpoch = m.bodyEpoch;
-            r->ownerHierarchy = hierarchy;
+    if (m.checkAll) {
+        m.checkAll = false;
+        for (auto& r : m.colliders) {
+            r->pending = false;
+            checkCollider(m, *r);
+            if (!r->dirty && r->object && !r->live()) m.movedStatics.push_back(r.get());
         }
-        r->sigVersion = version;
-        if (owner && owner->dead) owner = nullptr;
-        if (!(s == r->sig) || owner != r->owner) {
-            if (s.trigger != r->sig.trigger) {
-                // A collider turned solid (or trigger) starts over: no exit for the old kind of contact.
-                auto& p = m.pairs;
-                ColliderRec* self = r.get();
-                p.erase(std::remove_if(p.begin(), p.end(), [self](const Pair& x) { return x.a == self || x.b == self; }),
-                        p.end());
-            }
-            if (r->owner) r->owner->dirty = true;
-            if (owner) owner->dirty = true;
-            r->dirty = true;
-            r->sig = s;
-            r->owner = owner;
+        m.pending.clear();
+    } else {
+        // What moves with a body or by itself, every step; static colliders only when queued.
+        if (poll)
+            for (ColliderRec* r : m.live) checkCollider(m, *r);
+        for (ColliderRec* r : m.pending) {
+            r->pending = false;
+            checkCollider(m, *r);
+            if (!r->dirty && r->object && !r->live()) m.movedStatics.push_back(r);
         }
+        m.pending.clear();
     }
     for (auto& r : m.bodies)
-        if (r->dead) r->dirty = true;
-
-    bool any = false;
-    for (auto& r : m.bodies) any |= r->dirty;
-    for (auto& r : m.colliders) any |= r->dirty;
+        if (r->dead || r->dirty) {
+            r->dirty = true;
+            m.rebuild = true;
+        }
     m.structureDirty = false;
-    if (!any) return;
+    if (!m.movedStatics.empty()) m.posesStale = true;
+    if (!m.rebuild) return;
+    m.rebuild = false;
 
     // Take apart what is dirty (bodies first: their compounds point at the parts' shapes).
     for (auto& r : m.bodies)
@@ -715,7 +851,24 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
             if (!r->isPart()) buildColliderObject(w, *r);
             r->dirty = false;
         }
+    indexColliders(m);
     m.posesStale = true;
+}
+
+void PhysicsWorldOps::indexColliders(PhysicsWorld::Impl& m) {
+    m.live.clear();
+    m.sweepMeshes.clear();
+    m.otherSolidLayers = 0;
+    for (auto& r : m.colliders) {
+        if (r->live()) m.live.push_back(r.get());
+        if (!r->object) continue;
+        if (r->info.ownSweep)
+            m.sweepMeshes.push_back(r.get());
+        else if (!r->trigger())
+            m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+    }
+    for (auto& r : m.bodies)
+        if (r->body) m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
 }
 
 void PhysicsWorldOps::buildBody(PhysicsWorld& w, BodyRec& r) {
@@ -839,7 +992,9 @@ void PhysicsWorldOps::buildColliderObject(PhysicsWorld& w, ColliderRec& r) {
         // manifold with the static ground under it every step.
         o.setActivationState(ISLAND_SLEEPING);
         r.info.isStatic = true;
+        r.info.ownSweep = !r.trigger() && r.shape->isConcave();
     }
+    r.grid.reset();
     if (r.shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     o.setCollisionFlags(flags);
     o.setUserPointer(&r.info);
@@ -847,7 +1002,21 @@ void PhysicsWorldOps::buildColliderObject(PhysicsWorld& w, ColliderRec& r) {
     m.world.addCollisionObject(&o, static_cast<int>(1u << layer), w.layerCollisionMask(layer));
 }
 
-void PhysicsWorldOps::syncPoses(PhysicsWorld& w, bool versionsFresh) {
+void PhysicsWorldOps::poseCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
+    if (!r.object || !r.c) return;
+    uint64_t version = r.c->transform().worldVersion();
+    if (version == r.poseVersion) return;
+    r.poseVersion = version;
+    Pose p = colliderPose(*r.c);
+    if (samePose(p.p, p.q, r.lastPos, r.lastRot)) return;
+    r.lastPos = p.p;
+    r.lastRot = p.q;
+    r.object->setWorldTransform(toBt(p.p, p.q));
+    m.world.updateSingleAabb(r.object.get());
+    r.grid.reset();
+}
+
+void PhysicsWorldOps::syncPoses(PhysicsWorld& w) {
     PhysicsWorld::Impl& m = *w.impl_;
     for (auto& r : m.bodies) {
         if (!r->body || !r->rb) continue;
@@ -872,18 +1041,9 @@ void PhysicsWorldOps::syncPoses(PhysicsWorld& w, bool versionsFresh) {
         r->writtenPos = p;
         r->writtenRot = q;
     }
-    for (auto& r : m.colliders) {
-        if (!r->object || !r->c) continue;
-        uint64_t version = versionsFresh ? r->sigVersion : r->c->transform().worldVersion();
-        if (version == r->poseVersion) continue;
-        r->poseVersion = version;
-        Pose p = colliderPose(*r->c);
-        if (samePose(p.p, p.q, r->lastPos, r->lastRot)) continue;
-        r->lastPos = p.p;
-        r->lastRot = p.q;
-        r->object->setWorldTransform(toBt(p.p, p.q));
-        m.world.updateSingleAabb(r->object.get());
-    }
+    for (ColliderRec* r : m.live) poseCollider(m, *r);
+    for (ColliderRec* r : m.movedStatics) poseCollider(m, *r);
+    m.movedStatics.clear();
     m.posesStale = false;
 }
 
@@ -940,6 +1100,29 @@ bool fillHit(const btCollisionObject* o, int child, RaycastHit& hit) {
 
 } // namespace
 
+// The triangles of a static concave object, in world space as Bullet sees them.
+static std::unique_ptr<TriangleGrid> meshGrid(const btCollisionObject& o) {
+    struct Collect : btTriangleCallback {
+        const btTransform* world = nullptr;
+        std::vector<TriangleGrid::Triangle> tris;
+        void processTriangle(btVector3* t, int, int index) override {
+            tris.push_back(TriangleGrid::makeTriangle(toGlm((*world)(t[0])), toGlm((*world)(t[1])),
+                                                      toGlm((*world)(t[2])), index));
+        }
+    } collect;
+    collect.world = &o.getWorldTransform();
+    // The shape's own bounds, a little grown: an unbounded box would overflow the BVH's quantizer.
+    auto* shape = static_cast<const btConcaveShape*>(o.getCollisionShape());
+    btVector3 lo, hi;
+    shape->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 grow(1, 1, 1);
+    shape->processAllTriangles(&collect, lo - grow, hi + grow);
+    // Bullet's BVH walk visits them in tree order: put them back in the mesh's own order.
+    std::sort(collect.tris.begin(), collect.tris.end(),
+              [](const TriangleGrid::Triangle& a, const TriangleGrid::Triangle& b) { return a.index < b.index; });
+    return std::make_unique<TriangleGrid>(std::move(collect.tris));
+}
+
 struct PhysicsWorldCasts {
     static bool ray(PhysicsWorld::Impl& m, glm::vec3 origin, glm::vec3 d, float len, int mask, RaycastHit& hit) {
         btVector3 from = toBt(origin), to = toBt(origin + d * len);
@@ -971,13 +1154,24 @@ struct PhysicsWorldCasts {
         float back = radius;
         glm::vec3 start = origin - d * back;
         float total = len + back;
-        btSphereShape shape(radius);
         SweepCallback cb;
         cb.filter.mask = mask;
         cb.filter.self = self;
-        btTransform from(btQuaternion::getIdentity(), toBt(start));
-        btTransform to(btQuaternion::getIdentity(), toBt(origin + d * len));
-        {
+        // Static meshes (the track): our own sweep over the triangles near the path.
+        std::vector<SphereSweepHit>& own = m.sweepScratch;
+        for (ColliderRec* r : m.sweepMeshes) {
+            if (!r->object || !cb.filter.accept(r->object.get())) continue;
+            if (!r->grid) r->grid = meshGrid(*r->object);
+            own.clear();
+            r->grid->sweepSphere(start, d * total, radius, own);
+            for (const SphereSweepHit& h : own) cb.hits.push_back({h.fraction, h.point, h.normal, r->object.get(), h.triangle});
+        }
+        // Everything else solid on the mask's layers: Bullet's sweep.
+        cb.filter.skipOwnSweeps = true;
+        if (m.otherSolidLayers & static_cast<uint32_t>(mask)) {
+            btSphereShape shape(radius);
+            btTransform from(btQuaternion::getIdentity(), toBt(start));
+            btTransform to(btQuaternion::getIdentity(), toBt(origin + d * len));
             LibraryProbeScope probe(m.probe(), LibraryCall::Query);
             m.world.convexSweepTest(&shape, from, to, cb, 0.0f);
         }
@@ -1008,8 +1202,8 @@ struct PhysicsWorldCasts {
 };
 
 static void prepareQuery(PhysicsWorld& w, PhysicsWorld::Impl& m) {
-    if (m.structureDirty) PhysicsWorldOps::sync(w, false);
-    if (m.posesStale) PhysicsWorldOps::syncPoses(w, false);
+    if (m.structureDirty || !m.pending.empty()) PhysicsWorldOps::sync(w, false);
+    if (m.posesStale) PhysicsWorldOps::syncPoses(w);
 }
 
 bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, RaycastHit& hit, float maxDistance, int layerMask) {

@@ -56,8 +56,9 @@ public:
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
 
-    // Syncs moved transforms into Bullet, applies drag, steps once by dt, writes dynamic bodies
-    // back into their transforms, then delivers the contact hooks.
+    // Syncs changed colliders and bodies and moved transforms into Bullet, applies drag, steps
+    // once by dt, writes dynamic bodies back into their transforms, then delivers the contact
+    // hooks: one stage each (PhysicsWorldOps).
     void fixedStep(float dt) override;
 
     glm::vec3 gravity() const { return gravity_; }
@@ -82,6 +83,10 @@ public:
     // ---- registration, used by the components ----
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
+    // A collider's fields changed (shape, size, centre, trigger flag, layer): it is looked at again
+    // before the next step or cast. Colliders on a body are looked at every step anyway; static
+    // ones only when told so or when their transform changes.
+    void colliderChanged(Collider& c);
     void addBody(RigidBody& b);
     void removeBody(RigidBody& b);
 

@@ -1,5 +1,6 @@
 #include "platform/SceneObject.h"
 
+#include "platform/Collider.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
@@ -11,7 +12,14 @@ SceneObject::SceneObject(Scene& scene, std::string name) : scene_(scene), name_(
 
 SceneObject::~SceneObject() { components_.clear(); }
 
-void SceneObject::setLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+void SceneObject::setLayer(int layer) {
+    int was = layer_;
+    layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    if (layer_ == was) return;
+    // Physics reads a static collider's layer only when told.
+    for (auto& c : components_)
+        if (auto* col = dynamic_cast<Collider*>(c.get())) col->fieldsChanged();
+}
 
 void SceneObject::setActive(bool active) {
     if (active_ == active) return;

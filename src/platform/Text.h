@@ -11,12 +11,15 @@ public:
     glm::vec4 color{1.0f};
     // "left", "center" or "right"
     std::string alignment = "center";
+    // Labels let presses through to what lies behind unless content says otherwise.
+    bool catchesPresses = false;
 
     static void reflect(TypeBuilder<Text>& t) {
         t.field("text", &Text::text)
             .field("fontSize", &Text::fontSize)
             .field("color", &Text::color)
-            .field("alignment", &Text::alignment);
+            .field("alignment", &Text::alignment)
+            .field("catchesPresses", &Text::catchesPresses);
     }
 };
 

@@ -59,6 +59,7 @@ void Transform::lookAt(glm::vec3 target, glm::vec3 worldUp) {
 void Transform::touch(bool reparented) {
     ++worldVersion_;
     if (reparented) ++hierarchyVersion_;
+    if (watch_) watch_->transformChanged();
     for (Transform* c : children_) c->touch(reparented);
 }
 

@@ -11,6 +11,16 @@ namespace hr {
 
 class SceneObject;
 
+// Told when a transform's world pose changes: its own move, an ancestor's, a new parent. Physics
+// hangs one on the transforms of its static colliders, so nothing polls the scenery every step.
+class TransformWatch {
+public:
+    virtual void transformChanged() = 0;
+
+protected:
+    ~TransformWatch() = default;
+};
+
 class Transform : public Object {
 public:
     explicit Transform(SceneObject& owner) : owner_(owner) {}
@@ -38,8 +48,7 @@ public:
 
     // Changes whenever this transform or any of its ancestors moves or is re-parented, so
     // systems that mirror world poses (physics, rendering) can skip what stood still.
-    // Pushed down the hierarchy when something changes, so reading it costs nothing: physics
-    // polls it for every collider every tick.
+    // Pushed down the hierarchy when something changes, so reading it costs nothing.
     uint64_t worldVersion() const { return worldVersion_; }
     // Changes only when this transform or an ancestor is re-parented (not when they move).
     uint64_t hierarchyVersion() const { return hierarchyVersion_; }
@@ -77,6 +86,10 @@ public:
     Transform* root();
     bool isChildOf(const Transform& other) const;
 
+    // At most one watch (whoever sets it chains further ones itself); null for none.
+    TransformWatch* watch() const { return watch_; }
+    void setWatch(TransformWatch* w) { watch_ = w; }
+
 private:
     SceneObject& owner_;
     Transform* parent_ = nullptr;
@@ -86,6 +99,7 @@ private:
     glm::vec3 localScale_{1.0f};
     uint64_t worldVersion_ = 1;
     uint64_t hierarchyVersion_ = 1;
+    TransformWatch* watch_ = nullptr;
     // Bumps the world version of this transform and of everything below it (and with
     // `reparented` the hierarchy version too).
     void touch(bool reparented = false);

@@ -87,7 +87,9 @@ void GameManager::onStart() {
 
 void GameManager::onFrame() {
     if (!time) return;
-    if (IsCountStarted && !isGameOver) {
+    // Not while the scene is being left: a failure then would freeze the loading bar (it fills in
+    // game time) and the player would never leave the race.
+    if (IsCountStarted && !isGameOver && !is_loading) {
         if (timeleft > 0) timeleft -= clock().deltaTime();
         if (timeleft < 0) {
             timeleft = 0;
@@ -135,7 +137,7 @@ void GameManager::SendDemage(float demagevalue) {
     CurrentHealth -= demagevalue;
     if (Healthbar) Healthbar->setFillAmount(CurrentHealth);
     // The single-precision bar against the double-precision 0.1: exactly 0.1f (0.100000001) survives.
-    if (static_cast<double>(CurrentHealth) <= 0.1) {
+    if (static_cast<double>(CurrentHealth) <= 0.1 && !is_loading) {
         Gameover();
         clock().setTimeScale(0.0f);
     }
@@ -247,6 +249,9 @@ void GameManager::LevelComplete() {
 }
 
 void GameManager::LevelFailed() {
+    // A horse still running into a hurdle while the player leaves the race (the loading bar runs at
+    // time scale 1) must not freeze the bar with a second failure.
+    if (is_loading) return;
     debugLog("level failed: health counter");
     if (horseController) horseController->dead = true;
     if (MyEnemy::instance && EnemySpwaner::inst) EnemySpwaner::inst->GameOver();

@@ -1,5 +1,6 @@
 #pragma once
 // Everything the game remembers between runs, by key, and the current level index held in memory.
+#include "platform/AppState.h"
 #include "platform/Prefs.h"
 #include "platform/Saturating.h"
 
@@ -35,12 +36,14 @@ public:
     static float timePrefGet(Prefs& prefs) { return prefs.getFloat(PrefKeys::kTimeLevel, 0.0f); }
 
 private:
-    static inline int myVar = 0;
+    // Kept in the app state (see AppState.h).
+    static inline int& myVar = AppState::process().currentLevel;
 };
 
-// One process-wide flag: the sound settings have not started yet in this process.
+// One process-wide flag: the sound settings have not started yet in this process (kept in the app
+// state, see AppState.h).
 struct GlobelScript {
-    static inline bool first_timeLoad = true;
+    static inline bool& first_timeLoad = AppState::process().firstTimeLoad;
 };
 
 } // namespace hr

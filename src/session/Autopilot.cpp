@@ -1,9 +1,12 @@
 #include "session/Autopilot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "locomotion/MyBaseController.h"
 #include "platform/Engine.h"
+#include "platform/LoadError.h"
 #include "platform/RigidBody.h"
 #include "platform/Scene.h"
 #include "platform/Slider.h"
@@ -12,9 +15,31 @@
 
 namespace hr {
 
+Autopilot::Settings Autopilot::withSkill(Engine& engine, float skill) {
+    Settings s;
+    s.skill = std::clamp(skill, 0.0f, 1.0f);
+    if (s.skill >= 1.0f) return s;
+    auto j = engine.resources().loadJson("autopilot.json"); // names the file when it fails
+    auto number = [&j](const char* key) {
+        const nlohmann::json* v = j->is_object() && j->contains("sloppy") ? &(*j)["sloppy"] : nullptr;
+        if (!v || !v->is_object() || !v->contains(key) || !(*v)[key].is_number())
+            throw LoadError(std::string("autopilot.json: /sloppy/") + key + ": a number is needed");
+        return (*v)[key].get<float>();
+    };
+    s.steerDelay = number("steerDelay");
+    s.steerSlack = number("steerSlack");
+    s.missJumps = number("missJumps");
+    s.runPeriod = number("runPeriod");
+    s.runReleases = number("runReleases");
+    return s;
+}
+
 void Autopilot::reset() {
     nextHurdle_ = 0;
     jumpUntil_ = -1.0f;
+    nextSteer_ = 0.0f;
+    nextRunDraw_ = 0.0f;
+    runHeld_ = true;
     engine_.input().setButton("Run", false);
     engine_.input().setButton("Jump", false);
     lookedUp_ = false;
@@ -52,15 +77,24 @@ void Autopilot::beforeFrame() {
     if (!lookedUp_ || !track_) lookUp(scene);
     TrackPath* track = track_.get();
     if (!track) return;
-    in.setButton("Run", true);
+    const float u = 1.0f - settings_.skill;
+    if (u > 0.0f && now >= nextRunDraw_) {
+        runHeld_ = engine_.random().value() >= u * settings_.runReleases;
+        nextRunDraw_ = now + std::max(settings_.runPeriod, 0.1f);
+    }
+    in.setButton("Run", runHeld_);
 
     glm::vec3 pos = horse->transform().position();
     float along = track->distanceAlong(pos);
-    glm::vec3 aim = track->pointAt(along + settings_.lookAhead);
-    float wanted = std::atan2(aim.x - pos.x, aim.z - pos.z) * math::kRad2Deg;
-    float diff = math::deltaAngle(horse->targetHeading(), wanted);
-    Button* press = diff > settings_.turnThreshold ? right_.get() : diff < -settings_.turnThreshold ? left_.get() : nullptr;
-    if (press && press->sceneObject().activeInHierarchy()) press->click();
+    if (now >= nextSteer_) {
+        nextSteer_ = now + u * settings_.steerDelay;
+        glm::vec3 aim = track->pointAt(along + settings_.lookAhead);
+        float wanted = std::atan2(aim.x - pos.x, aim.z - pos.z) * math::kRad2Deg;
+        float diff = math::deltaAngle(horse->targetHeading(), wanted);
+        float threshold = settings_.turnThreshold + u * settings_.steerSlack;
+        Button* press = diff > threshold ? right_.get() : diff < -threshold ? left_.get() : nullptr;
+        if (press && press->sceneObject().activeInHierarchy()) press->click();
+    }
 
     const auto& hurdles = track->hurdleDistances;
     while (nextHurdle_ < hurdles.size() && hurdles[nextHurdle_] < along - 1.0f) ++nextHurdle_;
@@ -73,8 +107,11 @@ void Autopilot::beforeFrame() {
         float lead = std::max(2.5f, speed * settings_.jumpLeadSeconds);
         float gap = hurdles[nextHurdle_] - along;
         if (gap > 0.0f && gap <= lead) {
-            in.setButton("Jump", true);
-            jumpUntil_ = now + settings_.jumpHoldSeconds;
+            bool miss = u > 0.0f && engine_.random().value() < u * settings_.missJumps;
+            if (!miss) {
+                in.setButton("Jump", true);
+                jumpUntil_ = now + settings_.jumpHoldSeconds;
+            }
             ++nextHurdle_;
         }
     }

@@ -22,7 +22,17 @@ public:
         float jumpLeadSeconds = 0.42f; // take off this long before reaching a hurdle
         float jumpHoldSeconds = 0.3f;  // how long Jump stays held (extra lift)
         bool jumps = true;             // false: ride straight into every hurdle
+        // Skill below 1 makes a sloppy rider (all of it drawn from the game's one seeded
+        // generator, so a run stays reproducible). With u = 1 - skill:
+        float skill = 1.0f;
+        float steerDelay = 0.0f;     // steering looked at only every u × this many seconds
+        float steerSlack = 0.0f;     // u × this many degrees more before a turn press
+        float missJumps = 0.0f;      // each hurdle's jump is left out with chance u × this
+        float runPeriod = 2.0f;      // seconds; in each period Run is let go
+        float runReleases = 0.0f;    // with chance u × this
     };
+    // The sloppy-rider figures from content (autopilot.json), at `skill`.
+    static Settings withSkill(Engine& engine, float skill);
 
     explicit Autopilot(Engine& engine) : engine_(engine) {}
     Autopilot(Engine& engine, Settings s) : engine_(engine), settings_(s) {}
@@ -39,6 +49,9 @@ private:
     uint64_t scene_ = 0; // Engine::sceneSerial of the scene the state below belongs to
     size_t nextHurdle_ = 0;
     float jumpUntil_ = -1.0f;
+    float nextSteer_ = 0.0f;
+    float nextRunDraw_ = 0.0f;
+    bool runHeld_ = true;
     Ref<TrackPath> track_;
     Ref<Button> left_, right_;
     bool lookedUp_ = false;

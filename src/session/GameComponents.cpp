@@ -23,6 +23,7 @@
 #include "frontend/HorseScript.h"
 #include "frontend/HorseSelection.h"
 #include "frontend/IdSetter.h"
+#include "frontend/LevelRecords.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/MainMenu.h"
 #include "frontend/MainScene.h"
@@ -50,6 +51,10 @@
 #include "race/GamePlaySounds.h"
 #include "race/HealthManager.h"
 #include "race/LevelController.h"
+#include "race/LevelRivals.h"
+#include "race/ProgressStrip.h"
+#include "race/RaceResults.h"
+#include "race/RaceStandings.h"
 #include "race/TrackPath.h"
 #include "race/timer.h"
 #include "rivals/MyEnemy.h"
@@ -65,6 +70,11 @@ void registerGameComponents(Registry& r) {
     r.add<GameManager>("GameManager");
     r.add<LevelController>("LevelController");
     r.add<TrackPath>("TrackPath");
+    r.add<RaceStandings>("RaceStandings");
+    r.add<ProgressStrip>("ProgressStrip");
+    r.add<RaceResults>("RaceResults");
+    r.add<LevelRivals>("LevelRivals");
+    r.add<LevelRecords>("LevelRecords");
     r.add<HealthManager>("HealthManager");
     r.add<CoinManager>("CoinManager");
     r.add<GamePlaySounds>("GamePlaySounds");

@@ -75,6 +75,29 @@ void autopilot(CLI::App& c, Options& o) {
     c.add_flag("--autopilot", o.autopilot, "ride like a player: hold Run, steer along the track, jump hurdles");
 }
 
+void autopilotSkill(CLI::App& c, Options& o) {
+    valued(c, "--autopilot-skill", "the autopilot at this skill, 0..1: lower steers late, misses jumps, lets Run go",
+           [&o](const std::string& v) {
+               char* end = nullptr;
+               double d = std::strtod(v.c_str(), &end);
+               if (end != v.c_str() + v.size() || !(d >= 0.0 && d <= 1.0))
+                   bad("--autopilot-skill takes a number from 0 to 1, not '" + v + "'");
+               o.autopilot = true;
+               o.autopilotSkill = d;
+           })
+        ->type_name("S");
+}
+
+void table(CLI::App& c, Options& o) {
+    c.add_flag("--table", o.table, "race four riders over every level and print the difficulty curve");
+}
+
+void reference(CLI::App& c, Options& o) {
+    valued(c, "--reference", "write the starter horse's finish times (the medal base) to this file",
+           [&o](const std::string& v) { o.reference = v; })
+        ->type_name("FILE");
+}
+
 void script(CLI::App& c, Options& o) {
     valued(c, "--script", "input script to play (JSON list of timed actions)",
            [&o](const std::string& v) { o.script = v; })

@@ -32,6 +32,9 @@ void steps(CLI::App& c, Options& o);
 void races(CLI::App& c, Options& o);
 void warmup(CLI::App& c, Options& o);
 void startClock(CLI::App& c, Options& o);
+void autopilotSkill(CLI::App& c, Options& o);
+void table(CLI::App& c, Options& o);
+void reference(CLI::App& c, Options& o);
 
 // What the desktop game takes besides its own flags: a race to go straight to, the services of
 // the run, a script or the autopilot, and the screenshot mode.

@@ -25,6 +25,7 @@ const Command kCommands[] = {
          cli::horse(c, o);
          cli::seed(c, o);
          cli::autopilot(c, o);
+         cli::autopilotSkill(c, o);
          cli::script(c, o);
          cli::ads(c, o);
          cli::json(c, o);
@@ -73,6 +74,18 @@ const Command kCommands[] = {
          cli::seed(c, o);
          cli::json(c, o);
          cli::ads(c, o);
+         cli::content(c, o);
+     }},
+    {"levels", "the difficulty curve over every level",
+     "Races four riders over every level, in parallel processes, and prints the difficulty curve: the\n"
+     "autopilot on the starter and on the best horse, a sloppy autopilot and Run held alone (--table,\n"
+     "--json for one JSON array). --reference FILE writes the starter horse's finish times, from which\n"
+     "the level tool computes the medal times.",
+     [](CLI::App& c, Options& o) {
+         cli::table(c, o);
+         cli::json(c, o);
+         cli::reference(c, o);
+         cli::seed(c, o);
          cli::content(c, o);
      }},
 };

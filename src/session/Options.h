@@ -9,14 +9,17 @@
 namespace hr {
 
 struct Options {
-    std::string command; // "", "race", "run", "components", "churn", "soak", "help"
+    std::string command; // "", "race", "run", "components", "churn", "soak", "levels", "help"
     std::optional<int> level;
     int horse = -1; // -1: the stored selection
     uint64_t seed = 1;
     bool autopilot = false;
+    double autopilotSkill = 1.0; // race: 1 the autopilot as it is, lower a sloppier rider
     std::string script;
     std::string ads = "complete"; // complete | skip | fail | absent
     bool json = false;
+    bool table = false;           // levels: print the difficulty curve
+    std::string reference;        // levels: write the reference finish times to this file
     std::optional<std::string> prefs;
     std::string content;
     std::vector<std::string> logCategories; // --log [CATEGORY]

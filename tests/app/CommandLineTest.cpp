@@ -26,6 +26,14 @@ TEST(Options, AcceptsTheDocumentedForms) {
     auto bare = parseOptions({"run", "--log", "--json"});
     ASSERT_EQ(bare.error, "");
     EXPECT_EQ(bare.options.logCategories, std::vector<std::string>{"debug"});
+    auto sloppy = parseOptions({"race", "--autopilot-skill", "0.25"});
+    ASSERT_EQ(sloppy.error, "");
+    EXPECT_TRUE(sloppy.options.autopilot);
+    EXPECT_DOUBLE_EQ(sloppy.options.autopilotSkill, 0.25);
+    auto curve = parseOptions({"levels", "--table", "--json", "--reference", "r.json"});
+    ASSERT_EQ(curve.error, "");
+    EXPECT_TRUE(curve.options.table && curve.options.json);
+    EXPECT_EQ(curve.options.reference, "r.json");
 }
 
 TEST(Options, RejectsBadArgumentsWithOneLine) {
@@ -48,6 +56,9 @@ TEST(Options, RejectsBadArgumentsWithOneLine) {
         {{"churn", "--screenshot", "a.png"}, "unknown option '--screenshot'"},
         {{"race", "3"}, "unexpected argument '3'"},
         {{"race", "--level", "--json"}, "--level takes a whole number, not '--json'"},
+        {{"race", "--autopilot-skill", "1.5"}, "--autopilot-skill takes a number from 0 to 1, not '1.5'"},
+        {{"race", "--autopilot-skill", "0.5", "--script", "s.json"}, "--autopilot and --script exclude each other"},
+        {{"levels", "--level", "3"}, "unknown option '--level'"},
     };
     for (auto& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error);
@@ -102,7 +113,7 @@ TEST(Options, HelpIsPerCommand) {
     EXPECT_NE(soak.help.find("--warmup"), std::string::npos) << soak.help;
     EXPECT_EQ(soak.help.find("--level"), std::string::npos);
     auto all = parseOptions({"--help"});
-    for (const char* command : {"race", "run", "components", "churn", "soak"})
+    for (const char* command : {"race", "run", "components", "churn", "soak", "levels"})
         EXPECT_NE(all.help.find(command), std::string::npos) << command;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace hr::test {
 
 namespace wav {
@@ -67,24 +69,14 @@ inline std::string mono16(size_t frames, uint32_t rate) {
 
 // A content folder under the system's temp directory, removed at the end of the test.
 struct TempContent {
-    std::filesystem::path root;
+    TempDir dir{"audio"};
+    std::filesystem::path root = dir.path();
     TempContent() {
-        static std::atomic<int> counter{0};
-        root = std::filesystem::temp_directory_path() /
-               ("hr-audio-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(root / "sounds");
         std::filesystem::create_directories(root / "scenes");
     }
-    ~TempContent() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    TempContent(const TempContent&) = delete;
 
-    void write(const std::string& rel, const std::string& bytes) const {
-        std::filesystem::create_directories((root / rel).parent_path());
-        std::ofstream(root / rel, std::ios::binary) << bytes;
-    }
+    void write(const std::string& rel, const std::string& bytes) const { dir.write(rel, bytes); }
     // content/sounds/<name>.wav, `seconds` long at 1000 Hz (lengths stay exact in frames).
     void clip(const std::string& name, double seconds) const {
         write("sounds/" + name + ".wav", wav::mono16(size_t(seconds * 1000 + 0.5), 1000));

@@ -55,6 +55,7 @@ struct Shot {
     double at = 0;
     std::string scene;
     size_t minColours = 0;
+    int width = 1280, height = 720; // the window's shape
 };
 
 fs::path scriptsDir() { return fs::path(HR_TEST_FIXTURES).parent_path() / "desktop" / "scripts"; }
@@ -68,7 +69,10 @@ std::vector<Shot> loadShots() {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream ss(line);
         Shot s;
-        if (ss >> s.name >> s.script >> s.at >> s.scene >> s.minColours) shots.push_back(s);
+        if (!(ss >> s.name >> s.script >> s.at >> s.scene >> s.minColours)) continue;
+        std::string size;
+        if (ss >> size && std::sscanf(size.c_str(), "%dx%d", &s.width, &s.height) != 2) continue;
+        shots.push_back(s);
     }
     return shots;
 }
@@ -95,8 +99,9 @@ TEST_P(DesktopSmoke, ScreenshotShowsTheScreen) {
     fs::path script = scriptsDir() / s.script;
     char at[32];
     std::snprintf(at, sizeof at, "%.2f", s.at);
-    std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' '" + std::string(HR_HORSERACE_EXE) + "' --screenshot '" +
-                      png.string() + "' --at " + at + " --script '" + script.string() + "'";
+    std::string window = std::to_string(s.width) + "x" + std::to_string(s.height);
+    std::string cmd = "xvfb-run -a -s '-screen 0 1920x1200x24' '" + std::string(HR_HORSERACE_EXE) + "' --screenshot '" +
+                      png.string() + "' --at " + at + " --script '" + script.string() + "' --window " + window;
     int status = 0;
     std::string out = run(cmd, status);
     ASSERT_EQ(status, 0) << cmd << "\n" << out;
@@ -105,8 +110,8 @@ TEST_P(DesktopSmoke, ScreenshotShowsTheScreen) {
     int w = 0, h = 0, n = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.string().c_str(), &w, &h, &n, 4), stbi_image_free);
     ASSERT_TRUE(px) << "no readable PNG at " << png;
-    EXPECT_EQ(w, 1280);
-    EXPECT_EQ(h, 720);
+    EXPECT_EQ(w, s.width);
+    EXPECT_EQ(h, s.height);
     std::unordered_map<uint32_t, size_t> counts;
     for (int i = 0; i < w * h; ++i) {
         const unsigned char* p = px.get() + size_t(i) * 4;

@@ -43,8 +43,10 @@ TEST(UiLayout, ScalesFromTheReferenceResolution) {
     EXPECT_FLOAT_EQ(canvasScale({1280, 720}, {1280, 720}), 1.0f);
     EXPECT_FLOAT_EQ(canvasScale({2560, 1440}, {1280, 720}), 2.0f);
     EXPECT_FLOAT_EQ(canvasScale({640, 360}, {1280, 720}), 0.5f);
-    // Other shapes take the geometric mean of the two ratios.
-    EXPECT_NEAR(canvasScale({2560, 720}, {1280, 720}), std::sqrt(2.0f), 1e-5f);
+    // Other shapes fit the reference inside the window: the smaller ratio.
+    EXPECT_FLOAT_EQ(canvasScale({2560, 720}, {1280, 720}), 1.0f);
+    EXPECT_FLOAT_EQ(canvasScale({800, 600}, {1280, 720}), 0.625f);
+    EXPECT_FLOAT_EQ(canvasScale({390, 845}, {1280, 720}), 390.0f / 1280.0f);
     EXPECT_FLOAT_EQ(canvasScale({0, 720}, {1280, 720}), 1.0f);
 }
 
@@ -63,9 +65,10 @@ struct MenuWorld : test::TestWorld {
         rt->sizeDelta = size;
         return o;
     }
-    Image& image(SceneObject& o, glm::vec4 c = glm::vec4(1.0f)) {
+    Image& image(SceneObject& o, glm::vec4 c = glm::vec4(1.0f), bool catches = false) {
         auto* i = o.addComponent<Image>();
         i->color = c;
+        i->catchesPresses = catches;
         return *i;
     }
     const UiElement* hit(glm::vec2 p, bool* blocked = nullptr) {
@@ -79,7 +82,7 @@ struct MenuWorld : test::TestWorld {
 TEST(UiHitTest, PressesLandOnTheTopmostThingThatAnswers) {
     MenuWorld w;
     SceneObject& panel = w.element("Panel", *w.canvas, {0, 0}, {800, 600});
-    w.image(panel);
+    w.image(panel, glm::vec4(1.0f), true);
     SceneObject& play = w.element("Play", panel, {0, 100}, {300, 80});
     w.image(play);
     play.addComponent<Button>();
@@ -107,13 +110,24 @@ TEST(UiHitTest, PressesLandOnTheTopmostThingThatAnswers) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->virtualButton, run.getComponent<VirtualButton>());
 
-    // A later sibling drawn on top takes the press; a see-through one does not.
+    // A later sibling drawn on top: a plain overlay (a fade, a blink) lets the press through even
+    // when dark; one marked as catching presses (a modal panel) takes it unless see-through.
     SceneObject& cover = w.element("Cover", *w.canvas, {0, 0}, {1280, 720});
-    Image& coverImage = w.image(cover, {0, 0, 0, 0.0f});
-    EXPECT_EQ(w.hit({640, 260})->object, &play);
-    coverImage.color.w = 0.6f;
+    Image& coverImage = w.image(cover, {0, 0, 0, 0.6f});
+    EXPECT_EQ(w.hit({640, 260}, &blocked)->object, &play);
+    coverImage.catchesPresses = true;
     EXPECT_EQ(w.hit({640, 260}, &blocked), nullptr);
     EXPECT_TRUE(blocked);
+    coverImage.color.w = 0.0f;
+    EXPECT_EQ(w.hit({640, 260})->object, &play);
+    // A label passes presses on unless it is marked too.
+    SceneObject& caption = w.element("Caption", *w.canvas, {0, 100}, {600, 100});
+    Text& captionText = *caption.addComponent<Text>();
+    EXPECT_EQ(w.hit({640, 260})->object, &play);
+    captionText.catchesPresses = true;
+    EXPECT_EQ(w.hit({640, 260}, &blocked), nullptr);
+    EXPECT_TRUE(blocked);
+    caption.setActive(false);
     cover.setActive(false);
     EXPECT_EQ(w.hit({640, 260})->object, &play);
     // A hidden button takes nothing; the panel under it catches the press.

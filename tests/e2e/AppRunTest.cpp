@@ -50,7 +50,6 @@ TEST(AppRun, ReadmeExampleGoesFromFirstLaunchToABoughtAndSelectedHorse) {
 TEST(AppRun, TheSelectedHorseIsSpawnedAndDressed) {
     test::TestWorld w;
     w.prefs.setInt("CurrentPlayerSelect", 2);
-    PlayerPrefsManager::setCurrentLevel(0);
     w.engine->scenes().loadNow("GamePlay");
     w.frames(3);
     ASSERT_TRUE(GameManager::inst && GameManager::inst->horseController);

@@ -15,7 +15,6 @@ namespace {
 TEST(Campaign, AutopilotWinsAllTwentyLevelsInSequence) {
     test::TestWorld w;
     w.prefs.setInt("firsttime", 1);
-    PlayerPrefsManager::setCurrentLevel(0);
     w.engine->scenes().loadNow("GamePlay");
     Autopilot pilot(*w.engine);
     int expectedCoins = 0;
@@ -42,7 +41,6 @@ TEST(Campaign, AutopilotWinsAllTwentyLevelsInSequence) {
     }
     // The last level pays but leaves the index at the stored unlock.
     EXPECT_EQ(PlayerPrefsManager::CurrentLevel(), 19);
-    PlayerPrefsManager::setCurrentLevel(0);
 }
 
 } // namespace

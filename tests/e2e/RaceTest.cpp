@@ -24,7 +24,6 @@ namespace {
 struct Race : ::testing::Test {
     test::TestWorld w;
     std::unique_ptr<Autopilot> pilot;
-    void TearDown() override { PlayerPrefsManager::setCurrentLevel(0); }
 
     void start(int level, Autopilot::Settings s = {}) {
         PlayerPrefsManager::setCurrentLevel(level);
@@ -117,14 +116,16 @@ TEST_F(Race, NoInputNeverWinsFromLevelThreeOn) {
     }
 }
 
-TEST_F(Race, RunningIntoTenHurdlesFailsOnTheHealthCounter) {
+TEST_F(Race, RunningIntoAsManyHurdlesAsTheCounterHoldsFailsOnIt) {
     start(0);
     w.runSeconds(6.0);
     ASSERT_NE(horse(), nullptr);
     ASSERT_NE(HealthManager::instance.get(), nullptr);
-    // Ten hurdles straight ahead, each a trigger with a capsule and two loose pieces.
+    const int n = HealthManager::instance->Health;
+    ASSERT_GT(n, 0);
+    // That many hurdles straight ahead, each a trigger with a capsule and two loose pieces.
     Transform& h = horse()->transform();
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < n; ++i) {
         SceneObject& post = w.scene().createObject("Hurdle" + std::to_string(i));
         post.transform().setPosition(h.position() + h.forward() * (8.0f + 6.0f * i));
         post.transform().setRotation(h.rotation());
@@ -149,8 +150,8 @@ TEST_F(Race, RunningIntoTenHurdlesFailsOnTheHealthCounter) {
     EXPECT_EQ(w.ads.interstitialsRequested(), 0); // no advertisement on this path
     EXPECT_EQ(w.clock().timeScale(), 0.0f);
     EXPECT_TRUE(w.engine->log().contains("level failed: health counter"));
-    // The tenth hurdle's pieces came loose: they carry rigid bodies now and are solid.
-    SceneObject* last = w.scene().find("Hurdle9");
+    // The last hurdle's pieces came loose: they carry rigid bodies now and are solid.
+    SceneObject* last = w.scene().find("Hurdle" + std::to_string(n - 1));
     ASSERT_NE(last, nullptr);
     for (Transform* piece : last->transform().child(0)->children()) {
         EXPECT_NE(piece->sceneObject().getComponent<RigidBody>(), nullptr);

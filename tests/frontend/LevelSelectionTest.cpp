@@ -1,5 +1,6 @@
 // The level panel on the real main menu: locks and the marker, the glow, the reward unlock, and
 // the ten-second loading clock that leads to the race.
+#include "frontend/LevelRecords.h"
 #include "frontend/LevelSelection.h"
 
 #include "MenuWorld.h"
@@ -122,6 +123,30 @@ TEST_F(Levels, TheClockRunsOnGameTimeAndASecondPressChangesNothing) {
     EXPECT_EQ(sceneName(), "MainMenu");
     w.runSeconds(0.4);
     EXPECT_EQ(sceneName(), "GamePlay");
+}
+
+// Each tile shows its level's best time and a badge in the colour of its best medal.
+TEST_F(Levels, TilesShowTheStoredBestTimeAndMedal) {
+    w.prefs.setFloat("BestTime0", 25.97f);
+    w.prefs.setInt("BestMedal0", 3);
+    w.prefs.setFloat("BestTime2", 83.456f); // a time without a medal
+    w.prefs.setFloat("BestTime4", 40.5f);
+    w.prefs.setInt("BestMedal4", 1);
+    openLevels(5);
+    auto record = [&](int i) { return component<Text>(level(i) + "/Record")->text; };
+    auto medal = [&](int i) { return component<Image>(level(i) + "/Medal"); };
+    auto* records = object("Canvas/LevelPanel")->getComponent<LevelRecords>();
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(record(0), "0:25.97");
+    EXPECT_EQ(record(1), "");
+    EXPECT_EQ(record(2), "1:23.46");
+    EXPECT_EQ(record(4), "0:40.50");
+    EXPECT_TRUE(medal(0)->enabled());
+    EXPECT_EQ(medal(0)->color, records->goldColor);
+    EXPECT_FALSE(medal(1)->enabled());
+    EXPECT_FALSE(medal(2)->enabled());
+    EXPECT_TRUE(medal(4)->enabled());
+    EXPECT_EQ(medal(4)->color, records->bronzeColor);
 }
 
 } // namespace

@@ -13,16 +13,9 @@
 namespace hr::test {
 
 struct MenuWorld : ::testing::Test {
+    // Its engine starting resets the app state (level index, the sound settings' first-load
+    // flag): every test starts as a freshly launched game.
     TestWorld w;
-
-    // The level index and the sound settings' first-load flag live for the process: every test
-    // starts as a freshly launched game.
-    void SetUp() override { resetProcessState(); }
-    void TearDown() override { resetProcessState(); }
-    static void resetProcessState() {
-        PlayerPrefsManager::setCurrentLevel(0);
-        GlobelScript::first_timeLoad = true;
-    }
 
     // Loads a scene and runs its first frame (first-frame hooks).
     void open(const char* scene) {

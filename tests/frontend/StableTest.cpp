@@ -106,6 +106,58 @@ TEST_F(Stable, PagingStopsAtBothEnds) {
     EXPECT_EQ(shop->current_horseIndex, 1);
 }
 
+// Whatever horse the stable opens on, the paging buttons answer exactly where there is a horse in
+// that direction, from the first frame, and the player can page to both ends and back.
+TEST_F(Stable, PagesBothWaysFromEveryOpeningHorse) {
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE(start);
+        w.prefs.deleteAll();
+        for (int h = 1; h < 5; ++h)
+            w.prefs.setInt("current_horse" + std::to_string(h), 1);
+        w.prefs.setInt("CurrentPlayerSelect", start);
+        openStable();
+        ASSERT_EQ(shop->current_horseIndex, start);
+        EXPECT_EQ(component<Button>(kStable + "PrevButton")->interactable, start > 0);
+        EXPECT_EQ(component<Button>(kStable + "NextButton")->interactable, start < 4);
+        for (int i = 0; i < 8 && prev(); ++i) {
+        }
+        EXPECT_EQ(shop->current_horseIndex, 0);
+        EXPECT_FALSE(component<Button>(kStable + "PrevButton")->interactable);
+        for (int i = 0; i < 8 && next(); ++i) {
+        }
+        EXPECT_EQ(shop->current_horseIndex, 4);
+        EXPECT_FALSE(component<Button>(kStable + "NextButton")->interactable);
+        expectBarsOf(4);
+    }
+}
+
+// The bars are drawn as fills, so each horse's values show rather than three full bars.
+TEST_F(Stable, BarsAreFillsThatDifferPerHorse) {
+    openStable();
+    for (const char* bar : {"SpeedBar", "PowerBar", "StaminaBar"})
+        EXPECT_EQ(component<Image>(kStable + bar)->type, "filled") << bar;
+    float first = component<Image>(kStable + "SpeedBar")->fillAmount();
+    ASSERT_TRUE(next());
+    EXPECT_NE(component<Image>(kStable + "SpeedBar")->fillAmount(), first);
+}
+
+// SELECT shows that the horse on display is now the one the races use; paging away hides it.
+TEST_F(Stable, SelectingShowsTheMark) {
+    w.prefs.setInt("current_horse1", 1);
+    openStable();
+    EXPECT_TRUE(on("SelectedMark")) << "horse 0 is the selected one of a fresh store";
+    ASSERT_TRUE(next());
+    EXPECT_FALSE(on("SelectedMark"));
+    ASSERT_TRUE(click(kStable + "SelectButton"));
+    EXPECT_TRUE(on("SelectedMark"));
+    ASSERT_TRUE(prev());
+    EXPECT_FALSE(on("SelectedMark"));
+    ASSERT_TRUE(next());
+    EXPECT_TRUE(on("SelectedMark"));
+    ASSERT_TRUE(next()); // horse 2, not owned
+    EXPECT_FALSE(on("SelectedMark"));
+}
+
 TEST_F(Stable, BuyingNeedsAtLeastThePrice) {
     struct Case {
         int coins;

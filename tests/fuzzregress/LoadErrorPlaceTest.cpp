@@ -11,6 +11,7 @@
 
 #include "../../fuzz/Harness.h"
 #include "fuzzregress/ReaderTable.h"
+#include "support/TempDir.h"
 
 namespace hr::fuzz {
 namespace {
@@ -165,7 +166,8 @@ TEST(HostileScene, ABadFileLeavesNoObjectsBehind) {
 // differently from other malformed JSON; both must come back as one named load error.
 TEST(HostileFiles, MalformedJsonIsALoadErrorNamingTheFile) {
     namespace fs = std::filesystem;
-    fs::path root = fs::temp_directory_path() / ("hr-fuzzregress-" + std::to_string(::getpid()));
+    test::TempDir temp("fuzzregress");
+    const fs::path root = temp.path();
     fs::create_directories(root / "scenes");
     const std::pair<const char*, const char*> files[] = {
         {"scenes/Huge.json", R"({"objects": [{"transform": {"position": [1e400, 0, 0]}}]})"},
@@ -181,7 +183,6 @@ TEST(HostileFiles, MalformedJsonIsALoadErrorNamingTheFile) {
             EXPECT_EQ(std::string(e.what()).rfind(std::string(name) + ": malformed JSON", 0), 0u) << e.what();
         }
     }
-    fs::remove_all(root);
 }
 
 struct HostileScript {

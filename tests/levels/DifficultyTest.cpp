@@ -104,7 +104,8 @@ TEST(LevelSequence, NoInputNeverWins) {
 }
 
 // A horse with the real steering (heading steps of 5 degrees, eased at 0.5 per second) that
-// holds "Run" can keep inside the fences and beat the limit: the curves are steerable.
+// holds "Run" can keep inside the fences and beat the limit with the 5 s slow-motion finish to
+// spare: the curves are steerable. (How much room the real autopilot keeps is the curve test's.)
 TEST(LevelSequence, SteeredRunStaysOnTheTrackAndBeatsTheLimit) {
     const Sequence& s = sequence();
     for (size_t i = 0; i < s.levels.size(); ++i) {
@@ -115,7 +116,7 @@ TEST(LevelSequence, SteeredRunStaysOnTheTrackAndBeatsTheLimit) {
         levelgen::DriveResult r = levelgen::drive(levelgen::Polyline(f.points), f.width, f.finish, run);
         EXPECT_TRUE(r.finished) << "left the track at " << r.reached << " m";
         EXPECT_GT(r.worstMargin, 1.0) << "passes within a metre of the fence";
-        EXPECT_LT(kCountdown + r.time, s.limits[i] * 0.85f) << "no room for jumps, water and a slow start";
+        EXPECT_LT(kCountdown + r.time + 5.0f, s.limits[i] * 0.95f) << "no room for jumps, water and the finish";
     }
 }
 

@@ -45,16 +45,22 @@ TEST(LevelGenerator, CommittedContentMatchesTheDescription) {
     EXPECT_NE(doc.find(statsTable(g.stats)), std::string::npos) << "the table in docs/LEVELS.md is out of date";
 }
 
-TEST(LevelGenerator, PatchTouchesOnlyTheTwoArrays) {
-    std::string scene = "{\n \"a\": [\n  1\n ],\n \"leveltime\": [\n  75,\n  81\n ],\n \"level_coins\": [],\n \"z\": 2\n}\n";
+TEST(LevelGenerator, PatchTouchesOnlyItsArrays) {
+    const std::string medals = " \"goldTime\": [],\n \"silverTime\": [1],\n \"bronzeTime\": [],\n";
+    std::string scene = "{\n \"a\": [\n  1\n ],\n \"leveltime\": [\n  75,\n  81\n ],\n \"level_coins\": [],\n" + medals +
+                        " \"z\": 2\n}\n";
     LevelStats a, b;
     a.limit = 39;
     a.coins = 100;
     b.limit = 43;
     b.coins = 125;
+    a.gold = 26.5;
+    a.silver = 28.6;
+    a.bronze = 31.2;
     EXPECT_EQ(patchGamePlay(scene, "x.json", {a, b}),
               "{\n \"a\": [\n  1\n ],\n \"leveltime\": [\n  39,\n  43\n ],\n \"level_coins\": [\n  100,\n  125\n ],\n"
-              " \"z\": 2\n}\n");
+              " \"goldTime\": [\n  26.5,\n  0.0\n ],\n \"silverTime\": [\n  28.6,\n  0.0\n ],\n"
+              " \"bronzeTime\": [\n  31.2,\n  0.0\n ],\n \"z\": 2\n}\n");
     try {
         patchGamePlay("{\"leveltime\": [1]}", "scenes/GamePlay.json", {a});
         FAIL() << "a missing array must be reported";

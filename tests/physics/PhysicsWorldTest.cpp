@@ -377,6 +377,53 @@ TEST(PhysicsCasts, CastsSeeAStaticColliderMovedByCode) {
     EXPECT_EQ(hit.collider->sceneObject().name(), "Floor");
 }
 
+// Static colliders are not polled every step: their transform tells the world when it moves
+// (also through a parent), and setters tell it when their fields change. Each change below comes
+// after steps, when the world has long built the collider.
+TEST(PhysicsCasts, StaticCollidersAreLookedAtAgainWhenMovedOrChanged) {
+    test::TestWorld w;
+    Scene& sc = w.scene();
+    SceneObject& ground = test::meshFloor(sc, "Ground", 10, 4, 0.0f, test::kGround);
+    SceneObject& holder = sc.createObject("Holder");
+    SceneObject& crate = box(sc, "Crate", {0, 0, 0}, {1, 1, 1});
+    crate.transform().setParent(&holder.transform(), false);
+    holder.transform().setPosition({5, 0.5f, 5});
+    ticks(w, 3);
+    RaycastHit hit;
+    auto topOfCrate = [&](glm::vec3 at) {
+        bool got = Physics::raycast(sc, at + glm::vec3(0, 10, 0), {0, -1, 0}, hit, 20.0f, 1 << 0);
+        return got && hit.collider->sceneObject().name() == "Crate" ? 10.0f - hit.distance : -1.0f;
+    };
+    ASSERT_NEAR(topOfCrate({5, 0, 5}), 1.0f, 1e-4f);
+
+    // The parent moves: the crate goes with it.
+    holder.transform().setPosition({-5, 0.5f, -5});
+    ticks(w, 1);
+    EXPECT_LT(topOfCrate({5, 0, 5}), 0.0f);
+    EXPECT_NEAR(topOfCrate({-5, 0, -5}), 1.0f, 1e-4f);
+
+    // Bigger, once told.
+    crate.getComponent<BoxCollider>()->size = {1, 3, 1};
+    crate.getComponent<BoxCollider>()->fieldsChanged();
+    ticks(w, 1);
+    EXPECT_NEAR(topOfCrate({-5, 0, -5}), 2.0f, 1e-4f);
+
+    // Another layer, then a trigger: the cast on layer 0 no longer meets it.
+    crate.setLayer(test::kGround);
+    EXPECT_LT(topOfCrate({-5, 0, -5}), 0.0f) << "a cast right after the change sees it";
+    crate.setLayer(0);
+    EXPECT_NEAR(topOfCrate({-5, 0, -5}), 2.0f, 1e-4f);
+    crate.getComponent<BoxCollider>()->setIsTrigger(true);
+    ticks(w, 1);
+    EXPECT_LT(topOfCrate({-5, 0, -5}), 0.0f);
+
+    // The track mesh raised by code: the ground probe's own sweep follows it.
+    ground.transform().setPosition({0, 0.4f, 0});
+    ASSERT_TRUE(Physics::sphereCast(sc, {1, 2, 1}, 0.5f, {0, -1, 0}, hit, 5.0f, 1 << test::kGround));
+    EXPECT_NEAR(hit.point.y, 0.4f, 1e-4f);
+    EXPECT_NEAR(hit.distance, 2.0f - 0.4f - 0.5f, 1e-4f);
+}
+
 // A probe sphere that already touches or sinks a little into the ground must still find it, with
 // the ground's own normal, whether the ground is a box or track triangles.
 TEST(PhysicsCasts, SphereRestingOnGroundReportsItAtDistanceZeroWithItsNormal) {

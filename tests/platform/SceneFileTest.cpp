@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/UiEvent.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace hr {
@@ -47,17 +48,10 @@ public:
 
 // A throwaway content folder with the files a test writes.
 struct Content {
-    fs::path root;
-    Content() {
-        root = fs::temp_directory_path() / ("hr-content-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(reinterpret_cast<uintptr_t>(this)));
-        fs::create_directories(root / "scenes");
-    }
-    ~Content() { fs::remove_all(root); }
-    void write(const std::string& rel, const std::string& text) {
-        fs::create_directories((root / rel).parent_path());
-        std::ofstream(root / rel) << text;
-    }
+    test::TempDir dir{"content"};
+    fs::path root = dir.path();
+    Content() { fs::create_directories(root / "scenes"); }
+    void write(const std::string& rel, const std::string& text) { dir.write(rel, text); }
 };
 
 struct SceneFileTest : ::testing::Test {

@@ -22,6 +22,8 @@
 #include "platform/Engine.h"
 #include "platform/Registry.h"
 
+#include "support/TempDir.h"
+
 namespace hr {
 namespace {
 
@@ -87,19 +89,7 @@ std::map<std::string, std::pair<char, std::uint32_t>> bits(const std::map<std::s
 
 class PrefsFile : public ::testing::Test {
   protected:
-    PrefsFile() {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("hr-prefs-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        file = dir / "prefs.sqlite";
-    }
-    ~PrefsFile() override {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
+    PrefsFile() { file = dir / "prefs.sqlite"; }
 
     PrefsOpenResult open(const SqlitePrefsOptions& options = {}) { return open(file, options); }
     PrefsOpenResult open(const fs::path& path, const SqlitePrefsOptions& options = {}) {
@@ -107,7 +97,8 @@ class PrefsFile : public ::testing::Test {
             path, [this](const std::string& line) { reports.push_back(line); }, options);
     }
 
-    fs::path dir;
+    test::TempDir temp{"prefs-test"}; // removed after the test, permissions given back first
+    fs::path dir = temp.path();
     fs::path file;
     std::vector<std::string> reports;
 };

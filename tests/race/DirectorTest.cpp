@@ -16,7 +16,6 @@ struct Director : ::testing::Test {
     GameManager* gm = nullptr;
 
     void SetUp() override { load(0); }
-    void TearDown() override { PlayerPrefsManager::setCurrentLevel(0); }
     void load(int level) {
         PlayerPrefsManager::setCurrentLevel(level);
         w.engine->scenes().loadNow("GamePlay");
@@ -185,6 +184,26 @@ TEST_F(Director, LoadingBarFillsInFourSecondsThenTheSceneSwitches) {
     w.frames(45);
     EXPECT_EQ(w.engine->scenes().loadsCompleted(), 2); // a fresh gameplay scene
     EXPECT_NE(GameManager::inst.get(), gm);
+}
+
+// The race goes on at time scale 1 under the loading bar; no failure then may set it to 0, or the
+// bar (game time) would never fill: a health-counter failure with a second left on the clock, a
+// hurdle or a solid hit taken on the way out.
+TEST_F(Director, NoFailureStopsThePlayerLeavingARace) {
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        gm->time = true;
+        gm->timeleft = 1.0f;
+        gm->LevelFailed();
+        gm->Home();
+        w.frames(30);
+        if (c == 1) gm->LevelFailed();
+        if (c == 2) gm->SendDemage(1.0f);
+        EXPECT_EQ(w.clock().timeScale(), 1.0f);
+        w.frames(250);
+        EXPECT_EQ(w.scene().name(), "MainMenu");
+        if (c < 2) load(0);
+    }
 }
 
 TEST_F(Director, RestartFromThePauseRunsTheBarAtFullSpeed) {

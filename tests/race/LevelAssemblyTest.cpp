@@ -12,8 +12,8 @@ struct LevelAssembly : ::testing::TestWithParam<std::tuple<int, const char*, con
 
 TEST_P(LevelAssembly, EnvironmentAndLevelTemplatesByIndex) {
     auto [level, env, track] = GetParam();
-    PlayerPrefsManager::setCurrentLevel(level);
     test::TestWorld w;
+    PlayerPrefsManager::setCurrentLevel(level);
     w.engine->scenes().loadNow("GamePlay");
     Scene& s = w.scene();
     SceneObject* envSpawn = s.find("EnvironmentSpawn");
@@ -25,7 +25,6 @@ TEST_P(LevelAssembly, EnvironmentAndLevelTemplatesByIndex) {
     EXPECT_EQ(levelSpawn->transform().child(0)->sceneObject().name(), track);
     // The level's gates are there before any enable hook looks for them.
     EXPECT_NE(s.findWithTag("Door"), nullptr);
-    PlayerPrefsManager::setCurrentLevel(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Indices, LevelAssembly,
@@ -34,12 +33,11 @@ INSTANTIATE_TEST_SUITE_P(Indices, LevelAssembly,
                                            std::make_tuple(19, "Environment 11_20", "Level20")));
 
 TEST(LevelAssemblyEdge, IndexBeyondTheListPlacesOnlyTheEnvironment) {
-    PlayerPrefsManager::setCurrentLevel(25);
     test::TestWorld w;
+    PlayerPrefsManager::setCurrentLevel(25);
     w.engine->scenes().loadNow("GamePlay");
     EXPECT_EQ(w.scene().find("EnvironmentSpawn")->transform().childCount(), 1);
     EXPECT_EQ(w.scene().find("LevelSpawn")->transform().childCount(), 0);
-    PlayerPrefsManager::setCurrentLevel(0);
 }
 
 TEST(LevelAssemblyEdge, InstancesSitAtTheirSpawnPointsWorldPose) {

@@ -1,6 +1,7 @@
 // The progress keys and the director's clock text.
 #include <gtest/gtest.h>
 
+#include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/TimeDisplay.h"
@@ -28,6 +29,20 @@ TEST(ProgressStore, CoinsAddAndUnlockOverwrites) {
     PlayerPrefsManager::timeprefset(p, 1.5f);
     PlayerPrefsManager::timeprefset(p, 1.5f);
     EXPECT_FLOAT_EQ(PlayerPrefsManager::timePrefGet(p), 3.0f);
+}
+
+// The level index and the sound settings' first-load flag live as long as the app: scene loads
+// keep them, and an app start (an engine starting) begins from level 0 and a first load.
+TEST(ProgressStore, TheAppStateLastsForTheAppAndStartsFresh) {
+    MemoryPrefs prefs;
+    Engine first(EngineServices{nullptr, &prefs, nullptr, HR_SOURCE_CONTENT_DIR, 1});
+    PlayerPrefsManager::setCurrentLevel(7);
+    GlobelScript::first_timeLoad = false;
+    EXPECT_EQ(AppState::process().currentLevel, 7) << "one object holds both";
+    EXPECT_FALSE(AppState::process().firstTimeLoad);
+    Engine next(EngineServices{nullptr, &prefs, nullptr, HR_SOURCE_CONTENT_DIR, 1});
+    EXPECT_EQ(PlayerPrefsManager::CurrentLevel(), 0);
+    EXPECT_TRUE(GlobelScript::first_timeLoad);
 }
 
 TEST(TimeDisplay, RoundsHalvesToEvenAndCarriesSixty) {

@@ -17,7 +17,7 @@
 #include "race/LevelController.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/TimeDisplay.h"
-#include "reliability/TempDir.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace hr {
@@ -43,17 +43,17 @@ void sparseFile(const fs::path& file, uintmax_t size) {
 // both are refused before anything is read, with the file's name.
 TEST(ContentFile, OnlyRegularFilesWithinTheSizeOfTheirKindAreRead) {
     test::TempDir dir("content-files");
-    fs::create_directories(dir.path / "Levels");
-    fs::create_directories(dir.path / "sounds");
-    ASSERT_EQ(::mkfifo((dir.path / "Levels" / "Fifo.json").c_str(), 0600), 0);
-    ASSERT_EQ(::mkfifo((dir.path / "sounds" / "fifo.wav").c_str(), 0600), 0);
-    sparseFile(dir.path / "Levels" / "Huge.json", uintmax_t{64} << 30);
-    sparseFile(dir.path / "sounds" / "huge.wav", kMaxClipFileBytes + 1);
-    sparseFile(dir.path / "sounds" / "long.wav", kMaxContentFileBytes + 1); // large for JSON, fine for a clip
-    { std::ofstream(dir.path / "Levels" / "Fine.json") << R"({"name": "Fine"})"; }
+    fs::create_directories(dir.path() / "Levels");
+    fs::create_directories(dir.path() / "sounds");
+    ASSERT_EQ(::mkfifo((dir.path() / "Levels" / "Fifo.json").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir.path() / "sounds" / "fifo.wav").c_str(), 0600), 0);
+    sparseFile(dir.path() / "Levels" / "Huge.json", uintmax_t{64} << 30);
+    sparseFile(dir.path() / "sounds" / "huge.wav", kMaxClipFileBytes + 1);
+    sparseFile(dir.path() / "sounds" / "long.wav", kMaxContentFileBytes + 1); // large for JSON, fine for a clip
+    { std::ofstream(dir.path() / "Levels" / "Fine.json") << R"({"name": "Fine"})"; }
 
     ::alarm(60); // the old read blocked on the FIFO: end the test rather than hang the suite
-    Resources r(dir.path);
+    Resources r(dir.path());
     EXPECT_EQ(loadError([&] { r.loadTemplate("Levels/Fifo"); }),
               "template 'Levels/Fifo': Levels/Fifo.json: is not a regular file");
     EXPECT_EQ(loadError([&] { r.loadJson("Levels/Huge.json"); }),

@@ -28,6 +28,7 @@
 #include "platform/Random.h"
 #include "platform/SqlitePrefs.h"
 #include "reliability/ChildProcess.h"
+#include "support/TempDir.h"
 
 namespace hr {
 namespace {
@@ -171,17 +172,9 @@ TEST(CrashSafety, KilledWhileWritingProgressKeepsEverySavedValue) {
     const unsigned long kills = envNumber("HR_CRASH_KILLS", 200);
     const unsigned long seed = envNumber("HR_CRASH_SEED", 20261223);
     SCOPED_TRACE("HR_CRASH_KILLS=" + std::to_string(kills) + " HR_CRASH_SEED=" + std::to_string(seed));
-    const fs::path dir = fs::temp_directory_path() / ("hr-crash-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const test::TempDir temp("crash");
+    const fs::path& dir = temp.path();
     const fs::path store = dir / "prefs.sqlite";
-    struct Cleanup {
-        fs::path dir;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
-    } cleanup{dir};
 
     Random schedule(seed);
     Ledger ledger;
@@ -258,10 +251,8 @@ TEST(CrashSafety, KilledWhileWritingProgressKeepsEverySavedValue) {
 // The confirmation the crash test trusts: given only for changes a commit carried, never for a
 // write that failed, and late for those a failed write left behind.
 TEST(SaveLog, ConfirmsOnlyWhatACommitCarried) {
-    const fs::path dir = fs::temp_directory_path() / ("hr-savelog-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path file = dir / "prefs.sqlite";
+    const test::TempDir temp("savelog");
+    const fs::path file = temp / "prefs.sqlite";
     auto opened = SqlitePrefs::open(file, [](const std::string&) {}, {.busyTimeoutMs = 10});
     auto& store = dynamic_cast<SqlitePrefs&>(*opened.prefs);
     std::vector<std::string> events;
@@ -301,7 +292,6 @@ TEST(SaveLog, ConfirmsOnlyWhatACommitCarried) {
     EXPECT_EQ(events, (std::vector<std::string>{"write coin=int 9", "write UnlockedLevel=int 2",
                                                 "saved UnlockedLevel=int 2", "saved coin=int 9"}));
     opened.prefs.reset();
-    fs::remove_all(dir);
 }
 
 // Two games on one store: the second must not write back values computed from the copy it read

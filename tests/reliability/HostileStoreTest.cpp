@@ -25,6 +25,7 @@
 
 #include "platform/SqlitePrefs.h"
 #include "reliability/ChildProcess.h"
+#include "support/TempDir.h"
 
 namespace hr {
 namespace {
@@ -131,21 +132,18 @@ void expectFirstLaunch(const GameRun& run) {
 class HostileStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-'); // parameterised names hold a slash
-        dir = fs::temp_directory_path() / ("hr-hostile-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        temp = std::make_unique<test::TempDir>("hostile");
+        dir = temp->path();
         fs::permissions(dir, fs::perms::all); // another user may need to reach it
         store = dir / "prefs.sqlite";
     }
     void TearDown() override {
         for (const auto& undo : cleanups)
             undo();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        temp.reset();
     }
 
+    std::unique_ptr<test::TempDir> temp;
     fs::path dir;
     fs::path store;
     std::vector<std::function<void()>> cleanups;

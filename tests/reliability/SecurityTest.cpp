@@ -19,7 +19,7 @@
 #include "platform/Resources.h"
 #include "platform/SqlitePrefs.h"
 #include "reliability/ChildProcess.h"
-#include "reliability/TempDir.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace hr {
@@ -149,14 +149,14 @@ int zombieChildren() {
 
 TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     TempDir dir("opener");
-    const fs::path bin = dir.path / "bin";
+    const fs::path bin = dir.path() / "bin";
     fs::create_directories(bin);
-    const fs::path argsFile = dir.path / "args";
+    const fs::path argsFile = dir.path() / "args";
     {
         std::ofstream script(bin / "xdg-open");
         script << "#!/bin/sh\n"
                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-               << (dir.path / "args.tmp").string() << "'\nmv '" << (dir.path / "args.tmp").string() << "' '"
+               << (dir.path() / "args.tmp").string() << "'\nmv '" << (dir.path() / "args.tmp").string() << "' '"
                << argsFile.string() << "'\n";
     }
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
@@ -164,7 +164,7 @@ TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     const std::string savedPath = oldPath ? oldPath : "";
     setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
     const fs::path cwd = fs::current_path();
-    fs::current_path(dir.path);
+    fs::current_path(dir.path());
 
     test::TestWorld world;
     Log& log = world.engine->log();
@@ -181,7 +181,7 @@ TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     ASSERT_TRUE(fs::exists(argsFile)) << "the stand-in opener never ran";
     EXPECT_EQ(readBytes(argsFile), url + "\n");
     for (const char* marker : {"pwned1", "pwned2", "pwned3", "pwned4"})
-        EXPECT_FALSE(fs::exists(dir.path / marker)) << marker;
+        EXPECT_FALSE(fs::exists(dir.path() / marker)) << marker;
 
     // Once the opener has finished, the next frame collects it: it is not left as a zombie until
     // the next address or the end of the game.
@@ -196,22 +196,22 @@ TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
 // nothing: a stand-in xdg-open first on PATH would leave a marker.
 TEST(WebAddress, AHeadlessRunNotesAddressesAndOpensNothing) {
     TempDir dir("headless-opener");
-    const fs::path bin = dir.path / "bin";
+    const fs::path bin = dir.path() / "bin";
     fs::create_directories(bin);
-    const fs::path marker = dir.path / "opened";
+    const fs::path marker = dir.path() / "opened";
     {
         std::ofstream script(bin / "xdg-open");
         script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << marker.string() << "'\n";
     }
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    std::ofstream(dir.path / "rate.json") << R"({"actions": [
+    std::ofstream(dir.path() / "rate.json") << R"({"actions": [
       {"wait_for": "Canvas/Notice/OkButton", "after": 1.0, "click": "Canvas/Notice/OkButton"},
       {"wait_for": "Canvas/MainPanel/RateUsButton", "after": 1.0, "click": "Canvas/MainPanel/RateUsButton"}]})";
     const char* oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath ? oldPath : "";
     setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
     const test::ChildResult r = test::runGame(
-        {.args = {"run", "--script", (dir.path / "rate.json").string(), "--until", "12", "--log", "app"}});
+        {.args = {"run", "--script", (dir.path() / "rate.json").string(), "--until", "12", "--log", "app"}});
     setenv("PATH", savedPath.c_str(), 1);
     ASSERT_EQ(r.exitCode, 0) << r.failure << r.err;
     EXPECT_NE(r.err.find("address not opened in a headless run: https://"), std::string::npos) << r.err;
@@ -224,14 +224,14 @@ TEST(WebAddress, AHeadlessRunNotesAddressesAndOpensNothing) {
 // Each path is tried as a template; `inside` ones may load (or be missing), the others are refused.
 TEST(ResourcePath, EveryWayOutOfTheContentFolderIsRefused) {
     TempDir dir("content");
-    const fs::path content = dir.path / "content";
-    const fs::path outside = dir.path / "outside";
+    const fs::path content = dir.path() / "content";
+    const fs::path outside = dir.path() / "outside";
     // A sibling whose name starts like the content folder's: a plain prefix test would let it through.
-    const fs::path sibling = dir.path / "content-evil";
+    const fs::path sibling = dir.path() / "content-evil";
     for (const fs::path& d : {content / "Env", outside, sibling})
         fs::create_directories(d);
     std::ofstream(content / "Env" / "Ok.json") << R"({"name": "Ok"})";
-    for (const fs::path& d : {outside, sibling, dir.path})
+    for (const fs::path& d : {outside, sibling, dir.path()})
         std::ofstream(d / "Evil.json") << R"({"name": "Evil"})";
     fs::create_symlink(outside, content / "LinkedOut");                          // a folder link leading out
     fs::create_symlink(outside / "Evil.json", content / "Env" / "FileOut.json"); // a file link leading out
@@ -276,8 +276,8 @@ TEST(ResourcePath, EveryWayOutOfTheContentFolderIsRefused) {
         {"Sibling/Evil", false},
     };
     // Also through a content root given with a trailing slash or reached through a link.
-    fs::create_symlink(content, dir.path / "content-link");
-    for (const fs::path& root : {content, fs::path(content.string() + "/"), dir.path / "content-link"}) {
+    fs::create_symlink(content, dir.path() / "content-link");
+    for (const fs::path& root : {content, fs::path(content.string() + "/"), dir.path() / "content-link"}) {
         Resources resources(root);
         for (const Case& c : cases) {
             SCOPED_TRACE("root '" + root.string() + "', path '" + c.path + "'");
@@ -324,7 +324,7 @@ TEST(PrefsPath, IsUsedAsAFileNameAndNeverInterpreted) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE("--prefs '" + c.option + "'");
-        const fs::path cwd = dir.path / std::to_string(++n);
+        const fs::path cwd = dir.path() / std::to_string(++n);
         fs::create_directories(cwd);
         const test::ChildResult run =
             test::runGame({.args = {"run", "--until", "3", "--prefs", c.option, "--json"}, .cwd = cwd});

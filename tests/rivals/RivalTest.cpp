@@ -19,7 +19,6 @@ namespace {
 struct Rivals : ::testing::Test {
     test::TestWorld w;
     void SetUp() override {
-        PlayerPrefsManager::setCurrentLevel(0);
         w.engine->scenes().loadNow("GamePlay");
         w.frames(2);
     }

@@ -252,7 +252,6 @@ TEST(SoakFindings, TheAutopilotStartsAfreshInARaceBuiltWhereAnEarlierOneLived) {
         w.frames(60 * (i + 1));
         EXPECT_EQ(race(19), "win") << i;
     }
-    PlayerPrefsManager::setCurrentLevel(0);
 }
 
 } // namespace

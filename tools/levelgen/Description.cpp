@@ -98,8 +98,15 @@ glm::vec<N, double> vector(const Node& n, double lo, double hi) {
 }
 
 RaceRules readRace(const Node& n) {
-    n.object({"countdown", "referenceSpeed", "cruiseSpeed", "runSpeed"});
+    n.object({"countdown", "referenceSpeed", "cruiseSpeed", "runSpeed", "medals"});
     RaceRules r;
+    if (n.has("medals")) {
+        Node m = n["medals"];
+        m.object({"gold", "silver", "bronze"});
+        r.gold = m["gold"].number(1, 3);
+        r.silver = m["silver"].number(r.gold, 3);
+        r.bronze = m["bronze"].number(r.silver, 3);
+    }
     if (n.has("countdown")) r.countdown = n["countdown"].number(0, 60);
     if (n.has("referenceSpeed")) r.referenceSpeed = n["referenceSpeed"].number(1, 100);
     if (n.has("cruiseSpeed")) r.cruiseSpeed = n["cruiseSpeed"].number(0.1, 100);
@@ -195,7 +202,7 @@ HurdleEntry readHurdle(const Node& n, int index) {
 }
 
 LevelEntry readLevel(const Node& n, int number) {
-    n.object({"width", "length", "track", "hurdles", "water", "hits", "saves", "time", "coins"});
+    n.object({"width", "length", "track", "hurdles", "water", "hits", "saves", "rivals", "time", "coins"});
     LevelEntry l;
     l.number = number;
     l.name = "Level" + std::to_string(number);
@@ -246,7 +253,20 @@ LevelEntry readLevel(const Node& n, int number) {
             l.saves.push_back({s[0].number(0, 100000), s[1].number(-10, 10)});
         }
     }
-    l.timeFactor = n["time"].number(1.0, 3.0);
+    if (n.has("rivals")) {
+        Node rs = n["rivals"];
+        rs.array();
+        if (rs.size() > 8) rs.fail("at most 8 rivals");
+        for (size_t i = 0; i < rs.size(); ++i) {
+            std::string name = rs[i].string();
+            bool plain = !name.empty() && name.find_first_not_of(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos;
+            if (!plain) rs[i].fail("a rival is the name of a template in content/Rivals (letters and digits)");
+            l.rivals.push_back(name);
+        }
+    }
+    // Below 1 too: the limit is a fraction of a reference time that a run at full speed beats.
+    l.timeFactor = n["time"].number(0.5, 3.0);
     l.coins = n["coins"].integer(0, 1000000);
     return l;
 }
@@ -300,7 +320,21 @@ Description loadDescription(const std::string& path) {
     } catch (const Json::parse_error& e) {
         throw DescriptionError(path + ": not valid JSON: " + e.what());
     }
-    return parseDescription(j, path);
+    Description d = parseDescription(j, path);
+    size_t slash = path.find_last_of('/');
+    d.referenceFile = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "reference.json";
+    std::ifstream ref(d.referenceFile, std::ios::binary);
+    if (!ref) return d;
+    try {
+        Json r = Json::parse(ref);
+        Node times{r.at("finish_times"), "/finish_times", d.referenceFile};
+        times.array();
+        if (times.size() != d.levels.size()) times.fail("one finish time per level is needed");
+        for (size_t i = 0; i < times.size(); ++i) d.referenceTimes.push_back(times[i].number(0, 100000));
+    } catch (const Json::exception& e) {
+        throw DescriptionError(d.referenceFile + ": " + e.what());
+    }
+    return d;
 }
 
 } // namespace hr::levelgen

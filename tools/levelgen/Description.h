@@ -23,6 +23,8 @@ struct RaceRules {
     double referenceSpeed = 13;  // a little under the run speed: turns, water, jumps
     double cruiseSpeed = 7;      // the horse with no input
     double runSpeed = 15;        // "Run" held
+    // Medal times as factors on the reference run of the autopilot on the starter horse.
+    double gold = 1.02, silver = 1.1, bronze = 1.2;
 };
 
 struct MaterialEntry {
@@ -85,6 +87,7 @@ struct LevelEntry {
     std::vector<WaterEntry> water;
     std::vector<HitEntry> hits;
     std::vector<SaveEntry> saves;
+    std::vector<std::string> rivals; // rival templates under content/Rivals, by difficulty
     double timeFactor = 1.3;
     int coins = 100;
 };
@@ -95,6 +98,10 @@ struct Description {
     std::vector<MaterialEntry> materials;
     std::vector<EnvironmentEntry> environments;
     std::vector<LevelEntry> levels;
+    // Finish times of the reference runs (reference.json beside the description, written by
+    // `horserace levels --reference`); empty when there is none yet.
+    std::string referenceFile;
+    std::vector<double> referenceTimes;
 
     const MaterialEntry* material(const std::string& name) const;
     const EnvironmentEntry& environmentOf(int levelNumber) const;

@@ -442,6 +442,11 @@ OJson levelTemplate(MaterialUse& mats, const LevelEntry& l, const Centreline& cl
     for (auto& h : l.hurdles) hd.push_back(num(h.at));
     path["hurdleDistances"] = hd;
     component(root, path);
+    if (!l.rivals.empty()) {
+        OJson field = OJson::array();
+        for (auto& r : l.rivals) field.push_back({{"template", "Rivals/" + r}});
+        component(root, {{"type", "LevelRivals"}, {"enemy", field}});
+    }
 
     child(root, trackObject(mats, cl, l.width, env.track, "Levels/" + l.name));
     child(root, fences(mats, cl, l.width, env.fence));
@@ -694,6 +699,14 @@ Generated generate(const Description& d) {
         st.reference = d.race.countdown + cl.finish() / d.race.referenceSpeed;
         st.limit = std::round(st.reference * l.timeFactor);
         st.coins = l.coins;
+        const size_t index = static_cast<size_t>(l.number - 1);
+        if (index < d.referenceTimes.size() && d.referenceTimes[index] > 0) {
+            // Rounded up to a tenth of a second.
+            auto medal = [&](double f) { return std::ceil(d.referenceTimes[index] * f * 10.0 - 1e-9) / 10.0; };
+            st.gold = medal(d.race.gold);
+            st.silver = medal(d.race.silver);
+            st.bronze = medal(d.race.bronze);
+        }
         Polyline path(cl.pathPoints());
         DriveSettings run;
         run.speed = d.race.runSpeed;
@@ -760,14 +773,20 @@ void replaceArray(std::string& text, const std::string& file, const std::string&
 } // namespace
 
 std::string patchGamePlay(const std::string& text, const std::string& file, const std::vector<LevelStats>& stats) {
-    std::vector<std::string> times, coins;
+    std::vector<std::string> times, coins, gold, silver, bronze;
     for (auto& s : stats) {
         times.push_back(std::to_string(static_cast<long long>(s.limit)));
         coins.push_back(std::to_string(s.coins));
+        gold.push_back(fixed(s.gold, 1));
+        silver.push_back(fixed(s.silver, 1));
+        bronze.push_back(fixed(s.bronze, 1));
     }
     std::string out = text;
     replaceArray(out, file, "leveltime", times);
     replaceArray(out, file, "level_coins", coins);
+    replaceArray(out, file, "goldTime", gold);
+    replaceArray(out, file, "silverTime", silver);
+    replaceArray(out, file, "bronzeTime", bronze);
     return out;
 }
 

@@ -35,6 +35,7 @@ struct LevelStats {
     double reference = 0; // countdown + finish / reference speed
     double limit = 0;     // the time limit, whole seconds
     int coins = 0;
+    double gold = 0, silver = 0, bronze = 0; // medal times; 0 without a reference run
     DriveResult run;      // steered at the run speed (times from the release)
     DriveResult idle;     // no input: straight on at cruise speed
     int objects = 0;
@@ -55,8 +56,9 @@ Centreline layOut(const LevelEntry& level, const std::string& file);
 
 Generated generate(const Description& d);
 
-// Replaces the values of the two per-level arrays in the gameplay scene's text and leaves every
-// other byte as it was. Throws DescriptionError (naming `file`) when an array is not found once.
+// Replaces the values of the per-level arrays in the gameplay scene's text (time limits, coins and
+// the three medal times) and leaves every other byte as it was. Throws DescriptionError (naming
+// `file`) when an array is not found once.
 std::string patchGamePlay(const std::string& text, const std::string& file, const std::vector<LevelStats>& stats);
 
 // The markdown table of docs/LEVELS.md.

@@ -1,0 +1,17 @@
+#include "race/LevelRivals.h"
+
+#include "race/EnemySpwaner.h"
+
+namespace hr {
+
+void LevelRivals::onStart() {
+    EnemySpwaner* spawner = EnemySpwaner::inst.get();
+    if (!spawner) return;
+    if (!spawner->enemyClone.empty() || spawner->spwanPoints.size() < enemy.size()) {
+        debugLog("LevelRivals: the spawner has already spawned, or has fewer start points than rivals");
+        return;
+    }
+    spawner->enemy = enemy;
+}
+
+} // namespace hr

@@ -1,0 +1,20 @@
+#pragma once
+// The rivals a level races against, chosen by difficulty in the level description and written
+// onto the level's template by the level tool. Before the first frame tick (when the scene's
+// opening spawns the rivals) it hands its templates to the rival spawner in place of the scene's.
+#include <vector>
+
+#include "platform/Registry.h"
+
+namespace hr {
+
+class LevelRivals : public Component {
+public:
+    std::vector<Prefab> enemy;
+
+    void onStart() override;
+
+    static void reflect(TypeBuilder<LevelRivals>& t) { t.field("enemy", &LevelRivals::enemy); }
+};
+
+} // namespace hr

@@ -1,0 +1,112 @@
+#include "race/RaceStandings.h"
+
+#include <algorithm>
+
+#include "locomotion/MyBaseController.h"
+#include "platform/Scene.h"
+#include "race/EnemySpwaner.h"
+#include "race/GameManager.h"
+#include "race/PlayerPrefsManager.h"
+#include "race/ProgressStrip.h"
+#include "race/TrackPath.h"
+
+namespace hr {
+
+std::string RaceStandings::ordinal(int n) {
+    const char* suffix = "th";
+    int tens = n % 100;
+    if (tens < 11 || tens > 13) {
+        if (n % 10 == 1) suffix = "st";
+        else if (n % 10 == 2) suffix = "nd";
+        else if (n % 10 == 3) suffix = "rd";
+    }
+    return std::to_string(n) + suffix;
+}
+
+int RaceStandings::placing() const {
+    if (finishPlacing_ > 0) return finishPlacing_;
+    for (size_t i = 0; i < order_.size(); ++i)
+        if (order_[i].player) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+void RaceStandings::collect() {
+    GameManager* gm = GameManager::inst.get();
+    MyBaseController* horse = gm ? gm->horseController.get() : nullptr;
+    // The player's horse comes first once it is spawned; rivals keep their spawn order after it.
+    if (horse && (horses_.empty() || !horses_.front().runner.player)) {
+        Tracked t;
+        t.object.reset(&horse->sceneObject());
+        t.runner.name = horse->sceneObject().name();
+        t.runner.player = true;
+        horses_.insert(horses_.begin(), t);
+    }
+    if (EnemySpwaner* sp = EnemySpwaner::inst.get()) {
+        for (; rivalsSeen_ < sp->enemyClone.size(); ++rivalsSeen_) {
+            SceneObject* r = sp->enemyClone[rivalsSeen_].get();
+            if (!r) continue;
+            Tracked t;
+            t.object.reset(r);
+            t.runner.name = r->name();
+            horses_.push_back(t);
+        }
+    }
+}
+
+void RaceStandings::onLateFrame() {
+    if (!track_) track_.reset(scene().findComponent<TrackPath>());
+    TrackPath* track = track_.get();
+    if (!track) return;
+    collect();
+    GameManager* gm = GameManager::inst.get();
+    int level = PlayerPrefsManager::CurrentLevel();
+    float raceTime = 0.0f;
+    if (gm && level >= 0 && level < static_cast<int>(gm->leveltime.size())) raceTime = gm->leveltime[level] - gm->timeleft;
+
+    std::vector<Tracked*> crossing;
+    for (Tracked& t : horses_) {
+        if (SceneObject* o = t.object.get()) t.runner.progress = track->distanceAlong(o->transform().position());
+        if (!t.runner.finished && t.runner.progress >= track->finishDistance) crossing.push_back(&t);
+    }
+    // Horses across the line in the same frame: the one further on crossed first.
+    std::stable_sort(crossing.begin(), crossing.end(),
+                     [](const Tracked* a, const Tracked* b) { return a->runner.progress > b->runner.progress; });
+    for (Tracked* t : crossing) {
+        t->runner.finished = true;
+        t->runner.finishOrder = ++crossed_;
+        t->runner.finishTime = raceTime;
+        if (t->runner.player) {
+            finishPlacing_ = crossed_;
+            finishTime_ = raceTime;
+        }
+    }
+    rank();
+    show();
+}
+
+void RaceStandings::rank() {
+    order_.clear();
+    for (const Tracked& t : horses_) order_.push_back(t.runner);
+    std::stable_sort(order_.begin(), order_.end(), [](const Runner& a, const Runner& b) {
+        if (a.finished != b.finished) return a.finished;
+        if (a.finished) return a.finishOrder < b.finishOrder;
+        return a.progress > b.progress;
+    });
+}
+
+void RaceStandings::show() {
+    int p = placing();
+    if (placingText && p > 0) placingText->text = ordinal(p) + " / " + std::to_string(field());
+    if (ProgressStrip* s = strip.get()) {
+        float finish = track_ ? track_->finishDistance : 0.0f;
+        s->markers.clear();
+        for (const Tracked& t : horses_) {
+            float at = finish > 0.0f ? std::clamp(t.runner.progress / finish, 0.0f, 1.0f) : 0.0f;
+            s->markers.push_back({at, t.runner.player});
+        }
+        // The player's marker last, so it is drawn on top of a rival's at the same place.
+        std::stable_partition(s->markers.begin(), s->markers.end(), [](const ProgressStrip::Marker& m) { return !m.player; });
+    }
+}
+
+} // namespace hr

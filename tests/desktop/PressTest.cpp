@@ -1,0 +1,393 @@
+// The real desktop game under Xvfb, pressed where the player sees its controls: each screen's
+// visible buttons are found through the layout at their drawn rectangles, real SDL mouse and touch
+// events go onto SDL's queue at their centres, and each press must land on that button and do
+// what it is for (a turn changes the heading by 5 degrees, Run raises the speed, Jump leaves the
+// ground, pause pauses). Every screen is also checked for controls off screen or covered by
+// something drawn over them. Three window shapes: 16:9, 4:3 and a portrait phone.
+//
+// Each case runs itself again in a child process under xvfb-run, so it never opens a window on
+// the developer's own display; without xvfb-run it is skipped with one line.
+#include <gtest/gtest.h>
+
+#ifdef HR_HAS_DESKTOP
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/DesktopGame.h"
+#include "desktop/UiLayout.h"
+#include "platform/CharacterMotor.h"
+#include "platform/Clock.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Scene.h"
+#include "platform/Slider.h"
+#include "race/GameManager.h"
+#include "locomotion/MyBaseController.h"
+#include "frontend/HorseSelection.h"
+
+namespace hr::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shape {
+    const char* name;
+    int w, h;
+};
+const Shape kShapes[] = {{"Wide16x9", 1280, 720}, {"Classic4x3", 1024, 768}, {"Portrait", 405, 878}};
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+
+bool onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string p = path ? path : "";
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find(':', start);
+        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs the current test in a child process under xvfb-run and reports its result.
+void runInChildUnderXvfb() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        ADD_FAILURE() << "cannot find this test program to run it under xvfb-run";
+        return;
+    }
+    self[n] = 0;
+    std::string cmd = "HR_PRESS_CHILD=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1920x1200x24' '" +
+                      std::string(self) + "' --gtest_filter='" + name + "' 2>&1";
+    std::string out;
+    FILE* f = ::popen(cmd.c_str(), "r");
+    if (!f) {
+        ADD_FAILURE() << "cannot start " << cmd;
+        return;
+    }
+    char buf[1024];
+    while (fgets(buf, sizeof buf, f)) out += buf;
+    int status = ::pclose(f);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+// The parent process hands the test to a child under Xvfb; the child runs the body.
+#define HR_RUN_UNDER_XVFB()                                                                                   \
+    if (!std::getenv("HR_PRESS_CHILD")) {                                                                     \
+        if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing (package xvfb): pressing tests skipped"; \
+        runInChildUnderXvfb();                                                                                \
+        return;                                                                                               \
+    }
+
+std::string pathOf(const SceneObject* o) {
+    std::string p;
+    for (const Transform* t = &o->transform(); t; t = t->parent())
+        p = t->sceneObject().name() + (p.empty() ? "" : "/" + p);
+    return p;
+}
+
+bool isControl(const UiElement& e) {
+    if (e.virtualButton || e.slider) return true;
+    return e.button && e.button->interactable;
+}
+
+// The game, a frame at a time, pressed through SDL's event queue.
+struct Player {
+    Shape shape;
+    fs::path dir;
+    std::unique_ptr<DesktopGame> game;
+
+    explicit Player(Shape s) : shape(s) {
+        dir = fs::temp_directory_path() / ("hr-press-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        Options o;
+        o.prefs = (dir / "progress.db").string();
+        DesktopFlags flags;
+        flags.windowSize = {s.w, s.h};
+        flags.unpaced = true;
+        game = std::make_unique<DesktopGame>(o, flags);
+    }
+    ~Player() {
+        game.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    bool open() {
+        DesktopResult r;
+        bool ok = game->open(r);
+        EXPECT_TRUE(ok) << r.message;
+        return ok;
+    }
+    Engine& engine() { return game->engine(); }
+    std::string scene() { return engine().scene().name(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            game->frame(1.0 / 60.0);
+    }
+    // Runs frames until `done` holds or `seconds` of game frames have passed.
+    bool until(const std::function<bool()>& done, double seconds) {
+        for (int i = 0; i < int(seconds * 60.0); ++i) {
+            if (done()) return true;
+            game->frame(1.0 / 60.0);
+        }
+        return done();
+    }
+
+    const UiElement* element(const std::string& path) {
+        for (const UiElement& e : game->layout().elements())
+            if (pathOf(e.object) == path) return &e;
+        return nullptr;
+    }
+    bool shown(const std::string& path) { return element(path) != nullptr; }
+
+    uint32_t windowId() { return SDL_GetWindowID(SDL_GL_GetCurrentWindow()); }
+    void mouse(Uint32 type, glm::vec2 p) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = windowId();
+        e.button.which = 0;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = int(std::lround(p.x));
+        e.button.y = int(std::lround(p.y));
+        SDL_PushEvent(&e);
+    }
+    void finger(Uint32 type, SDL_FingerID id, glm::vec2 p) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = p.x / float(shape.w);
+        e.tfinger.y = p.y / float(shape.h);
+        e.tfinger.pressure = 1.0f;
+        e.tfinger.windowID = windowId();
+        SDL_PushEvent(&e);
+    }
+    void down(glm::vec2 p, bool touch, SDL_FingerID id = 1) {
+        if (touch) finger(SDL_FINGERDOWN, id, p);
+        else mouse(SDL_MOUSEBUTTONDOWN, p);
+    }
+    void up(glm::vec2 p, bool touch, SDL_FingerID id = 1) {
+        if (touch) finger(SDL_FINGERUP, id, p);
+        else mouse(SDL_MOUSEBUTTONUP, p);
+    }
+
+    // Presses the control at `path` where it is drawn; true when the press landed on it.
+    bool pressDown(const std::string& path, bool touch, SDL_FingerID id = 1) {
+        const UiElement* e = element(path);
+        EXPECT_NE(e, nullptr) << path << " is not on the " << scene() << " screen";
+        if (!e) return false;
+        const SceneObject* target = e->object;
+        down(e->rect.centre(), touch, id);
+        frames(1);
+        EXPECT_EQ(game->pressedObject(), target) << "the press at the centre of " << path << " landed on "
+                                                 << (game->pressedObject() ? pathOf(game->pressedObject()) : "nothing");
+        return game->pressedObject() == target;
+    }
+    void release(const std::string& path, bool touch, SDL_FingerID id = 1) {
+        const UiElement* e = element(path);
+        up(e ? e->rect.centre() : glm::vec2(1, 1), touch, id);
+        frames(1);
+    }
+    bool click(const std::string& path, bool touch) {
+        const UiElement* e = element(path);
+        if (!e) {
+            ADD_FAILURE() << path << " is not on the " << scene() << " screen";
+            return false;
+        }
+        glm::vec2 c = e->rect.centre();
+        if (!pressDown(path, touch)) return false;
+        up(c, touch);
+        frames(1);
+        return true;
+    }
+
+    // Every control a player can see on this screen (those under `roots`, the screen's panels)
+    // lies inside the window and takes a press at its centre: nothing drawn over it swallows it.
+    void expectNoControlCovered(const char* screen, std::initializer_list<const char*> roots) {
+        SCOPED_TRACE(screen);
+        const auto& all = game->layout().elements();
+        int controls = 0;
+        for (const UiElement& e : all) {
+            std::string path = pathOf(e.object);
+            bool mine = false;
+            for (const char* r : roots)
+                mine = mine || path.rfind(std::string(r) + "/", 0) == 0;
+            if (!mine || !isControl(e)) continue;
+            ++controls;
+            EXPECT_GE(e.rect.x, 0.0f) << path << " runs off the left edge";
+            EXPECT_GE(e.rect.y, 0.0f) << path << " runs off the top edge";
+            EXPECT_LE(e.rect.x + e.rect.w, float(shape.w) + 0.5f) << path << " runs off the right edge";
+            EXPECT_LE(e.rect.y + e.rect.h, float(shape.h) + 0.5f) << path << " runs off the bottom edge";
+            UiHit hit = game->layout().hitTest(e.rect.centre());
+            const SceneObject* got = hit.element >= 0 ? all[size_t(hit.element)].object : nullptr;
+            EXPECT_EQ(got, e.object) << path << " is covered at its centre by "
+                                     << (got ? pathOf(got) : hit.blocked ? "a panel" : "nothing");
+        }
+        EXPECT_GT(controls, 0) << "no control to press on this screen";
+    }
+};
+
+class Pressing : public ::testing::TestWithParam<Shape> {};
+
+// From the first launch through the menus: the notice, the main menu, the stable (paging both
+// ways, selecting), the settings, the level list, into a race.
+TEST_P(Pressing, MenusAnswerMouseAndTouchWhereTheyAreDrawn) {
+    HR_RUN_UNDER_XVFB();
+    Player p(GetParam());
+    ASSERT_TRUE(p.open());
+    ASSERT_EQ(p.scene(), "Splash");
+    ASSERT_TRUE(p.until([&] { return p.shown("Canvas/Notice/OkButton"); }, 2.0)) << "the first-run notice";
+    p.expectNoControlCovered("first-run notice", {"Canvas/Notice"});
+    ASSERT_TRUE(p.click("Canvas/Notice/OkButton", false));
+    ASSERT_TRUE(p.until([&] { return p.scene() == "MainMenu" && p.shown("Canvas/MainPanel/StableButton"); }, 10.0));
+    p.expectNoControlCovered("main menu", {"Canvas/MainPanel"});
+
+    // The stable, by touch and by mouse.
+    ASSERT_TRUE(p.click("Canvas/MainPanel/StableButton", true));
+    p.frames(2);
+    ASSERT_TRUE(p.shown("Canvas/StablePanel/NextButton"));
+    p.expectNoControlCovered("stable", {"Canvas/StablePanel"});
+    auto* shop = p.engine().scene().find("Canvas/StablePanel")->getComponent<HorseSelection>();
+    ASSERT_TRUE(p.click("Canvas/StablePanel/NextButton", true));
+    EXPECT_EQ(shop->current_horseIndex, 1);
+    ASSERT_TRUE(p.click("Canvas/StablePanel/PrevButton", false));
+    EXPECT_EQ(shop->current_horseIndex, 0);
+    ASSERT_TRUE(p.click("Canvas/StablePanel/SelectButton", false));
+    EXPECT_TRUE(p.shown("Canvas/StablePanel/SelectedMark"));
+    ASSERT_TRUE(p.click("Canvas/StablePanel/BackButton", true));
+    ASSERT_TRUE(p.until([&] { return p.scene() == "MainMenu" && p.shown("Canvas/MainPanel/SettingsButton"); }, 10.0));
+
+    // Settings: a slider dragged by a finger, then closed.
+    ASSERT_TRUE(p.click("Canvas/MainPanel/SettingsButton", false));
+    p.frames(1);
+    p.expectNoControlCovered("settings", {"Canvas/SettingsPanel"});
+    const UiElement* music = p.element("Canvas/SettingsPanel/MusicSlider");
+    ASSERT_NE(music, nullptr);
+    glm::vec2 left(music->rect.x + music->rect.h * 0.5f, music->rect.centre().y);
+    p.down(left, true);
+    p.frames(1);
+    p.up(left, true);
+    p.frames(1);
+    EXPECT_FLOAT_EQ(music->slider->value(), music->slider->minValue);
+    ASSERT_TRUE(p.click("Canvas/SettingsPanel/CloseButton", true));
+    p.frames(1);
+    EXPECT_FALSE(p.shown("Canvas/SettingsPanel/CloseButton"));
+
+    // The level list, and level 1.
+    ASSERT_TRUE(p.click("Canvas/MainPanel/PlayButton", false));
+    p.frames(1);
+    p.expectNoControlCovered("levels", {"Canvas/LevelPanel"});
+    ASSERT_TRUE(p.click("Canvas/LevelPanel/Levels/Level1", true));
+    ASSERT_TRUE(p.click("Canvas/LevelPanel/PlayButton", false));
+    EXPECT_TRUE(p.until([&] { return p.scene() == "GamePlay"; }, 20.0)) << "the race never loaded";
+}
+
+// The race's controls, by touch and mouse, once the gates open: the turn buttons turn by 5
+// degrees, Run (held by one finger while another taps a turn) speeds the horse up, Jump lifts it,
+// the pause button pauses and Resume carries on.
+TEST_P(Pressing, RaceControlsSteerTheHorse) {
+    HR_RUN_UNDER_XVFB();
+    Player p(GetParam());
+    // Straight into level 1, as `horserace --level 0` does.
+    Options o;
+    o.prefs = (p.dir / "progress.db").string();
+    o.level = 0;
+    DesktopFlags flags;
+    flags.windowSize = {p.shape.w, p.shape.h};
+    flags.unpaced = true;
+    p.game = std::make_unique<DesktopGame>(o, flags);
+    ASSERT_TRUE(p.open());
+    ASSERT_EQ(p.scene(), "GamePlay");
+    ASSERT_TRUE(p.until([&] { return p.shown("Canvas/Controls/RunButton") && GameManager::inst &&
+                                      GameManager::inst->horseController && GameManager::inst->horseController->hasStarted(); },
+                        15.0))
+        << "the race never started";
+    p.frames(2);
+    p.expectNoControlCovered("race", {"Canvas/Controls", "Canvas/HUD"});
+    MyBaseController* horse = GameManager::inst->horseController.get();
+    CharacterMotor* motor = horse->sceneObject().getComponent<CharacterMotor>();
+    ASSERT_NE(motor, nullptr);
+
+    float heading = horse->targetHeading();
+    ASSERT_TRUE(p.click("Canvas/Controls/RightButton", true));
+    EXPECT_FLOAT_EQ(horse->targetHeading(), heading + 5.0f) << "a tap on > turns right by 5 degrees";
+    ASSERT_TRUE(p.click("Canvas/Controls/LeftButton", false));
+    EXPECT_FLOAT_EQ(horse->targetHeading(), heading) << "a click on < turns back";
+
+    auto speed = [&] {
+        glm::vec3 v = motor->velocity();
+        return std::sqrt(v.x * v.x + v.z * v.z);
+    };
+    float cruising = speed();
+    ASSERT_TRUE(p.pressDown("Canvas/Controls/RunButton", true, 1));
+    p.frames(30);
+    // A second finger taps a turn while the first holds Run.
+    ASSERT_TRUE(p.element("Canvas/Controls/RightButton"));
+    glm::vec2 right = p.element("Canvas/Controls/RightButton")->rect.centre();
+    p.down(right, true, 2);
+    p.frames(1);
+    p.up(right, true, 2);
+    p.frames(1);
+    EXPECT_FLOAT_EQ(horse->targetHeading(), heading + 5.0f) << "a tap by a second finger while Run is held";
+    EXPECT_TRUE(horse->running()) << "Run stays held while the other finger taps";
+    // Drawn at 60 frames a second over 50 physics ticks, the galloping horse moves on every
+    // frame by about the same step: none stands still, none jumps a double step.
+    float lastStep = -1.0f;
+    glm::vec3 last = p.game->drawnPosition(horse->sceneObject());
+    for (int i = 0; i < 30; ++i) {
+        p.frames(1);
+        glm::vec3 now = p.game->drawnPosition(horse->sceneObject());
+        float step = glm::length(glm::vec2(now.x - last.x, now.z - last.z));
+        EXPECT_GT(step, 0.05f) << "frame " << i << ": the drawn horse stood still";
+        if (lastStep > 0.0f) EXPECT_LT(step, lastStep * 1.5f) << "frame " << i << ": the drawn horse leapt";
+        lastStep = step;
+        last = now;
+    }
+    EXPECT_GT(speed(), cruising + 1.0f) << "holding Run speeds the horse up";
+    p.release("Canvas/Controls/RunButton", true, 1);
+    p.frames(2);
+    EXPECT_FALSE(horse->running());
+
+    ASSERT_TRUE(p.until([&] { return motor->isGrounded(); }, 2.0));
+    float ground = horse->transform().position().y;
+    ASSERT_TRUE(p.pressDown("Canvas/Controls/JumpButton", false));
+    float highest = ground;
+    for (int i = 0; i < 30; ++i) {
+        p.frames(1);
+        highest = std::max(highest, horse->transform().position().y);
+    }
+    p.release("Canvas/Controls/JumpButton", false);
+    EXPECT_GT(highest, ground + 0.5f) << "Jump leaves the ground";
+
+    ASSERT_TRUE(p.click("Canvas/HUD/PauseButton", true));
+    p.frames(1);
+    EXPECT_EQ(p.engine().clock().timeScale(), 0.0f) << "the pause button pauses";
+    ASSERT_TRUE(p.shown("Canvas/PausePanel/ResumeButton"));
+    p.expectNoControlCovered("pause", {"Canvas/PausePanel"});
+    ASSERT_TRUE(p.click("Canvas/PausePanel/ResumeButton", false));
+    p.frames(1);
+    EXPECT_GT(p.engine().clock().timeScale(), 0.0f) << "Resume carries on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Pressing, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
+
+} // namespace
+} // namespace hr::desktop
+#endif
