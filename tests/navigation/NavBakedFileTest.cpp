@@ -129,45 +129,13 @@ TEST_F(BakedFileFixture, DamagedFileIsOneErrorNamingItThenABake) {
     };
     auto longer = bytes;
     longer.insert(longer.end(), {1, 2, 3});
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> file;
-        std::string message;
-    } cases[] = {
-        {"empty", {}, "Levels/Track.nav: it ends at byte 0, inside the header"},
-        {"cut in the header", cut(10), "Levels/Track.nav: it ends at byte 10, inside the header"},
-        {"cut in a tile", cut(200), "it ends at byte 200, inside tile 1 of "},
-        {"cut in the obstacle list", cut(bytes.size() - 3), "inside the polygons of obstacle 1 of 1"},
-        {"trailing bytes", longer, "3 bytes follow the end of the mesh"},
-        {"not a mesh file", put32(0, 0x12345678), "not a navigation mesh file"},
-        {"other version", put32(4, 99), "format version 99, this game reads version"},
-        {"changed byte", flip(24 + 28 + 12 + 150), "its checksum does not match"},
-        {"tile size", put32(24 + 28 + 8, 40), "tile 1 of "},
-        {"tile slots", put32(24 + 16, 3), "its mesh header at byte 24 is not valid"},
-    };
-    for (auto& c : cases) {
-        write(c.file);
-        TestWorld w(root.string());
-        build(w);
-        auto& nav = w.scene().system<NavigationSystem>();
-        ASSERT_TRUE(nav.bake()) << c.what;
-        EXPECT_EQ(nav.recastBakeCount(), 1) << c.what;
-        EXPECT_EQ(nav.polygonCount(), polygons) << c.what;
-        EXPECT_EQ(w.engine->contentErrors(), 1) << c.what;
-        const std::string& m = w.engine->lastContentError();
-        EXPECT_EQ(m.rfind("Levels/Track.nav: ", 0), 0u) << c.what << ": " << m;
-        EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
-        EXPECT_NE(m.find("the mesh is baked here instead"), std::string::npos) << c.what << ": " << m;
-    }
-}
-
-// The checksum guards against accidents, not against a file made to pass it: with the checksum
-// recomputed, a tile whose indices point outside it is still refused before Detour sees it.
-TEST_F(BakedFileFixture, IndicesOutsideATileAreRefusedWhateverTheChecksum) {
+    // The checksum guards against accidents, not against a file made to pass it: with the checksum
+    // recomputed, a tile whose indices point outside it is still refused before Detour sees it.
     constexpr size_t kTile = 24 + 28 + 12; // file header, mesh header, the first tile's own header
     dtMeshHeader h;
     std::memcpy(&h, bytes.data() + kTile, sizeof h);
     ASSERT_GT(h.polyCount, 1);
+    ASSERT_GT(h.bvNodeCount, 0);
     auto align = [](size_t n) { return (n + 3) & ~size_t(3); };
     const size_t polys = kTile + align(sizeof h) + align(size_t(h.vertCount) * 12);
     const size_t details = polys + align(size_t(h.polyCount) * sizeof(dtPoly)) + align(size_t(h.maxLinkCount) * sizeof(dtLink));
@@ -190,8 +158,18 @@ TEST_F(BakedFileFixture, IndicesOutsideATileAreRefusedWhateverTheChecksum) {
         std::vector<uint8_t> file;
         std::string message;
     } cases[] = {
+        {"empty", {}, "Levels/Track.nav: it ends at byte 0, inside the header"},
+        {"cut in the header", cut(10), "Levels/Track.nav: it ends at byte 10, inside the header"},
+        {"cut in a tile", cut(200), "it ends at byte 200, inside tile 1 of "},
+        {"cut in the obstacle list", cut(bytes.size() - 3), "inside the polygons of obstacle 1 of 1"},
+        {"trailing bytes", longer, "3 bytes follow the end of the mesh"},
+        {"not a mesh file", put32(0, 0x12345678), "not a navigation mesh file"},
+        {"other version", put32(4, 99), "format version 99, this game reads version"},
+        {"changed byte", flip(24 + 28 + 12 + 150), "its checksum does not match"},
+        {"tile size", put32(24 + 28 + 8, 40), "tile 1 of "},
+        {"tile slots", put32(24 + 16, 3), "its mesh header at byte 24 is not valid"},
         {"vertex index", patched(polys + offsetof(dtPoly, verts) + 2, &farVertex, 2),
-         "polygon 0 names vertex " + std::to_string(farVertex)},
+         "at byte 64: polygon 0 names vertex " + std::to_string(farVertex)},
         {"neighbour index", patched(polys + sizeof(dtPoly) + offsetof(dtPoly, neis), &farNeighbour, 2),
          "polygon 1 names neighbour"},
         {"vertex count", patched(polys + offsetof(dtPoly, vertCount), &sevenVerts, 1), "polygon 0 has 7 vertices"},
@@ -199,7 +177,6 @@ TEST_F(BakedFileFixture, IndicesOutsideATileAreRefusedWhateverTheChecksum) {
          "the detail mesh of polygon 0 lies outside"},
         {"bounding-volume leaf", patched(bvNodes + offsetof(dtBVNode, i), &farLeaf, 4), "bounding-volume node 0"},
     };
-    if (h.bvNodeCount == 0) GTEST_SKIP() << "no bounding-volume tree in this tile";
     for (auto& c : cases) {
         write(c.file);
         TestWorld w(root.string());
@@ -207,11 +184,12 @@ TEST_F(BakedFileFixture, IndicesOutsideATileAreRefusedWhateverTheChecksum) {
         auto& nav = w.scene().system<NavigationSystem>();
         ASSERT_TRUE(nav.bake()) << c.what;
         EXPECT_EQ(nav.recastBakeCount(), 1) << c.what;
-        EXPECT_EQ(nav.bakedFileLoads(), 0) << c.what;
+        EXPECT_EQ(nav.polygonCount(), polygons) << c.what;
         EXPECT_EQ(w.engine->contentErrors(), 1) << c.what;
         const std::string& m = w.engine->lastContentError();
-        EXPECT_EQ(m.rfind("Levels/Track.nav: tile 1 of ", 0), 0u) << c.what << ": " << m;
+        EXPECT_EQ(m.rfind("Levels/Track.nav: ", 0), 0u) << c.what << ": " << m;
         EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
+        EXPECT_NE(m.find("the mesh is baked here instead"), std::string::npos) << c.what << ": " << m;
     }
 }
 

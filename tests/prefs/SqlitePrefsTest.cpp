@@ -407,7 +407,9 @@ TEST_F(PrefsFile, EveryOddStoreIsOneLineAndKeepsEveryReadableRow) {
         ASSERT_EQ(reports.size(), 1u);
         for (char ch : reports[0]) EXPECT_GE(static_cast<unsigned char>(ch), 0x20u) << reports[0];
         for (auto& phrase : c.phrases) EXPECT_THAT(reports[0], HasSubstr(phrase));
-        if (c.keepsCoins) EXPECT_EQ(opened.prefs->getInt("coin"), 300);
+        if (c.keepsCoins) {
+            EXPECT_EQ(opened.prefs->getInt("coin"), 300);
+        }
         opened.prefs.reset();
         for (int n = 1; n < 3; ++n) fs::remove(withSuffix(file, ".broken-" + std::to_string(n)));
     }

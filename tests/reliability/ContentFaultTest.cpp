@@ -11,6 +11,7 @@
 #include "platform/AudioClip.h"
 #include "platform/LoadError.h"
 #include "platform/Resources.h"
+#include "platform/SceneLoader.h"
 #include "platform/SceneManager.h"
 #include "effects/RandomSound.h"
 #include "race/GameManager.h"
@@ -96,11 +97,15 @@ TEST(ContentErrors, NameTheirSceneAndCannotForgeALine) {
     EXPECT_EQ(w.engine->lastContentError(),
               "scene 'Test': RandomSound on 'Mute\\x0acontent error: forged\\x1b[2J', field sounds: no clips");
 
-    auto* level = w.scene().createObject("Level").addComponent<LevelController>();
-    level->place("../Levels/Level1\x1b", nullptr);
+    const nlohmann::json level = {{"name", "Level"},
+                                  {"components", {{{"type", "LevelController"}, {"levels_name", {"../Levels/Level1\x1b"}}}}}};
+    TemplateData data{"Level", "Level.json", level};
+    SceneObject* built = SceneLoader::buildTemplate(w.scene(), data, nullptr, nullptr, nullptr);
+    w.scene().finishBuild({built});
+    w.frames(1);
     EXPECT_EQ(w.engine->lastContentError().rfind("scene 'Test': LevelController on 'Level': ", 0), 0u)
         << w.engine->lastContentError();
-    EXPECT_NE(w.engine->lastContentError().find("'../Levels/Level1\\x1b' refused"), std::string::npos)
+    EXPECT_NE(w.engine->lastContentError().find("'Levels/../Levels/Level1\\x1b' refused"), std::string::npos)
         << w.engine->lastContentError();
 
     // In a scene loaded from its file, the file is named.

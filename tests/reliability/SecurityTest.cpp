@@ -147,22 +147,27 @@ int zombieChildren() {
     return count;
 }
 
+// A shell script named xdg-open first on PATH while it lives (PATH comes back afterwards).
+struct StandInOpener {
+    std::string savedPath;
+    StandInOpener(const fs::path& dir, const std::string& body) {
+        const fs::path bin = dir / "bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << body;
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        const char* oldPath = std::getenv("PATH");
+        savedPath = oldPath ? oldPath : "";
+        setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
+    }
+    ~StandInOpener() { setenv("PATH", savedPath.c_str(), 1); }
+};
+
 TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     TempDir dir("opener");
-    const fs::path bin = dir.path() / "bin";
-    fs::create_directories(bin);
     const fs::path argsFile = dir.path() / "args";
-    {
-        std::ofstream script(bin / "xdg-open");
-        script << "#!/bin/sh\n"
-                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-               << (dir.path() / "args.tmp").string() << "'\nmv '" << (dir.path() / "args.tmp").string() << "' '"
-               << argsFile.string() << "'\n";
-    }
-    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    const char* oldPath = std::getenv("PATH");
-    const std::string savedPath = oldPath ? oldPath : "";
-    setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
+    auto opener = std::make_unique<StandInOpener>(
+        dir.path(), "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (dir.path() / "args.tmp").string() +
+                        "'\nmv '" + (dir.path() / "args.tmp").string() + "' '" + argsFile.string() + "'\n");
     const fs::path cwd = fs::current_path();
     fs::current_path(dir.path());
 
@@ -176,7 +181,7 @@ TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     fs::current_path(cwd);
-    setenv("PATH", savedPath.c_str(), 1);
+    opener.reset();
     ASSERT_TRUE(started) << (log.lines().empty() ? "" : log.lines().back().text);
     ASSERT_TRUE(fs::exists(argsFile)) << "the stand-in opener never ran";
     EXPECT_EQ(readBytes(argsFile), url + "\n");
@@ -196,23 +201,13 @@ TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
 // nothing: a stand-in xdg-open first on PATH would leave a marker.
 TEST(WebAddress, AHeadlessRunNotesAddressesAndOpensNothing) {
     TempDir dir("headless-opener");
-    const fs::path bin = dir.path() / "bin";
-    fs::create_directories(bin);
     const fs::path marker = dir.path() / "opened";
-    {
-        std::ofstream script(bin / "xdg-open");
-        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << marker.string() << "'\n";
-    }
-    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    StandInOpener opener(dir.path(), "printf '%s' \"$1\" > '" + marker.string() + "'\n");
     std::ofstream(dir.path() / "rate.json") << R"({"actions": [
       {"wait_for": "Canvas/Notice/OkButton", "after": 1.0, "click": "Canvas/Notice/OkButton"},
       {"wait_for": "Canvas/MainPanel/RateUsButton", "after": 1.0, "click": "Canvas/MainPanel/RateUsButton"}]})";
-    const char* oldPath = std::getenv("PATH");
-    const std::string savedPath = oldPath ? oldPath : "";
-    setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
     const test::ChildResult r = test::runGame(
         {.args = {"run", "--script", (dir.path() / "rate.json").string(), "--until", "12", "--log", "app"}});
-    setenv("PATH", savedPath.c_str(), 1);
     ASSERT_EQ(r.exitCode, 0) << r.failure << r.err;
     EXPECT_NE(r.err.find("address not opened in a headless run: https://"), std::string::npos) << r.err;
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // an opener that was started would be done
