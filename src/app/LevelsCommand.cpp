@@ -135,7 +135,12 @@ int runLevelsCommand(const Options& o) {
 
     std::vector<Job> jobs;
     for (int level = 0; level < levels; ++level)
-        for (size_t r = 0; r < riderCount; ++r) jobs.push_back({level, r});
+        for (size_t r = 0; r < riderCount; ++r) {
+            Job job;
+            job.level = level;
+            job.rider = r;
+            jobs.push_back(std::move(job));
+        }
     const size_t width = std::max(1u, std::thread::hardware_concurrency());
     size_t next = 0, running = 0;
     std::map<pid_t, size_t> byPid;

@@ -3,8 +3,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/AudioClip.h"
 
@@ -12,9 +16,36 @@ namespace hr::desktop {
 
 namespace {
 constexpr int kChannels = 32;
-}
+
+// While the device is opened, the sound libraries below SDL (ALSA above all) write their own
+// complaints to stderr, eight lines and more on a machine without a sound card; the game says
+// what happened in one line of its own instead.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+} // namespace
 
 DesktopAudio::DesktopAudio(std::string& message) {
+    QuietStderr quiet;
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         message = std::string("no sound: ") + SDL_GetError();
         return;
@@ -106,6 +137,11 @@ void DesktopAudio::start(const VoiceStart& v, bool loop) {
     channelOwner_[size_t(ch)] = v.voice;
     voices_[v.voice] = {ch, v.volume};
     applyVolume(ch, v.volume);
+    // A balance, not a fade: the near side stays at full, the far side drops with |pan|.
+    // Centre (255, 255) also clears what an earlier voice on this channel set.
+    float pan = std::clamp(v.pan, -1.0f, 1.0f);
+    auto side = [](float f) { return Uint8(std::lround(255.0f * std::clamp(f, 0.0f, 1.0f))); };
+    Mix_SetPanning(ch, side(1.0f - pan), side(1.0f + pan));
 }
 
 void DesktopAudio::stop(VoiceId voice) {

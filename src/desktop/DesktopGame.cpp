@@ -21,6 +21,7 @@
 #include "desktop/DesktopAds.h"
 #include "desktop/DesktopAudio.h"
 #include "desktop/Font.h"
+#include "desktop/GlUtil.h"
 #include "desktop/InputMapper.h"
 #include "desktop/SceneBatcher.h"
 #include "desktop/SceneCollector.h"
@@ -109,7 +110,8 @@ private:
     bool imgui_ = false;
     bool showOverlay_ = false;
     std::deque<float> frameTimes_;
-    GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;
+    // The screenshot's off-screen frame buffer; deleted before the window (declared after it).
+    GlName fbo_{GlName::Kind::Framebuffer}, fboColor_{GlName::Kind::Renderbuffer}, fboDepth_{GlName::Kind::Renderbuffer};
     glm::ivec2 fboSize_{1280, 720};
     double sinceStart_ = 0.0, sinceReport_ = 0.0, workSeconds_ = 0.0;
     long frame_ = 0, workFrames_ = 0;
@@ -122,11 +124,6 @@ Game::~Game() {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
-    }
-    if (fbo_) {
-        glDeleteFramebuffers(1, &fbo_);
-        glDeleteRenderbuffers(1, &fboColor_);
-        glDeleteRenderbuffers(1, &fboDepth_);
     }
     // The scene goes before the audio output its sources talk to; both go before SDL.
     session_.reset();
@@ -229,16 +226,16 @@ bool Game::setup(DesktopResult& r) {
     autopilotOn_ = options_.autopilot;
 
     if (screenshotMode_) {
-        glGenFramebuffers(1, &fbo_);
-        glGenRenderbuffers(1, &fboColor_);
-        glGenRenderbuffers(1, &fboDepth_);
-        glBindRenderbuffer(GL_RENDERBUFFER, fboColor_);
+        glGenFramebuffers(1, fbo_.out());
+        glGenRenderbuffers(1, fboColor_.out());
+        glGenRenderbuffers(1, fboDepth_.out());
+        glBindRenderbuffer(GL_RENDERBUFFER, fboColor_.get());
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, fboSize_.x, fboSize_.y);
-        glBindRenderbuffer(GL_RENDERBUFFER, fboDepth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, fboDepth_.get());
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, fboSize_.x, fboSize_.y);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fboColor_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_.get());
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fboColor_.get());
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth_.get());
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             r.exitCode = 1;
             r.message = "error: cannot make an off-screen frame buffer for the screenshot";
@@ -285,7 +282,7 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
         lastScene_ = &scene;
         lastLoads_ = loads;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, screenshotMode_ ? fbo_ : 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenshotMode_ ? fbo_.get() : 0);
     collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)), &bodies_);
     batcher_.plan(collector_.items());
     sceneRenderer_.draw(collector_, batcher_, pixels, st);
@@ -328,8 +325,8 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
 
 bool Game::saveScreenshot(const std::string& path, glm::ivec2 size) {
     std::vector<uint8_t> px(size_t(size.x) * size_t(size.y) * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    if (!fbo_) glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_.get());
+    if (!fbo_.get()) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     std::vector<uint8_t> flipped(px.size());

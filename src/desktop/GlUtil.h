@@ -24,6 +24,32 @@ struct FrameStats {
     }
 };
 
+// One GL object name, deleted with the call of its kind when its owner goes (0: none). Needs the
+// GL context it was made in to be current then, so owners go before the window.
+class GlName {
+public:
+    enum class Kind { Framebuffer, Renderbuffer };
+    explicit GlName(Kind kind) : kind_(kind) {}
+    ~GlName() { reset(); }
+    GlName(const GlName&) = delete;
+    GlName& operator=(const GlName&) = delete;
+    GLuint get() const { return name_; }
+    GLuint* out() { // for glGen*: the old name goes first
+        reset();
+        return &name_;
+    }
+    void reset() {
+        if (!name_) return;
+        if (kind_ == Kind::Framebuffer) glDeleteFramebuffers(1, &name_);
+        else glDeleteRenderbuffers(1, &name_);
+        name_ = 0;
+    }
+
+private:
+    Kind kind_;
+    GLuint name_ = 0;
+};
+
 // Compiles and links a program; on failure returns 0 and sets `error` to the compiler's log.
 GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string& error);
 

@@ -5,6 +5,7 @@
 #include "platform/AudioSource.h"
 #include "platform/Clock.h"
 #include "platform/Collider.h"
+#include "race/GamePlaySounds.h"
 
 namespace hr {
 
@@ -45,10 +46,14 @@ void SliderEnabler::left(Transform* t) {
     startRoutine("FadeOut");
 }
 
-// Full volume one second after silence.
+// Full volume one second after silence. Full is the race music's level when the race has its
+// sound board: a player who turned the music down is not met by fight music at the maximum.
 Routine SliderEnabler::FadeIn() {
-    while (sounder && sounder->volume() < 1.0f) {
-        sounder->setVolume(sounder->volume() + clock().deltaTime());
+    float full = 1.0f;
+    if (GamePlaySounds::instance && GamePlaySounds::instance->backMusic)
+        full = std::min(full, GamePlaySounds::instance->backMusic->volume());
+    while (sounder && sounder->volume() < full) {
+        sounder->setVolume(std::min(full, sounder->volume() + clock().deltaTime()));
         co_await nextFrame();
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A spinning collectable: turns about its own axes and vanishes on the first contact with any
-// collider.
+// solid collider (triggers pass over it).
 #include "platform/Registry.h"
 
 namespace hr {

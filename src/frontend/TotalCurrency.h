@@ -29,6 +29,7 @@ public:
             .method("UpdateCurrency", &TotalCurrency::UpdateCurrency)
             .method("AddCurrency", &TotalCurrency::AddCurrency)
             .method("SubtractCurrency", &TotalCurrency::SubtractCurrency)
+            .method("getCurrencyCount", &TotalCurrency::getCurrencyCount)
             .method("ClearCurrency", &TotalCurrency::ClearCurrency);
     }
 };

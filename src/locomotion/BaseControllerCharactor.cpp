@@ -8,7 +8,7 @@ void BaseControllerCharactor::reflect(TypeBuilder<BaseControllerCharactor>& t) {
     t.field("angularSpeed", &BaseControllerCharactor::angularSpeed)
         .field("acceleration", &BaseControllerCharactor::acceleration)
         .field("baseJumpHeight", &BaseControllerCharactor::baseJumpHeight)
-        .field("moveSpeed", &BaseControllerCharactor::moveSpeed);
+        .field("moveSpeed", &BaseControllerCharactor::moveSpeed, Above<float>{0.0f});
 }
 
 // The animator may sit on a child (a model under the root).

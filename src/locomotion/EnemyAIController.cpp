@@ -8,7 +8,7 @@ namespace hr {
 void EnemyAIController::reflect(TypeBuilder<EnemyAIController>& t) {
     t.field("angularSpeed", &EnemyAIController::angularSpeed)
         .field("acceleration", &EnemyAIController::acceleration)
-        .field("moveSpeed", &EnemyAIController::moveSpeed)
+        .field("moveSpeed", &EnemyAIController::moveSpeed, Above<float>{0.0f})
         .field("runSpeed", &EnemyAIController::runSpeed)
         .field("movestate", &EnemyAIController::movestate)
         .field("baseJumpHeight", &EnemyAIController::baseJumpHeight)
@@ -16,6 +16,7 @@ void EnemyAIController::reflect(TypeBuilder<EnemyAIController>& t) {
         .field("target", &EnemyAIController::target)
         .method("StartRace", &EnemyAIController::StartRace)
         .method("Run", &EnemyAIController::Run)
+        .method("GetHeight", &EnemyAIController::GetHeight)
         .method("Jump1", &EnemyAIController::Jump1);
 }
 

@@ -9,7 +9,7 @@ namespace hr {
 void MyBaseController::reflect(TypeBuilder<MyBaseController>& t) {
     t.field("angularSpeed", &MyBaseController::angularSpeed)
         .field("acceleration", &MyBaseController::acceleration)
-        .field("moveSpeed", &MyBaseController::moveSpeed)
+        .field("moveSpeed", &MyBaseController::moveSpeed, Above<float>{0.0f})
         .field("runSpeed", &MyBaseController::runSpeed)
         .field("dead", &MyBaseController::dead)
         .field("riderAnimator", &MyBaseController::riderAnimator)
@@ -21,7 +21,8 @@ void MyBaseController::reflect(TypeBuilder<MyBaseController>& t) {
         .method("RightTurn", &MyBaseController::RightTurn)
         .method("LeftTurn", &MyBaseController::LeftTurn)
         .method("Jump1", &MyBaseController::Jump1)
-        .method("Run", &MyBaseController::Run);
+        .method("Run", &MyBaseController::Run)
+        .method("GetHeight", &MyBaseController::GetHeight);
 }
 
 void MyBaseController::onStart() {

@@ -3,7 +3,7 @@
 namespace hr {
 
 void RecordingAudioOutput::record(const VoiceStart& v, bool oneShot) {
-    plays_.push_back({v.voice, v.time, v.source, v.clipPath, v.volume, v.pitch, v.loop, oneShot});
+    plays_.push_back({v.voice, v.time, v.source, v.clipPath, v.volume, v.pitch, v.loop, oneShot, v.pan});
     ++totalPlays_;
     if (plays_.size() > capacity_) plays_.pop_front();
 }

@@ -119,7 +119,14 @@ void AudioSource::playOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
     start(std::move(clip), std::isnan(volumeScale) ? 0.0f : std::max(0.0f, volumeScale), true);
 }
 
-void AudioSource::start(std::shared_ptr<AudioClip> clip, float factor, bool oneShot) {
+void AudioSource::playOneShotPanned(std::shared_ptr<AudioClip> clip, float volumeScale, float pan) {
+    if (!clip || !isActiveAndEnabled()) return;
+    prune();
+    start(std::move(clip), std::isnan(volumeScale) ? 0.0f : std::max(0.0f, volumeScale), true,
+          std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f));
+}
+
+void AudioSource::start(std::shared_ptr<AudioClip> clip, float factor, bool oneShot, float pan) {
     AudioOutput& out = output();
     Voice v;
     v.id = out.newVoiceId();
@@ -139,6 +146,7 @@ void AudioSource::start(std::shared_ptr<AudioClip> clip, float factor, bool oneS
     s.volume = effectiveVolume(v);
     s.pitch = pitch_;
     s.loop = v.loop;
+    s.pan = pan;
     voices_.push_back(std::move(v));
     if (oneShot)
         out.oneShot(s);
@@ -151,6 +159,10 @@ void AudioSource::start(std::shared_ptr<AudioClip> clip, float factor, bool oneS
     text += " src=" + s.source + " clip=" + s.clipPath;
     std::snprintf(line, sizeof line, " vol=%.3f pitch=%.2f", double(s.volume), double(s.pitch));
     text += line;
+    if (s.pan != 0.0f) {
+        std::snprintf(line, sizeof line, " pan=%.2f", double(s.pan));
+        text += line;
+    }
     if (oneShot) text += " one-shot";
     if (s.loop) text += " loop";
     log().write("audio", text);

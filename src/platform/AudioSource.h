@@ -51,6 +51,8 @@ public:
     void unPause();
     // Plays `clip` once on top of whatever the source plays, at volumeScale × the source's volume.
     void playOneShot(std::shared_ptr<AudioClip> clip, float volumeScale);
+    // The same, placed in the stereo field (-1 left .. 1 right): a sound from beside the listener.
+    void playOneShotPanned(std::shared_ptr<AudioClip> clip, float volumeScale, float pan);
     void playOneShot(std::shared_ptr<AudioClip> clip) { playOneShot(std::move(clip), 1.0f); }
 
     // The source's own clip is playing: started, not stopped or paused, and (unless it loops) its
@@ -101,7 +103,7 @@ private:
     void prune();
     void rebase();
     float effectiveVolume(const Voice& v) const;
-    void start(std::shared_ptr<AudioClip> clip, float factor, bool oneShot);
+    void start(std::shared_ptr<AudioClip> clip, float factor, bool oneShot, float pan = 0.0f);
     void stopAll();
 
     std::shared_ptr<AudioClip> clip_;

@@ -52,6 +52,13 @@ struct dtCrowdAgentParams;
 
 namespace hr {
 
+// Detour's mesh, query and crowd, freed by Detour's own functions (NavMesh.cpp).
+struct DetourFree {
+    void operator()(dtNavMesh* p) const;
+    void operator()(dtNavMeshQuery* p) const;
+    void operator()(dtCrowd* p) const;
+};
+
 class Scene;
 class NavAgent;
 class NavObstacle;
@@ -180,9 +187,9 @@ public:
                                 float acceleration);
     // Sizes the crowd so its query box is `queryExtent` wide on each side.
     static float crowdMaxAgentRadius(const NavBakeSettings& s) { return s.queryExtent * 0.5f; }
-    dtNavMesh* detourMesh() const { return mesh_; }
-    dtNavMeshQuery* detourQuery() const { return query_; }
-    dtCrowd* detourCrowd() const { return crowd_; }
+    dtNavMesh* detourMesh() const { return mesh_.get(); }
+    dtNavMeshQuery* detourQuery() const { return query_.get(); }
+    dtCrowd* detourCrowd() const { return crowd_.get(); }
     const dtQueryFilter* crowdFilter() const;
 
     // ---- called by the navigation components ----
@@ -208,10 +215,13 @@ public:
     static constexpr int kLegPolys = 8;
     Scene& scene() const { return scene_; }
 
-private:
+    // The bake's input and the ground under the mesh: engine-layer types of the navigation files
+    // (defined in NavMeshInternal.h).
     struct BakeInput;
     struct ObstacleShape;
     struct GroundGrid;
+
+private:
     BakeInput gather(bool report);
     bool build(const BakeInput& in, std::vector<uint8_t>& out, std::string& error);
     bool install(const std::shared_ptr<const std::vector<uint8_t>>& bytes, const BakeInput& in,
@@ -250,9 +260,10 @@ private:
     bool useBakedFiles_ = true;
     int fileLoads_ = 0;
 
-    dtNavMesh* mesh_ = nullptr;
-    dtNavMeshQuery* query_ = nullptr;
-    dtCrowd* crowd_ = nullptr;
+    // Torn down crowd first, then the query, then the mesh both point into (see freeMesh).
+    std::unique_ptr<dtNavMesh, DetourFree> mesh_;
+    std::unique_ptr<dtNavMeshQuery, DetourFree> query_;
+    std::unique_ptr<dtCrowd, DetourFree> crowd_;
     uint64_t meshVersion_ = 0;
     int crowdCapacity_ = 0;
 

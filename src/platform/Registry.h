@@ -109,9 +109,11 @@ template <>
 struct FieldCodec<int> {
     static void read(const Json& j, int& v, LoadContext& c) {
         if (!j.is_number_integer()) c.fail("expected an integer");
-        auto x = j.get<int64_t>();
-        if (x < INT32_MIN || x > INT32_MAX) c.fail("integer out of range");
-        v = static_cast<int>(x);
+        // Unsigned values are compared as such: through int64, 18446744073709551615 reads as -1.
+        bool inRange = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(INT32_MAX)
+                                              : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
+        if (!inRange) c.fail("integer out of range: " + j.dump());
+        v = static_cast<int>(j.get<int64_t>());
     }
     static Json write(int v) { return v; }
     static std::string typeName() { return "int"; }
@@ -122,7 +124,7 @@ struct FieldCodec<int> {
 inline float readFiniteFloat(const Json& j, LoadContext& c, const char* expected) {
     if (!j.is_number()) c.fail(expected);
     const double d = j.get<double>();
-    if (!(std::abs(d) <= double(std::numeric_limits<float>::max()))) c.fail("number out of range for a float");
+    if (!(std::abs(d) <= double(std::numeric_limits<float>::max()))) c.fail("number out of range for a float: " + j.dump());
     return static_cast<float>(d);
 }
 
@@ -152,7 +154,9 @@ template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void read(const Json& j, E& v, LoadContext& c) {
         if (!j.is_number_integer()) c.fail("expected an integer (enumeration value)");
-        v = static_cast<E>(j.get<int>());
+        int i = 0;
+        FieldCodec<int>::read(j, i, c);
+        v = static_cast<E>(i);
     }
     static Json write(E v) { return static_cast<int>(v); }
     static std::string typeName() { return "enum"; }
@@ -396,6 +400,12 @@ std::string argKindName(ArgKind k);
 
 // ---- Type tables --------------------------------------------------------------------------------
 
+// The lower bound of a field checked by the loader (see TypeBuilder::field).
+template <class F>
+struct Above {
+    F limit;
+};
+
 struct FieldInfo {
     std::string name;
     std::string type;
@@ -442,6 +452,20 @@ public:
         return *this;
     }
 
+    // A field that must stay above `limit`: a divisor such as a cruising speed the animation divides
+    // by. Scene data giving less is a content error naming the file and the field.
+    template <class C, class F>
+    TypeBuilder& field(std::string name, F C::*member, Above<F> rule) {
+        field(name, member);
+        auto read = std::move(info_.fields.back().read);
+        info_.fields.back().read = [read, member, rule](Component& c, const Json& j, LoadContext& ctx) {
+            read(c, j, ctx);
+            if (!(static_cast<T&>(c).*member > rule.limit))
+                ctx.fail("must be above " + FieldCodec<F>::write(rule.limit).dump() + ", got " + j.dump());
+        };
+        return *this;
+    }
+
     // Operations with no argument or one; a returned Routine is started on the component.
     template <class C, class R>
     TypeBuilder& method(std::string name, R (C::*fn)()) {
@@ -465,6 +489,23 @@ public:
                 else
                     (void)(static_cast<T&>(c).*fn)(ArgCodec<D>::from(v));
             });
+        return *this;
+    }
+
+    // Const operations (queries such as GetHeight): content may call them; the result is unused.
+    template <class C, class R>
+    TypeBuilder& method(std::string name, R (C::*fn)() const) {
+        static_assert(std::is_base_of_v<C, T>);
+        add(std::move(name), ArgKind::None, false,
+            [fn](Component& c, const ArgValue&) { (void)(static_cast<const T&>(c).*fn)(); });
+        return *this;
+    }
+    template <class C, class R, class A>
+    TypeBuilder& method(std::string name, R (C::*fn)(A) const) {
+        static_assert(std::is_base_of_v<C, T>);
+        using D = std::remove_cvref_t<A>;
+        add(std::move(name), ArgCodec<D>::kind, false,
+            [fn](Component& c, const ArgValue& v) { (void)(static_cast<const T&>(c).*fn)(ArgCodec<D>::from(v)); });
         return *this;
     }
 

@@ -309,8 +309,8 @@ struct SqlitePrefsOpener {
             return fail(rc, error);
         const bool empty = rows.empty();
         bool hasTable = false;
-        for (const auto& name : rows)
-            hasTable = hasTable || name == "prefs";
+        for (const auto& table : rows)
+            hasTable = hasTable || table == "prefs";
         if ((rc = queryColumn(db, "SELECT name || ':' || pk FROM pragma_table_info('prefs') ORDER BY cid",
                               rows, error)) != SQLITE_OK)
             return fail(rc, error);

@@ -51,6 +51,16 @@ public:
     void ManSoundPlay();
     void AiHorseFootSound1();
     void AiHorseFootSound2();
+    // A rival's hoof beat heard from where it runs: quieter with distance from the listener (the
+    // main camera), placed left or right by its side. `which` is 1 or 2, the two variants.
+    void AiHorseFootSoundFrom(int which, glm::vec3 position);
+
+    // The volume of both sources in a run that has not been through the main menu yet (a race
+    // started directly): the menu's first start would set its sliders' maximum.
+    float firstRunVolume = 1.0f;
+    // Past this distance a rival's hooves are not heard; the gain halves every `hoofHalfDistance`.
+    float hoofRange = 60.0f;
+    float hoofHalfDistance = 10.0f;
     // Countdown steps 1..3 beep, 4 is "go" and starts the ambience; anything else is silent.
     void Count1(int index);
 
@@ -58,7 +68,7 @@ public:
 
 private:
     void effect(const std::shared_ptr<AudioClip>& clip, float volumeScale);
-    void music(const std::shared_ptr<AudioClip>& clip);
+    void music(const std::shared_ptr<AudioClip>& clip, bool loop);
     bool warnedVfx_ = false;
     bool warnedMusic_ = false;
 };

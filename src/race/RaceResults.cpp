@@ -30,6 +30,8 @@ MedalTimes RaceResults::medalTimes(int level) const {
 }
 
 void RaceResults::onEnable() {
+    if (filled_) return;
+    filled_ = true;
     int level = PlayerPrefsManager::CurrentLevel();
     RaceStandings* standings = scene().findComponent<RaceStandings>();
     finishTime = standings && standings->playerFinished() ? standings->finishTime() : -1.0f;

@@ -28,11 +28,16 @@ public:
     Medal medal = Medal::None;
     RaceRecords::Update records;
 
+    // Fills the panel the first time it is shown in a race; shown again (after a rewarded video,
+    // say) it keeps what it said, the "NEW!" of a record included.
     void onEnable() override;
 
     MedalTimes medalTimes(int level) const;
 
     static void reflect(TypeBuilder<RaceResults>& t);
+
+private:
+    bool filled_ = false;
 };
 
 } // namespace hr

@@ -1,5 +1,6 @@
 #include "rivals/HorseInteractions.h"
 
+#include "locomotion/HorseController.h"
 #include "locomotion/MyBaseController.h"
 #include "locomotion/PlayerCamera.h"
 #include "platform/Animator.h"
@@ -17,7 +18,7 @@
 namespace hr {
 
 void HorseInteractions::onStart() {
-    if (!horseController) horseController.reset(sceneObject().getComponentByTypeName("HorseController"));
+    if (!horseController) horseController.reset(getComponent<HorseController>());
     if (!anim) anim.reset(getComponent<Animator>());
     health.reset(getComponent<HealthManager>());
 }
@@ -54,8 +55,15 @@ void HorseInteractions::hurdleBreak(Collider& hurdle) {
     if (navMeshObstacle) navMeshObstacle->setEnabled(false);
     for (int i = 0; i < h.transform().childCount(); ++i) {
         SceneObject& piece = h.transform().child(i)->sceneObject();
-        piece.addComponent<RigidBody>();
-        rb.reset(piece.getComponent<RigidBody>());
+        // A piece that content gave a resting body already keeps that one, now under physics.
+        RigidBody* body = piece.getComponent<RigidBody>();
+        if (body) {
+            body->setIsKinematic(false);
+            body->setUseGravity(true);
+        } else {
+            body = piece.addComponent<RigidBody>();
+        }
+        rb.reset(body);
         collider.reset(piece.getComponent<Collider>());
         Addrigidboy(rb.get(), random().range(0, h.transform().childCount()), collider.get());
     }

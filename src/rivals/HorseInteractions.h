@@ -1,6 +1,7 @@
 #pragma once
 // Track contacts of the player's horse: water, the finish sequence, hurdles that cost health and
 // break into pieces under physics, and the completion that halts the horse and the rivals.
+#include "locomotion/HorseController.h"
 #include "rivals/HorseContacts.h"
 
 namespace hr {
@@ -10,8 +11,9 @@ class NavObstacle;
 
 class HorseInteractions : public HorseContacts {
 public:
-    // The horse's tilt-steering controller when it carries one; nothing here uses it further.
-    Ref<Component> horseController;
+    // The horse's tilt-steering controller when it carries one (scene data may name it); nothing
+    // here uses it further.
+    Ref<HorseController> horseController;
     Ref<CapsuleCollider> capsuleCollider;
     Ref<NavObstacle> navMeshObstacle;
     Ref<RigidBody> rb;
@@ -21,7 +23,10 @@ public:
     void Addrigidboy(RigidBody* rb, int value, Collider* collider);
     void LevelComplete() override;
 
-    static void reflect(TypeBuilder<HorseInteractions>& t) { reflectShared(t); }
+    static void reflect(TypeBuilder<HorseInteractions>& t) {
+        t.field("horseController", &HorseInteractions::horseController);
+        reflectShared(t);
+    }
 
 protected:
     void waterEntered(Collider& water) override;

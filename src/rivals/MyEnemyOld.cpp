@@ -9,10 +9,12 @@ namespace hr {
 void MyEnemyOld::reflect(TypeBuilder<MyEnemyOld>& t) {
     t.field("runSpeed", &MyEnemyOld::runSpeed)
         .field("wanderRadius", &MyEnemyOld::wanderRadius)
+        .field("gaitSpread", &MyEnemyOld::gaitSpread)
         .field("currentTarget", &MyEnemyOld::currentTarget)
         .field("mood", &MyEnemyOld::mood)
         .field("jump", &MyEnemyOld::jump)
         .method("StartRace", &MyEnemyOld::StartRace)
+        .method("GetHeight", &MyEnemyOld::GetHeight)
         .method("Jump", &MyEnemyOld::Jump)
         .method("Jumpfalse", &MyEnemyOld::Jumpfalse)
         .method("Repositioning", &MyEnemyOld::Repositioning)

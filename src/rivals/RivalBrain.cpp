@@ -1,5 +1,7 @@
 #include "rivals/RivalBrain.h"
 
+#include <cmath>
+
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Clock.h"
@@ -19,6 +21,13 @@ void RivalBrain::onCreate() {
     if (agent) height = agent->height;
     chooseTarget();
     startingPos = transform().position();
+    // Each rival its own cadence, so the field's hooves do not all fall on the same instants. It
+    // comes from where the rival starts rather than from the race's random sequence, which the
+    // rest of the race depends on.
+    if (anim) {
+        float h = std::fmod(std::fabs(startingPos.x * 12.9898f + startingPos.z * 78.233f), 1.0f);
+        anim->speed *= 1.0f - gaitSpread + 2.0f * gaitSpread * h;
+    }
     walkSpeed = runSpeed * 0.5f;
 }
 
@@ -97,12 +106,13 @@ void RivalBrain::TargetExit(SceneObject*) {
         StartWalk();
 }
 
+// Heard from where this rival runs, not at one fixed level for the whole field.
 void RivalBrain::HorseFootSteps1() {
-    if (GamePlaySounds::instance) GamePlaySounds::instance->AiHorseFootSound1();
+    if (GamePlaySounds::instance) GamePlaySounds::instance->AiHorseFootSoundFrom(1, transform().position());
 }
 
 void RivalBrain::HorseFootSteps2() {
-    if (GamePlaySounds::instance) GamePlaySounds::instance->AiHorseFootSound2();
+    if (GamePlaySounds::instance) GamePlaySounds::instance->AiHorseFootSoundFrom(2, transform().position());
 }
 
 void RivalBrain::HorseJump() {

@@ -26,6 +26,8 @@ public:
     float runSpeed = 0.0f;
     float walkSpeed = 0.0f;
     float wanderRadius = 0.0f;
+    // How far each rival's gallop cadence may differ from the animation's, either way (0.06 = 6%).
+    float gaitSpread = 0.06f;
     glm::vec3 startingPos{0.0f};
     Ref<NavAgent> agent;
     Ref<Animator> anim;

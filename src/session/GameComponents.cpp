@@ -46,6 +46,7 @@
 #include "platform/PlatformComponents.h"
 #include "platform/Registry.h"
 #include "race/CoinManager.h"
+#include "race/CoinPickup.h"
 #include "race/EnemySpwaner.h"
 #include "race/GameManager.h"
 #include "race/GamePlaySounds.h"
@@ -77,6 +78,7 @@ void registerGameComponents(Registry& r) {
     r.add<LevelRecords>("LevelRecords");
     r.add<HealthManager>("HealthManager");
     r.add<CoinManager>("CoinManager");
+    r.add<CoinPickup>("CoinPickup");
     r.add<GamePlaySounds>("GamePlaySounds");
     r.add<timer>("timer");
     r.add<EnemySpwaner>("EnemySpwaner");

@@ -63,7 +63,7 @@ InputScript InputScript::parse(const std::string& src, const std::string& fileNa
         const Json& a = (*list)[i];
         std::string where = fileName + ": " + base + std::to_string(i);
         if (!a.is_object()) fail(where, "expected an action object");
-        ScriptAction act{ScriptAction::Kind::Nothing};
+        ScriptAction act;
         act.where = where;
         int doing = 0;
         for (auto it = a.begin(); it != a.end(); ++it) {

@@ -22,7 +22,8 @@ namespace hr {
 class Engine;
 
 struct ScriptAction {
-    enum class Kind { Click, Hold, Release, Tilt, Key, Rewarded, Autopilot, Gui, Screenshot, Nothing } kind;
+    enum class Kind { Click, Hold, Release, Tilt, Key, Rewarded, Autopilot, Gui, Screenshot, Nothing };
+    Kind kind = Kind::Nothing;
     std::optional<double> at;
     double after = 0.0;
     std::string waitFor;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/AudioFixture.h"
+#include "platform/Camera.h"
 #include "platform/Registry.h"
 #include "race/GamePlaySounds.h"
 #include "race/PlayerPrefsManager.h"
@@ -52,8 +53,10 @@ struct GamePlaySoundsTest : ::testing::Test {
                           {"name": "Music", "components": [{"type": "AudioSource", "loop": true}]}]}]})");
     }
     // A fresh run with these stored volumes (a negative one is left absent), one frame in.
-    void start(float music, float vfx) {
-        w = std::make_unique<test::TestWorld>(content.root.string());
+    // `menuSeen`: the run has been through the main menu (its first start is what sets the volumes).
+    void start(float music, float vfx, bool menuSeen = true) {
+        w = std::make_unique<test::TestWorld>(content.root.string()); // a fresh app: the flag is set
+        GlobelScript::first_timeLoad = !menuSeen;
         if (music >= 0) w->prefs.setFloat(PrefKeys::kVolume, music);
         if (vfx >= 0) w->prefs.setFloat(PrefKeys::kVfxVolume, vfx);
         w->engine->scenes().loadNow(2);
@@ -90,6 +93,14 @@ TEST_F(GamePlaySoundsTest, StartingVolumesDampLoudMusicAndKeepTheEffectsVolume) 
     start(1.0f, 0.3f);
     EXPECT_NEAR(board().backMusic->volume(), 0.6667f, 1e-4f);
     EXPECT_FLOAT_EQ(board().vfx_souund->volume(), 0.3f);
+    // A race before any menu start in this run (a direct --level race) plays at what that first
+    // start would set: the sliders' maximum, whatever is stored or absent.
+    for (float stored : {-1.0f, 0.3f}) {
+        start(stored, stored, false);
+        EXPECT_NEAR(board().backMusic->volume(), 1.0f / 1.5f, 1e-6f) << stored;
+        EXPECT_FLOAT_EQ(board().vfx_souund->volume(), 1.0f) << stored;
+    }
+    GlobelScript::first_timeLoad = false;
 }
 
 TEST_F(GamePlaySoundsTest, EachRaceEventPlaysItsClipAtItsFactorOfTheEffectsVolume) {
@@ -123,11 +134,17 @@ TEST_F(GamePlaySoundsTest, EachRaceEventPlaysItsClipAtItsFactorOfTheEffectsVolum
         EXPECT_NEAR(p.effectiveVolume, 0.5f * c.factor, 1e-6f) << c.op;
     }
 
-    // Music replaces what the music source played, at the music volume, looping as the source says.
-    const std::pair<const char*, const char*> music[] = {{"StartRace", "ambiance"},
-                                                         {"RaceWinAudio", "music_level_complete"},
-                                                         {"RaceFailedAudio", "music_level_failed"}};
-    for (auto [op, clip] : music) {
+    // Music replaces what the music source played, at the music volume; only the ambience loops,
+    // the win and fail music play once.
+    const struct {
+        const char* op;
+        const char* clip;
+        bool loops;
+    } music[] = {{"StartRace", "ambiance", true},
+                 {"RaceWinAudio", "music_level_complete", false},
+                 {"RaceFailedAudio", "music_level_failed", false},
+                 {"StartRace", "ambiance", true}};
+    for (auto [op, clip, loops] : music) {
         rec().clear();
         call(op);
         ASSERT_EQ(rec().plays().size(), 1u) << op;
@@ -135,7 +152,7 @@ TEST_F(GamePlaySoundsTest, EachRaceEventPlaysItsClipAtItsFactorOfTheEffectsVolum
         EXPECT_EQ(p.clip, std::string("sounds/") + clip) << op;
         EXPECT_EQ(p.source, "Sounds/Music") << op;
         EXPECT_FALSE(p.oneShot) << op;
-        EXPECT_TRUE(p.loop) << op;
+        EXPECT_EQ(p.loop, loops) << op;
         EXPECT_NEAR(p.effectiveVolume, 0.6f, 1e-6f) << op;
         EXPECT_EQ(board().backMusic->clip()->resourcePath(), std::string("sounds/") + clip);
         EXPECT_EQ(board().backMusic->voiceCount(), 1u) << op;
@@ -234,6 +251,38 @@ TEST_F(GamePlaySoundsTest, MissingClipsAndSourcesPlayNothing) {
     // The static field empties with the scene.
     w->engine->newScene("Next");
     EXPECT_FALSE(GamePlaySounds::instance);
+}
+
+TEST_F(GamePlaySoundsTest, RivalHoovesFadeWithDistanceAndSitOnTheirSide) {
+    start(0.5f, 1.0f);
+    SceneObject& eye = w->scene().createObject("Eye");
+    eye.addComponent<Camera>()->isMain = true;
+    eye.transform().setPosition({0, 0, 0});
+    eye.transform().setEulerAngles({0, 90, 0}); // looking along +x: its right is -z
+    struct Case {
+        glm::vec3 at;
+        float volume; // 0: not heard
+        float pan;
+    } cases[] = {
+        {{0, 0, -10}, 0.08f * 0.5f, 1.0f},             // 10 m to the right: half the gain
+        {{0, 0, 5}, 0.08f * std::exp2(-0.5f), -1.0f},  // 5 m to the left
+        {{20, 0, 0}, 0.08f * 0.25f, 0.0f},             // 20 m ahead: centred, a quarter
+        {{0, 0, 0.0005f}, 0.08f, 0.0f},                // on the listener
+        {{60, 0, 0}, 0.0f, 0.0f},                      // out of earshot
+    };
+    for (const Case& c : cases) {
+        rec().clear();
+        board().AiHorseFootSoundFrom(2, c.at);
+        if (c.volume == 0.0f) {
+            EXPECT_TRUE(rec().plays().empty()) << c.at.x;
+            continue;
+        }
+        ASSERT_EQ(rec().plays().size(), 1u);
+        const AudioPlayRecord& p = rec().plays()[0];
+        EXPECT_EQ(p.clip, "sounds/hoof_ai_2");
+        EXPECT_NEAR(p.effectiveVolume, c.volume, 1e-5f) << c.at.x << " " << c.at.z;
+        EXPECT_NEAR(p.pan, c.pan, 1e-4f) << c.at.x << " " << c.at.z;
+    }
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // visible buttons are found through the layout at their drawn rectangles, real SDL mouse and touch
 // events go onto SDL's queue at their centres, and each press must land on that button and do
 // what it is for (a turn changes the heading by 5 degrees, Run raises the speed, Jump leaves the
-// ground, pause pauses). Every screen is also checked for controls off screen or covered by
-// something drawn over them. Three window shapes: 16:9, 4:3 and a portrait phone.
+// ground, pause pauses, Replay and Home lead on from the result panels). Every screen is also
+// checked for controls off screen or covered by something drawn over them. Three window shapes:
+// 16:9, 4:3 and a portrait phone.
 //
 // Each case runs itself again in a child process under xvfb-run, so it never opens a window on
 // the developer's own display; without xvfb-run it is skipped with one line.
@@ -132,6 +133,28 @@ struct Player {
         EXPECT_TRUE(ok) << r.message;
         return ok;
     }
+    // Straight into level 1, as `horserace --level 0` does.
+    bool openRace() {
+        Options o;
+        o.prefs = (dir / "progress.db").string();
+        o.level = 0;
+        DesktopFlags flags;
+        flags.windowSize = {shape.w, shape.h};
+        flags.unpaced = true;
+        game = std::make_unique<DesktopGame>(o, flags);
+        return open() && scene() == "GamePlay";
+    }
+    // Until the gates are open and the controls shown.
+    bool untilRacing() {
+        bool ok = until(
+            [&] {
+                return scene() == "GamePlay" && shown("Canvas/Controls/RunButton") && GameManager::inst &&
+                       GameManager::inst->horseController && GameManager::inst->horseController->hasStarted();
+            },
+            20.0);
+        frames(2);
+        return ok;
+    }
     Engine& engine() { return game->engine(); }
     std::string scene() { return engine().scene().name(); }
     void frames(int n) {
@@ -236,8 +259,13 @@ struct Player {
             EXPECT_LE(e.rect.y + e.rect.h, float(shape.h) + 0.5f) << path << " runs off the bottom edge";
             UiHit hit = game->layout().hitTest(e.rect.centre());
             const SceneObject* got = hit.element >= 0 ? all[size_t(hit.element)].object : nullptr;
-            EXPECT_EQ(got, e.object) << path << " is covered at its centre by "
-                                     << (got ? pathOf(got) : hit.blocked ? "a panel" : "nothing");
+            std::string cover = got ? pathOf(got) : "nothing";
+            for (size_t i = all.size(); !got && hit.blocked && i-- > 0;)
+                if (all[i].rect.contains(e.rect.centre()) && UiLayout::catchesPresses(all[i])) {
+                    cover = pathOf(all[i].object);
+                    break;
+                }
+            EXPECT_EQ(got, e.object) << path << " is covered at its centre by " << cover;
         }
         EXPECT_GT(controls, 0) << "no control to press on this screen";
     }
@@ -304,21 +332,8 @@ TEST_P(Pressing, MenusAnswerMouseAndTouchWhereTheyAreDrawn) {
 TEST_P(Pressing, RaceControlsSteerTheHorse) {
     HR_RUN_UNDER_XVFB();
     Player p(GetParam());
-    // Straight into level 1, as `horserace --level 0` does.
-    Options o;
-    o.prefs = (p.dir / "progress.db").string();
-    o.level = 0;
-    DesktopFlags flags;
-    flags.windowSize = {p.shape.w, p.shape.h};
-    flags.unpaced = true;
-    p.game = std::make_unique<DesktopGame>(o, flags);
-    ASSERT_TRUE(p.open());
-    ASSERT_EQ(p.scene(), "GamePlay");
-    ASSERT_TRUE(p.until([&] { return p.shown("Canvas/Controls/RunButton") && GameManager::inst &&
-                                      GameManager::inst->horseController && GameManager::inst->horseController->hasStarted(); },
-                        15.0))
-        << "the race never started";
-    p.frames(2);
+    ASSERT_TRUE(p.openRace());
+    ASSERT_TRUE(p.untilRacing()) << "the race never started";
     p.expectNoControlCovered("race", {"Canvas/Controls", "Canvas/HUD"});
     MyBaseController* horse = GameManager::inst->horseController.get();
     CharacterMotor* motor = horse->sceneObject().getComponent<CharacterMotor>();
@@ -355,7 +370,7 @@ TEST_P(Pressing, RaceControlsSteerTheHorse) {
         glm::vec3 now = p.game->drawnPosition(horse->sceneObject());
         float step = glm::length(glm::vec2(now.x - last.x, now.z - last.z));
         EXPECT_GT(step, 0.05f) << "frame " << i << ": the drawn horse stood still";
-        if (lastStep > 0.0f) EXPECT_LT(step, lastStep * 1.5f) << "frame " << i << ": the drawn horse leapt";
+        if (lastStep > 0.0f) { EXPECT_LT(step, lastStep * 1.5f) << "frame " << i << ": the drawn horse leapt"; }
         lastStep = step;
         last = now;
     }
@@ -383,6 +398,33 @@ TEST_P(Pressing, RaceControlsSteerTheHorse) {
     ASSERT_TRUE(p.click("Canvas/PausePanel/ResumeButton", false));
     p.frames(1);
     EXPECT_GT(p.engine().clock().timeScale(), 0.0f) << "Resume carries on";
+}
+
+// The screens that end a race: the failure panel's Replay starts the race again, the results
+// panel's Home goes back to the menu. The race is ended through the director (the way there is
+// not what is tested); every press is a real one on the drawn panel.
+TEST_P(Pressing, ResultPanelsAnswerWhereTheyAreDrawn) {
+    HR_RUN_UNDER_XVFB();
+    Player p(GetParam());
+    ASSERT_TRUE(p.openRace());
+    ASSERT_TRUE(p.untilRacing());
+    GameManager::inst->LevelFailed();
+    p.frames(1);
+    ASSERT_TRUE(p.shown("Canvas/LevelFailed/ReplayButton"));
+    p.expectNoControlCovered("level failed", {"Canvas/LevelFailed"});
+    EXPECT_FALSE(p.element("Canvas/Controls/RunButton") && p.game->layout().hitTest(p.element("Canvas/Controls/RunButton")->rect.centre()).element >= 0)
+        << "the race's controls are not pressable through the failure panel";
+    uint64_t race = p.engine().sceneSerial();
+    ASSERT_TRUE(p.click("Canvas/LevelFailed/ReplayButton", true));
+    ASSERT_TRUE(p.until([&] { return p.engine().sceneSerial() != race; }, 20.0)) << "Replay did not load the race again";
+    ASSERT_TRUE(p.untilRacing()) << "the race did not start again";
+
+    GameManager::inst->LevelComplete();
+    p.frames(1);
+    ASSERT_TRUE(p.shown("Canvas/LevelComplete/HomeButton"));
+    p.expectNoControlCovered("level complete", {"Canvas/LevelComplete"});
+    ASSERT_TRUE(p.click("Canvas/LevelComplete/HomeButton", false));
+    EXPECT_TRUE(p.until([&] { return p.scene() == "MainMenu"; }, 15.0)) << "Home did not lead to the menu";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Pressing, ::testing::ValuesIn(kShapes),

@@ -31,7 +31,8 @@ TEST(Campaign, AutopilotWinsAllTwentyLevelsInSequence) {
             won = gm->levelCompletePanel->activeSelf();
         }
         ASSERT_TRUE(won);
-        expectedCoins += GameManager::inst->level_coins[level];
+        // The level's reward and the collectable on the racing line of the opening straight.
+        expectedCoins += GameManager::inst->level_coins[level] + 5;
         EXPECT_EQ(w.prefs.getInt("coin"), expectedCoins);
         EXPECT_EQ(w.prefs.getInt("UnlockedLevel"), std::min(level + 1, 19));
         if (level == 19) break;

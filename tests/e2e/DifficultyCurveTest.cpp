@@ -26,10 +26,10 @@ TEST(DifficultyCurve, MeetsItsTargets) {
         SCOPED_TRACE("level " + std::to_string(i + 1));
         EXPECT_TRUE(won(row, "autopilot")) << row["autopilot"].dump();
         EXPECT_TRUE(won(row, "best_horse")) << row["best_horse"].dump();
-        if (i >= 2) EXPECT_FALSE(won(row, "run_only")) << row["run_only"].dump();
-        if (i < 5) EXPECT_TRUE(won(row, "sloppy")) << row["sloppy"].dump();
+        if (i >= 2) { EXPECT_FALSE(won(row, "run_only")) << row["run_only"].dump(); }
+        if (i < 5) { EXPECT_TRUE(won(row, "sloppy")) << row["sloppy"].dump(); }
         // A win's finish time is inside the limit by more than the slow-motion finish.
-        if (won(row, "autopilot")) EXPECT_GT(row["autopilot"]["margin"].get<double>(), 5.0);
+        if (won(row, "autopilot")) { EXPECT_GT(row["autopilot"]["margin"].get<double>(), 5.0); }
     }
     int sloppyLateLosses = 0, beatenLate = 0;
     for (size_t i = n - 5; i < n; ++i) {

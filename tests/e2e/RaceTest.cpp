@@ -53,11 +53,22 @@ TEST_F(Race, CountdownReleasesTheHorse5Point71SecondsAfterTheSpawn) {
     float limit = gm().leveltime[0];
     float spawnLeft = gm().timeleft;
     // 1.5 s: countdown display; 5.71 s: controls, gates, horse and rivals released.
+    size_t gates = w.scene().findAllWithTag("Door").size();
+    ASSERT_GT(gates, 0u);
     w.runSeconds(1.45);
     EXPECT_FALSE(gm().countDown->activeSelf());
     w.runSeconds(0.1);
     EXPECT_TRUE(gm().countDown->activeSelf());
-    w.runSeconds(4.1);
+    // The gates reach the director 2 s after the scene's enable hooks, long before the release,
+    // still shut.
+    EXPECT_TRUE(gm().doorAnimators.empty());
+    w.runSeconds(0.5);
+    ASSERT_EQ(gm().doorAnimators.size(), gates);
+    for (auto& gate : gm().doorAnimators) {
+        ASSERT_TRUE(gate);
+        EXPECT_FALSE(gate->enabled());
+    }
+    w.runSeconds(3.6);
     EXPECT_FALSE(horse()->hasStarted());
     EXPECT_FALSE(gm().controls->activeSelf());
     w.runSeconds(0.1);
@@ -65,6 +76,7 @@ TEST_F(Race, CountdownReleasesTheHorse5Point71SecondsAfterTheSpawn) {
     EXPECT_TRUE(gm().controls->activeSelf());
     EXPECT_NEAR(gm().timeleft, spawnLeft - 5.71f, 0.05f);
     EXPECT_NEAR(gm().timeleft, limit - 5.71f, 0.1f);
+    ASSERT_EQ(gm().doorAnimators.size(), gates);
     for (auto& gate : gm().doorAnimators)
         EXPECT_TRUE(gate && gate->enabled());
 }
@@ -75,14 +87,14 @@ TEST_F(Race, AutopilotWinsLevelOneAndTheWinIsPaidOnce) {
     start(0);
     ride(200);
     ASSERT_TRUE(shown(gm().levelCompletePanel)) << "time left " << gm().timeleft;
-    EXPECT_EQ(w.prefs.getInt("coin"), 50 + gm().level_coins[0]);
+    EXPECT_EQ(w.prefs.getInt("coin"), 50 + 5 + gm().level_coins[0]); // 5: the collectable on the racing line
     EXPECT_EQ(PlayerPrefsManager::CurrentLevel(), 1);
     EXPECT_EQ(w.prefs.getInt("UnlockedLevel"), 1);
     EXPECT_EQ(w.ads.interstitialsRequested(), 1);
     EXPECT_TRUE(horse()->dead);
     EXPECT_EQ(w.clock().timeScale(), 1.0f);
     w.runSeconds(3);
-    EXPECT_EQ(w.prefs.getInt("coin"), 50 + gm().level_coins[0]); // the finish fired once
+    EXPECT_EQ(w.prefs.getInt("coin"), 50 + 5 + gm().level_coins[0]); // 5: the collectable on the racing line // the finish fired once
 }
 
 TEST_F(Race, ReplayAfterAWinLoadsTheNextLevel) {

@@ -54,6 +54,10 @@ TEST(ResultsPanel, AWinShowsTimePlacingCoinsBestAndMedal) {
     EXPECT_EQ(label("Medal"), "Gold medal");
     EXPECT_FLOAT_EQ(RaceRecords::bestTime(w.prefs, 0), raceTimeAtFinishFrame);
     EXPECT_EQ(RaceRecords::bestMedal(w.prefs, 0), Medal::Gold);
+    // Hidden and shown again in the same race, the panel still tells of the new record.
+    panel->setActive(false);
+    panel->setActive(true);
+    EXPECT_EQ(label("BestTime"), "Best  " + RaceRecords::formatTime(raceTimeAtFinishFrame) + "  NEW!");
 }
 
 } // namespace

@@ -165,5 +165,21 @@ TEST(Slide, ArrivesAtTheSpeedAndHidesOnlyWhenAsked) {
     EXPECT_EQ(s.framesToArrive(), 1);
 }
 
+// Content reaches the two-argument move through one-argument operations naming a marker element.
+TEST(Slide, ContentSlidesToAMarkerAndMayHideOnArrival) {
+    Slide s({0, 0});
+    s.framesToArrive();
+    SceneObject& marker = s.w.scene().createObject("Shown");
+    marker.addComponent<RectTransform>()->anchoredPosition = {300, -120};
+    ASSERT_TRUE(test::invoke(*s.tween, "SlideTo", Ref<Object>(&marker)));
+    s.framesToArrive();
+    EXPECT_EQ(s.rect->anchoredPosition, glm::vec2(300, -120));
+    EXPECT_TRUE(s.element->activeSelf());
+    marker.getComponent<RectTransform>()->anchoredPosition = {0, 0};
+    ASSERT_TRUE(test::invoke(*s.tween, "SlideToAndHide", Ref<Object>(&marker)));
+    s.framesToArrive();
+    EXPECT_FALSE(s.element->activeSelf());
+}
+
 } // namespace
 } // namespace hr

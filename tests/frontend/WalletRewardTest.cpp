@@ -92,7 +92,9 @@ TEST_P(MenuRewards, CompletedVideosGrantTheirOutcomeSkippedOrFailedOnesNothing) 
     w.prefs.setInt("coin", 40);
     w.prefs.setInt("CurrentPlayerSelect", 3);
     open("MainMenu");
-    if (*c.openButton) ASSERT_TRUE(click(c.openButton));
+    if (*c.openButton) {
+        ASSERT_TRUE(click(c.openButton));
+    }
     w.frames(1);
     w.ads.setOutcome(outcome);
     auto before = w.prefs.all();

@@ -14,6 +14,7 @@
 #include "platform/NavObstacle.h"
 #include "platform/NavSurface.h"
 #include "platform/Renderer.h"
+#include "platform/RigidBody.h"
 #include "platform/Scene.h"
 #include "race/TrackPath.h"
 #include "support/TestWorld.h"
@@ -198,7 +199,7 @@ TEST_P(LevelContent, HurdlesBreakTheWayTheHorseExpects) {
     ASSERT_NE(l.root, nullptr);
     std::vector<SceneObject*> hurdles;
     for (auto* o : l.objects)
-        if (isHurdleTag(o->tag())) hurdles.push_back(o);
+        if (isHurdleTag(o->tag()) && o->getComponent<CapsuleCollider>()) hurdles.push_back(o); // not the pieces
     ASSERT_EQ(hurdles.size(), l.path->hurdleDistances.size());
     ASSERT_GE(hurdles.size(), 2u);
     auto jumps = l.tagged("EnemyJump");
@@ -219,9 +220,14 @@ TEST_P(LevelContent, HurdlesBreakTheWayTheHorseExpects) {
         EXPECT_GE(pieces, 2);
         EXPECT_LE(pieces, 4);
         for (Transform* c : h.transform().children()) {
+            // A solid piece on a held body, tagged for the rivals' knock: the break frees it.
             auto* b = c->sceneObject().getComponent<BoxCollider>();
             ASSERT_NE(b, nullptr);
-            EXPECT_TRUE(b->isTrigger);
+            EXPECT_FALSE(b->isTrigger);
+            EXPECT_EQ(c->sceneObject().tag(), "hurdle");
+            auto* body = c->sceneObject().getComponent<RigidBody>();
+            ASSERT_NE(body, nullptr);
+            EXPECT_TRUE(body->isKinematic);
             EXPECT_NE(c->sceneObject().getComponent<Renderer>(), nullptr);
         }
         float along = l.path->distanceAlong(h.transform().position());

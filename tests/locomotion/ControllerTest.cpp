@@ -93,9 +93,24 @@ TEST(Controller, TapJumpReachesBaseHeightAndHeldButtonLiftsHigher) {
     held.frames(5);
     held.hold("Jump", true);
     float heldPeak = held.peakOver(1.5);
-    // Up to 0.5 s of extra lift fading from 20 to 0 units/s^2 adds about 1.7 units.
-    EXPECT_GT(heldPeak, tapPeak + 1.2f);
-    EXPECT_LT(heldPeak, 4.3f);
+    // The held apex from the controller's numbers, stepped at the 0.02 s physics tick in the
+    // controller's order: the motor's move (gravity 25) comes first and the take-off impulse then
+    // sets the vertical speed to 10, so the take-off tick keeps its full 10; then the lift, 20
+    // fading to 0 over 0.5 s, read before its timer advances. That gives 3.94 units (in
+    // continuous time the same numbers give 3.67: 3.54 at the end of the lift plus 2.5^2 / 50).
+    double v = 10.0, y = 0.0, peak = 0.0, timer = 0.0;
+    for (int tick = 0; tick < 100; ++tick) {
+        double a = tick == 0 ? 0.0 : -25.0;
+        if (timer < 0.5 - 1e-9) {
+            a += 20.0 * (1.0 - timer / 0.5);
+            timer = std::min(timer + 0.02, 0.5);
+        }
+        v += a * 0.02;
+        y += v * 0.02;
+        peak = std::max(peak, y);
+    }
+    EXPECT_NEAR(peak, 3.94, 0.005);
+    EXPECT_NEAR(heldPeak, peak, 0.02); // measured 3.942
     // The held button does not bounce it off again on landing.
     held.seconds(1.0);
     EXPECT_NEAR(held.pos().y, 0.0f, 0.05);

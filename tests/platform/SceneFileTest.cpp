@@ -129,11 +129,31 @@ TEST_F(SceneFileTest, EachKindOfMistakeNamesTheFileAndThePath) {
          "scenes/GamePlay.json: /objects/0/components/0/clicked/0/method: Holder has no operation 'Pong'"},
         {"unknown object key", R"({"objects": [{"name": "A", "colour": 1}]})",
          "scenes/GamePlay.json: /objects/0/colour: unknown key 'colour'"},
+        // Values the game cannot run with: an int beyond int's range (2^64 - 1 used to read as -1),
+        // a float beyond float's, a cruising speed of 0 that the animation divides by.
+        {"int overflow", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": 18446744073709551615}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/count: integer out of range: 18446744073709551615"},
+        {"int below range", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": -2147483649}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/count: integer out of range"},
+        {"float overflow", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": 1e39}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/speed: number out of range for a float"},
+        {"enum overflow", R"({"objects": [{"name": "A", "components": [{"type": "MyBaseController", "movestate": 4294967296}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/movestate: integer out of range"},
+        {"cruising speed 0", R"({"objects": [{"name": "A", "components": [{"type": "MyBaseController", "moveSpeed": 0}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/moveSpeed: must be above 0"},
+        {"negative cruising speed", R"({"objects": [{"name": "A", "components": [{"type": "EnemyAIController", "moveSpeed": -3}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/moveSpeed: must be above 0"},
     };
     for (auto& c : cases) {
         std::string err = loadError(c.scene);
         EXPECT_NE(err.find(c.expected), std::string::npos) << c.what << ": got '" << err << "'";
     }
+    // The largest int still loads as itself.
+    content.write("scenes/GamePlay.json",
+                  R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": 2147483647}]}]})");
+    w->engine->resources().clearCache();
+    w->engine->scenes().loadNow(2);
+    EXPECT_EQ(w->scene().find("A")->getComponent<Holder>()->count, 2147483647);
 }
 
 TEST_F(SceneFileTest, ABadSceneLeavesTheRunningSceneAlone) {

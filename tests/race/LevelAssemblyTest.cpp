@@ -4,6 +4,7 @@
 #include "platform/Scene.h"
 #include "race/PlayerPrefsManager.h"
 #include "support/TestWorld.h"
+#include "variants/InlineScene.h"
 
 namespace hr {
 namespace {
@@ -40,18 +41,32 @@ TEST(LevelAssemblyEdge, IndexBeyondTheListPlacesOnlyTheEnvironment) {
     EXPECT_EQ(w.scene().find("LevelSpawn")->transform().childCount(), 0);
 }
 
+// The level assembly itself places both templates at its spawn points' world poses, under them.
 TEST(LevelAssemblyEdge, InstancesSitAtTheirSpawnPointsWorldPose) {
     test::TestWorld w;
-    Scene& s = w.scene();
-    SceneObject& spawn = s.createObject("Spawn");
-    spawn.transform().setPosition({5, 1, -3});
-    spawn.transform().setEulerAngles({0, 90, 0});
-    SceneObject* o = s.instantiate(w.engine->resources().loadTemplate("Levels/Level1"), spawn.transform().position(),
-                                   spawn.transform().rotation());
-    o->transform().setParent(&spawn.transform(), true);
-    EXPECT_NEAR(glm::length(o->transform().position() - glm::vec3(5, 1, -3)), 0.0f, 1e-4);
-    EXPECT_NEAR(o->transform().eulerAngles().y, 90.0f, 1e-3);
-    EXPECT_NEAR(glm::length(o->transform().localPosition()), 0.0f, 1e-4);
+    PlayerPrefsManager::setCurrentLevel(1);
+    test::buildScene(w, R"([
+        {"name": "Track", "transform": {"position": [10, 0, 0], "rotation": [0, 30, 0]}, "children": [
+            {"name": "LevelSpawn", "transform": {"position": [5, 1, -3], "rotation": [0, 60, 0]}}]},
+        {"name": "EnvSpawn", "transform": {"position": [-4, 2, 7], "rotation": [0, 180, 0]}},
+        {"name": "Assembly", "components": [{"type": "LevelController", "levels_name": ["Level1", "Level2"],
+            "levelSpwanPoint": {"ref": "Track/LevelSpawn"}, "environmentSpwanPoint": {"ref": "EnvSpawn"}}]}])");
+    PlayerPrefsManager::setCurrentLevel(0);
+    struct Case {
+        const char* spawn;
+        const char* placed;
+    } cases[] = {{"Track/LevelSpawn", "Level2"}, {"EnvSpawn", "Env1_10"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placed);
+        Transform& spawn = w.scene().find(c.spawn)->transform();
+        ASSERT_EQ(spawn.childCount(), 1);
+        Transform& o = *spawn.child(0);
+        EXPECT_EQ(o.sceneObject().name(), c.placed);
+        EXPECT_NEAR(glm::distance(o.position(), spawn.position()), 0.0f, 1e-4);
+        EXPECT_NEAR(std::fabs(glm::dot(o.rotation(), spawn.rotation())), 1.0f, 1e-5);
+        EXPECT_NEAR(glm::length(o.localPosition()), 0.0f, 1e-4);
+    }
+    EXPECT_NEAR(w.scene().find("Track/LevelSpawn")->transform().eulerAngles().y, 90.0f, 1e-3);
 }
 
 } // namespace

@@ -102,7 +102,9 @@ struct RivalContacts : ::testing::Test {
                 {"type": "BoxCollider", "size": [12, 0.2, 200]}], "transform": {"position": [0, -0.1, 80]}},
             {"name": "Zone", "tag": "EnemyJump", "transform": {"position": [0, 1, 20]},
              "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
-            {"name": "Zone2", "tag": "EnemyJump", "transform": {"position": [0, 1, 22.5]},
+            {"name": "Zone2", "tag": "EnemyJump", "transform": {"position": [0, 1, 23.2]},
+             "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
+            {"name": "Zone3", "tag": "EnemyJump", "transform": {"position": [0, 1, 40]},
              "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
             {"name": "Goal", "tag": "AiTarget", "transform": {"position": [0, 0, 150]}}]})";
         Scene& s = w.scene();
@@ -110,7 +112,6 @@ struct RivalContacts : ::testing::Test {
         rival = s.instantiate(w.engine->resources().loadTemplate("Rivals/Rival1"), {0, 0, 0}, glm::quat(1, 0, 0, 0));
         ASSERT_NE(rival, nullptr);
     }
-    int jumps() { return static_cast<int>(w.engine->log().count("rival jump")); }
 };
 
 TEST_F(RivalContacts, AJumpZoneJumpsOnceAndTheNextZoneTooSoonIsIgnored) {
@@ -120,16 +121,30 @@ TEST_F(RivalContacts, AJumpZoneJumpsOnceAndTheNextZoneTooSoonIsIgnored) {
     EXPECT_EQ(brain->mood, MyEnemy::Mood::Active);
     EXPECT_NE(brain->state, MyEnemy::States::Chase); // Active: waits for the start
     brain->StartRace();
-    // Run until the first zone switches the brain into its Jump state.
-    int f = 0;
-    for (; f < 600 && brain->state != MyEnemy::States::Jump; ++f) w.frames(1);
-    ASSERT_EQ(brain->state, MyEnemy::States::Jump);
-    EXPECT_FALSE(contacts->check);
-    // The second zone follows within 0.2 s of leaving the first at jumping speed: no second jump.
-    brain->StartChase();
-    w.runSeconds(1.0);
-    EXPECT_NE(brain->state, MyEnemy::States::Jump);
-    EXPECT_TRUE(contacts->check); // re-armed 0.2 s after leaving
+    // The brain leaves its Jump state through the jump animation's own event. Each jump call
+    // disarms the contacts, so the armed-to-disarmed steps count the calls; sampled at 240 Hz,
+    // finer than the physics tick that reports the contacts.
+    int disarms = 0, jumpStates = 0;
+    bool armed = contacts->check;
+    auto last = brain->state;
+    std::vector<float> disarmedAtZ;
+    for (int f = 0; f < 240 * 8; ++f) {
+        w.frames(1, 1.0 / 240.0);
+        if (armed && !contacts->check) {
+            ++disarms;
+            disarmedAtZ.push_back(rival->transform().position().z);
+        }
+        if (brain->state == MyEnemy::States::Jump && last != MyEnemy::States::Jump) ++jumpStates;
+        armed = contacts->check;
+        last = brain->state;
+    }
+    // Zone (z 20), Zone2 (z 23.2: entered between 0.15 and 0.2 s after leaving the first, at the
+    // jump's slower pace, so a re-arm of 0.15 s or less jumps there) and Zone3 (z 40).
+    ASSERT_EQ(disarms, 2) << "disarmed at z " << (disarmedAtZ.empty() ? 0.0f : disarmedAtZ.back());
+    EXPECT_NEAR(disarmedAtZ[0], 20.0f, 1.5f);
+    EXPECT_NEAR(disarmedAtZ[1], 40.0f, 1.5f);
+    EXPECT_EQ(jumpStates, 2);
+    EXPECT_TRUE(contacts->check); // re-armed 0.2 s after leaving the last zone
 }
 
 TEST_F(RivalContacts, APassiveRivalStartsTheMomentItIsEnabled) {

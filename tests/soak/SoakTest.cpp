@@ -54,7 +54,9 @@ TEST(Soak, ShortSessionThroughTheRealBinaryHoldsEveryCheck) {
     // The samples are real readings, not zeros that would pass every comparison.
     auto& last = races.back()["at_start"];
     EXPECT_GT(last["rss_kb"].get<long>(), 10000);
-    if (!SoakLimits::kAddressSanitizer) EXPECT_GT(last["heap_kb"].get<long>(), 1000); // its own allocator
+    if (!SoakLimits::kAddressSanitizer) { // its own allocator
+        EXPECT_GT(last["heap_kb"].get<long>(), 1000);
+    }
     EXPECT_GT(last["scene_objects"].get<long>(), 100);
     EXPECT_GT(last["live_objects"].get<long>(), last["scene_objects"].get<long>());
     EXPECT_GT(last["components"].get<long>(), last["scene_objects"].get<long>());

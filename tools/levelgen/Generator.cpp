@@ -308,10 +308,13 @@ OJson startGates(MaterialUse& mats, const Centreline& cl, double width) {
     return o;
 }
 
+// A loose piece: tagged "hurdle" so a rival running into it knocks it over; it rests as a held
+// body until the horse breaks the hurdle (both track-contact variants then free it and push it).
 OJson piece(MaterialUse& mats, const std::string& name, glm::dvec3 pos, glm::dvec3 size, const std::string& material) {
-    OJson p = node(name, nullptr, "Hurdle");
+    OJson p = node(name, "hurdle", "Hurdle");
     place(p, pos, 0, size);
-    component(p, box(glm::dvec3(1.0), glm::dvec3(0.0), true)); // solid once the horse breaks it
+    component(p, box(glm::dvec3(1.0), glm::dvec3(0.0), false));
+    component(p, {{"type", "RigidBody"}, {"mass", 20}, {"isKinematic", true}, {"useGravity", false}});
     component(p, renderer(mats, "cube", material, true));
     return p;
 }

@@ -1,0 +1,133 @@
+#pragma once
+// What the navigation files (NavMesh*.cpp) share: the baked format's constants and primitives,
+// the bake's input, and the ground grid. Engine-layer only; nothing outside them includes it.
+#include <DetourNavMesh.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/NavMesh.h"
+#include "platform/Object.h"
+
+namespace hr {
+
+class NavObstacle;
+
+namespace navmesh {
+
+inline constexpr uint32_t kMagic = 0x4d4e5248; // "HRNM"
+inline constexpr uint32_t kFormat = 2;
+inline constexpr unsigned char kFirstObstacleArea = 1;
+inline constexpr int kObstacleAreaCount = 62; // 1..62; 63 is Recast's plain walkable area
+// 4096 tiles of 32 m cover 4 km^2 of track; past that the bake is refused with a message.
+inline constexpr int kMaxTiles = 4096;
+inline constexpr int kInitialCrowdCapacity = 64;
+// Search nodes for whole routes (a 1 km track has a few hundred polygons).
+inline constexpr int kQueryNodes = 4096;
+
+struct Hasher {
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    void bytes(const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+    template <class T> void pod(const T& v) { bytes(&v, sizeof v); }
+};
+
+inline bool finite(float v) {
+    return std::isfinite(v);
+}
+
+inline std::string fmt(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+// Ground is any triangle no steeper than the slope limit, wound either way: a surface is
+// declared walkable, so only its slope decides (Recast's own test drops the other winding).
+inline bool walkableTriangle(const float* a, const float* b, const float* c, float minNormalY) {
+    glm::vec3 e0(b[0] - a[0], b[1] - a[1], b[2] - a[2]), e1(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
+    glm::vec3 n = glm::cross(e0, e1);
+    float len = glm::length(n);
+    return len > 0.0f && std::fabs(n.y) / len > minNormalY;
+}
+
+// ---- serialised bake ----
+inline void putU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+inline void putF32(std::vector<uint8_t>& out, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    putU32(out, u);
+}
+inline void putU64(std::vector<uint8_t>& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+struct Reader {
+    const std::vector<uint8_t>& b;
+    size_t pos = 0;
+    bool ok = true;
+    uint32_t u32() {
+        if (pos + 4 > b.size()) return ok = false, 0;
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(b[pos + i]) << (8 * i);
+        pos += 4;
+        return v;
+    }
+    uint64_t u64() {
+        uint64_t lo = u32(), hi = u32();
+        return lo | (hi << 32);
+    }
+    float f32() {
+        uint32_t u = u32();
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    }
+};
+
+
+} // namespace navmesh
+
+struct NavigationSystem::ObstacleShape {
+    std::vector<glm::vec2> hull; // x/z, counter-clockwise, widened by the agent radius
+    float ymin = 0.0f, ymax = 0.0f;
+};
+
+struct NavigationSystem::BakeInput {
+    NavBakeSettings settings;
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<ObstacleShape> shapes;
+    std::vector<Ref<NavObstacle>> obstacles;
+    uint64_t key = 0;
+};
+
+// The baked ground triangles in square buckets of x/z, to find the surface under a mesh point.
+struct NavigationSystem::GroundGrid {
+    static constexpr float kBucket = 8.0f;
+    std::vector<glm::vec3> corners; // three per triangle
+    std::unordered_map<int64_t, std::vector<uint32_t>> buckets;
+    float below = 0.0f, above = 0.0f; // how far the ground may lie under / over the mesh
+
+    static int64_t key(int bx, int bz) { return (int64_t(bx) << 32) ^ int64_t(uint32_t(bz)); }
+    static int cell(float v) { return static_cast<int>(std::floor(v / kBucket)); }
+
+    explicit GroundGrid(const BakeInput& in);
+    // The highest ground under p within the window; false when there is none.
+    bool height(glm::vec3 p, float& y) const;
+};
+
+} // namespace hr
