@@ -2,12 +2,19 @@
 
 #include <cstdio>
 
+#include "platform/TextEscape.h"
 #include "session/GameSession.h"
 
 namespace hr {
 
 HeadlessPlayer::HeadlessPlayer(GameSession& session, const InputScript* script, bool autopilot, float skill)
     : autopilotOn_(autopilot), autopilot_(session.engine(), Autopilot::withSkill(session.engine(), skill)) {
+    // A headless run is a test or a replay: an address content opens is noted, never handed to the
+    // system (on a machine with a browser it would open a page).
+    session.engine().app().setOpener([log = &session.engine().log()](const std::string& url) {
+        log->write("app", "address not opened in a headless run: " + url);
+        return true;
+    });
     if (!script) return;
     ScriptPlayer::Hooks h;
     h.setAutopilot = [this](bool on) { autopilotOn_ = on; };
@@ -19,7 +26,7 @@ HeadlessPlayer::HeadlessPlayer(GameSession& session, const InputScript* script, 
 
 bool HeadlessPlayer::beforeFrame(double now) {
     if (player_ && !player_->step(now)) {
-        std::fprintf(stderr, "error: %s\n", player_->error().c_str());
+        std::fprintf(stderr, "error: %s\n", oneLine(player_->error()).c_str());
         return false;
     }
     if (autopilotOn_) autopilot_.beforeFrame();

@@ -10,6 +10,7 @@
 
 #include "session/GameSession.h"
 #include "app/HeadlessPlayer.h"
+#include "platform/TextEscape.h"
 #include "app/RaceObserver.h"
 #include "session/ReplayDriver.h"
 #include "platform/LoadError.h"
@@ -87,7 +88,7 @@ int runRace(const Options& o, const InputScript* script) {
     try {
         engine.scenes().loadNow("GamePlay");
     } catch (const LoadError& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
+        std::fprintf(stderr, "error: %s\n", oneLine(e.what()).c_str());
         return 1;
     }
     std::unique_ptr<HeadlessPlayer> playerPtr;

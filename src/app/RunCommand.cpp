@@ -5,6 +5,7 @@
 #include "session/GameSession.h"
 #include "app/HeadlessPlayer.h"
 #include "app/RaceCommand.h"
+#include "platform/TextEscape.h"
 #include "platform/LoadError.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
@@ -29,12 +30,12 @@ std::vector<std::string> visiblePanels(const Scene& scene) {
 int runAppCommand(const Options& o) {
     std::unique_ptr<InputScript> script;
     if (!o.script.empty() && !(script = InputScript::loadOrReport(o.script))) return 1;
-    GameSession session(o, true);
+    GameSession session(o, false); // never the player's store unless --prefs names it
     Engine& engine = session.engine();
     try {
         engine.scenes().loadNow(0);
     } catch (const LoadError& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
+        std::fprintf(stderr, "error: %s\n", oneLine(e.what()).c_str());
         return 1;
     }
     HeadlessPlayer player(session, script.get(), o.autopilot);
@@ -59,12 +60,14 @@ int runAppCommand(const Options& o) {
             prefs[k] = std::get<float>(v);
     }
     r["prefs"] = prefs;
+    // Names come from content and keys from the store file: a key that is not UTF-8 must not stop
+    // the report, nor a control byte in one reach the terminal.
     if (o.json) {
-        std::printf("%s\n", r.dump().c_str());
+        std::printf("%s\n", r.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
     } else {
-        std::printf("scene    %s\n", r["scene"].get<std::string>().c_str());
-        for (auto& v : r["visible"]) std::printf("visible  %s\n", v.get<std::string>().c_str());
-        for (auto& [k, v] : prefs.items()) std::printf("pref     %s = %s\n", k.c_str(), v.dump().c_str());
+        std::printf("scene    %s\n", oneLine(r["scene"].get<std::string>()).c_str());
+        for (auto& v : r["visible"]) std::printf("visible  %s\n", oneLine(v.get<std::string>()).c_str());
+        for (auto& [k, v] : prefs.items()) std::printf("pref     %s = %s\n", oneLine(k).c_str(), v.dump().c_str());
     }
     return engine.contentErrors() > 0 ? 1 : 0;
 }

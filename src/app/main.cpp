@@ -7,6 +7,7 @@
 
 #include "app/RaceCommand.h"
 #include "app/SoakCommand.h"
+#include "platform/TextEscape.h"
 #include "session/Launch.h"
 #include "session/OptionFields.h"
 #include "session/Options.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* kDesktopProgram = "horserace-desktop";
 
 int badArguments(const std::string& error, const std::string& command) {
-    std::fprintf(stderr, "horserace: %s\n(horserace%s%s --help lists the options)\n", error.c_str(),
+    std::fprintf(stderr, "horserace: %s\n(horserace%s%s --help lists the options)\n", hr::oneLine(error).c_str(),
                  command.empty() ? "" : " ", command.c_str());
     return 2;
 }

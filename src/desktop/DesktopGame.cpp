@@ -37,6 +37,7 @@
 #include "platform/LoadError.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
+#include "platform/TextEscape.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/ReplayKeeper.h"
 
@@ -255,7 +256,7 @@ bool Game::setup(DesktopResult& r) {
                                 return SDL_GameControllerGetButtonFromString(n.c_str()) != SDL_CONTROLLER_BUTTON_INVALID;
                             }};
         BindingsLoad loaded = loadBindings((fs::path(prefsDir_) / "keybindings.json").string(), check);
-        if (!loaded.error.empty()) std::fprintf(stderr, "%s\n", loaded.error.c_str());
+        if (!loaded.error.empty()) std::fprintf(stderr, "%s\n", oneLine(loaded.error).c_str());
         bindings = loaded.bindings;
     }
     mapper_ = std::make_unique<InputMapper>(*engine_, ads_, bindings);
@@ -477,7 +478,7 @@ int Game::runScreenshot() {
     for (long f = 0; f < frames; ++f) {
         SDL_PumpEvents();
         if (player_ && !player_->step(double(f) * kFixedFrame)) {
-            std::fprintf(stderr, "error: %s\n", player_->error().c_str());
+            std::fprintf(stderr, "error: %s\n", oneLine(player_->error()).c_str());
             return 1;
         }
         if (autopilotOn_) autopilot_->beforeFrame();
@@ -593,7 +594,7 @@ bool Game::frame(double dt, int& code) {
     if (frameTimes_.size() > 120) frameTimes_.pop_front();
 
     if (player_ && !player_->step(sinceStart_)) {
-        std::fprintf(stderr, "error: %s\n", player_->error().c_str());
+        std::fprintf(stderr, "error: %s\n", oneLine(player_->error()).c_str());
         code = 1;
         return false;
     }

@@ -7,13 +7,18 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/TextEscape.h"
+
 namespace hr::desktop {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) { throw std::runtime_error(where + ": " + what); }
+// One line whatever the file holds: a key name may carry a newline or an escape sequence.
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+    throw std::runtime_error(oneLine(where + ": " + what));
+}
 
 void readSection(const Json& j, const std::string& file, const std::string& section,
                  std::map<std::string, std::vector<std::string>>& out, const std::function<bool(const std::string&)>& known,

@@ -8,7 +8,7 @@ namespace hr {
 void FadeOut::onEnable() {
     if (!(m_BlinkTransitionTime > 0.0f) && !reported_) {
         reported_ = true;
-        engine().reportContentError(
+        reportContentError(
             "FadeOut on '" + sceneObject().name() +
             "', field m_BlinkTransitionTime: must be above 0; the blink has no fades");
     }

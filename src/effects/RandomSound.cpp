@@ -13,7 +13,7 @@ void RandomSound::onCreate() {
 void RandomSound::onEnable() {
     if (sounds.empty()) {
         if (!reported_)
-            engine().reportContentError("RandomSound on '" + sceneObject().name() +
+            reportContentError("RandomSound on '" + sceneObject().name() +
                                         "', field sounds: no clips");
         reported_ = true;
         return;

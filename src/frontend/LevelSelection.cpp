@@ -22,7 +22,7 @@ void LevelSelection::LockImages() {
             debugLog("level selection: lock image " + std::to_string(i) + " has no marker child");
             continue;
         }
-        marker->sceneObject().setActive(level == unlocked + 1);
+        marker->sceneObject().setActive(level - 1 == unlocked); // unlocked may be INT_MAX
     }
 }
 
@@ -53,7 +53,7 @@ void LevelSelection::PlayGame() {
 }
 
 void LevelSelection::unlockWithReward() {
-    PlayerPrefsManager::setUnlockedLevel(prefs(), PlayerPrefsManager::UnlockedLevel(prefs()) + 1);
+    PlayerPrefsManager::setUnlockedLevel(prefs(), saturatingAdd(PlayerPrefsManager::UnlockedLevel(prefs()), 1));
     LockImages();
     ButtonInteractable();
 }

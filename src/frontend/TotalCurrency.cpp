@@ -30,13 +30,13 @@ void TotalCurrency::UpdateCurrency() {
 }
 
 void TotalCurrency::AddCurrency(int AddingCurrency) {
-    prefs().setInt(PrefKeys::kCoin, prefs().getInt(PrefKeys::kCoin, 0) + AddingCurrency);
+    prefs().setInt(PrefKeys::kCoin, saturatingAdd(prefs().getInt(PrefKeys::kCoin, 0), AddingCurrency));
     UpdateCurrency();
 }
 
 // No floor: a caller that must not overdraw compares first.
 void TotalCurrency::SubtractCurrency(int SubtractingCurrency) {
-    prefs().setInt(PrefKeys::kCoin, prefs().getInt(PrefKeys::kCoin, 0) - SubtractingCurrency);
+    prefs().setInt(PrefKeys::kCoin, saturatingSub(prefs().getInt(PrefKeys::kCoin, 0), SubtractingCurrency));
     UpdateCurrency();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/AdService.h"
 
 #include "platform/Prefs.h"
+#include "platform/Saturating.h"
 
 namespace hr {
 
@@ -9,9 +10,10 @@ bool AdPacer::admit() {
     int before;
     if (store_) {
         before = store_->getInt(AdPacing::kRequestsKey, 0);
-        store_->setInt(AdPacing::kRequestsKey, before + 1);
+        store_->setInt(AdPacing::kRequestsKey, saturatingAdd(before, 1));
     } else {
-        before = requestsWithoutStore_++;
+        before = requestsWithoutStore_;
+        requestsWithoutStore_ = saturatingAdd(requestsWithoutStore_, 1);
     }
     if (before < pacing_.graceRequests) return false;
     if (now_ && lastShown_ && now_() - *lastShown_ < double(pacing_.minIntervalSeconds)) return false;

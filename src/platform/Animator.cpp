@@ -8,8 +8,14 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
+#include "platform/TextEscape.h"
 
 namespace hr {
+
+// Bounds on the work one frame can ask of an animator, whatever content says.
+constexpr float kMinStateLength = 0.001f; // seconds of one pass
+constexpr float kMaxSpeed = 100.0f;       // a state's and an animator's multiplier
+constexpr int kMaxPassesPerStep = 64;     // loop passes whose events fire in one frame
 
 using Json = nlohmann::json;
 
@@ -130,15 +136,20 @@ std::shared_ptr<AnimatorGraph> AnimatorGraph::parse(const Json& j, const std::st
             st.nameHash = Animator::stringToHash(st.name);
             readOptional(sj, "tag", st.tag, ctx);
             readOptional(sj, "length", st.length, ctx);
-            if (!(st.length > 0.0f) || !std::isfinite(st.length)) {
+            // A pass shorter than a millisecond would loop thousands of times a frame.
+            if (!(st.length >= kMinStateLength) || !std::isfinite(st.length)) {
                 LoadContext::Scope sl(ctx, "length");
-                ctx.fail("a state's length must be a positive number of seconds");
+                ctx.fail("a state's length must be a positive number of seconds, at least 0.001");
             }
             readOptional(sj, "loop", st.loop, ctx);
             readOptional(sj, "speed", st.speed, ctx);
             if (st.speed < 0.0f) {
                 LoadContext::Scope sp(ctx, "speed");
                 ctx.fail("a state's speed must not be negative (reverse playback is not supported)");
+            }
+            if (!(st.speed <= kMaxSpeed)) {
+                LoadContext::Scope sp(ctx, "speed");
+                ctx.fail("a state's speed must be at most 100");
             }
             if (sj.contains("speedParameter")) {
                 std::string name;
@@ -637,12 +648,14 @@ float Animator::stepTime(int s, float& t, float dt, std::vector<Pending>* events
     }
     if (events && !st.events.empty()) {
         // A frame longer than many passes (a tiny state, a huge step) fires each event a bounded
-        // number of times rather than stalling the frame.
-        float firstPass = std::floor(before);
-        float lastPass = std::min(std::floor(after), firstPass + 64.0f);
-        for (float k = firstPass; k <= lastPass; k += 1.0f)
+        // number of times rather than stalling the frame. The passes are counted in an int: a
+        // float stops counting at 2^24, where adding one no longer changes it.
+        const float firstPass = std::floor(before);
+        const float span = std::floor(after) - firstPass;
+        const int passes = span < static_cast<float>(kMaxPassesPerStep) ? static_cast<int>(span) : kMaxPassesPerStep;
+        for (int i = 0; i <= passes; ++i)
             for (auto& e : st.events) {
-                float at = k + e.time;
+                float at = firstPass + static_cast<float>(i) + e.time;
                 if (at >= before && at < after) events->push_back({e.function, e.arg});
             }
     }
@@ -688,6 +701,12 @@ void Animator::consumeTriggers(const AnimatorGraph::Transition& tr) {
 
 void Animator::advance(float dt) {
     if (dt <= 0.0f || !bind()) return;
+    if (!(speed <= kMaxSpeed)) { // NaN too
+        if (noted_.insert("speed").second)
+            reportContentError("Animator on '" + sceneObject().name() + "': speed " + shortNumber(speed) +
+                                        " is above 100; the animation stands still");
+        return;
+    }
     std::vector<Pending> events;
 
     // The source state: its time before the step decides exit times.

@@ -17,7 +17,7 @@ public:
     virtual ~AppServices();
 
     static std::string version();
-    // Only http and https addresses without control characters are accepted.
+    // Only http and https addresses with a host, in printable ASCII, are accepted.
     static bool isOpenableUrl(std::string_view url);
     // Hands an accepted address to the system's opener (no shell); refuses others with a log line.
     bool openUrl(std::string_view url);
@@ -31,10 +31,11 @@ public:
     }
     // Headless runs and tests replace the system opener.
     void setOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
+    // Collects openers that have finished, so none lingers as a zombie process (every frame).
+    void reapOpeners();
+    size_t runningOpeners() const { return openers_.size(); }
 
 private:
-    // Collects openers that have finished, so none lingers as a zombie process.
-    void reapOpeners();
 
     Log& log_;
     bool quitRequested_ = false;

@@ -146,14 +146,15 @@ std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::stri
         std::filesystem::path file = resources.resolve(path, ".wav");
         const std::string name = path + ".wav";
         std::vector<uint8_t> bytes;
-        const FileRead read = resources.readFile(file, bytes);
+        std::string why;
+        const FileRead read = resources.readFile(file, bytes, kMaxClipFileBytes, &why);
         if (read == FileRead::Missing) {
             std::string hint;
             if (path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0)
                 hint = " (clip paths leave out the .wav extension)";
             throw LoadError(name + ": file not found in the content folder" + hint);
         }
-        if (read == FileRead::Unreadable) throw LoadError(name + ": cannot be read");
+        if (read == FileRead::Unreadable) throw LoadError(name + ": " + (why.empty() ? "cannot be read" : why));
         return parseWav(bytes, name);
     });
 }

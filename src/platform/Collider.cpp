@@ -143,14 +143,14 @@ void MeshCollider::setMesh(std::vector<glm::vec3> verts, std::vector<int> tris) 
 bool MeshCollider::validate() {
     std::string where = "MeshCollider on '" + sceneObject().name() + "'";
     if (triangles.size() % 3 != 0) {
-        engine().reportContentError(where + ": triangles holds " + std::to_string(triangles.size()) +
+        reportContentError(where + ": triangles holds " + std::to_string(triangles.size()) +
                                     " indices, not a multiple of 3");
         return false;
     }
     for (size_t i = 0; i < triangles.size(); ++i) {
         int v = triangles[i];
         if (v < 0 || static_cast<size_t>(v) >= vertices.size()) {
-            engine().reportContentError(where + ": triangles[" + std::to_string(i) + "] = " + std::to_string(v) +
+            reportContentError(where + ": triangles[" + std::to_string(i) + "] = " + std::to_string(v) +
                                         " is outside the " + std::to_string(vertices.size()) + " vertices");
             return false;
         }
@@ -158,7 +158,7 @@ bool MeshCollider::validate() {
     for (size_t i = 0; i < vertices.size(); ++i) {
         const glm::vec3& p = vertices[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-            engine().reportContentError(where + ": vertices[" + std::to_string(i) + "] is not a finite number");
+            reportContentError(where + ": vertices[" + std::to_string(i) + "] is not a finite number");
             return false;
         }
     }

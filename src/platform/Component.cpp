@@ -51,6 +51,11 @@ void Component::schedule(std::string_view method, float delay) {
     scene().calls().add(*this, std::string(method), clock().gameTicks() + Clock::toTicks(delay));
 }
 
+void Component::reportContentError(const std::string& what) const {
+    const Scene& s = scene();
+    engine().reportContentError((s.index() >= 0 ? "scenes/" + s.name() + ".json" : "scene '" + s.name() + "'") + ": " + what);
+}
+
 std::string_view Component::typeName() const { return type_ ? std::string_view(type_->name) : "Component"; }
 
 } // namespace hr

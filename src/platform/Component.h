@@ -85,6 +85,9 @@ public:
     AppServices& app() const;
     Resources& resources() const;
     void debugLog(std::string_view line) const;
+    // A content mistake found while the game runs, said where it came from: the scene file (or
+    // the scene, for one built in code) first, then `what` ("FadeOut on 'Blink': ...").
+    void reportContentError(const std::string& what) const;
 
     // Timed routines: the body runs at once up to its first wait.
     void startRoutine(Routine routine);

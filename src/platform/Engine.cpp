@@ -5,7 +5,9 @@
 #include "platform/Registry.h"
 #include "platform/Material.h"
 #include "platform/Replay.h"
+#include "platform/Prefs.h"
 #include "platform/Scene.h"
+#include "platform/TextEscape.h"
 
 namespace hr {
 
@@ -67,9 +69,10 @@ Scene& Engine::newScene(std::string name) {
 
 void Engine::reportContentError(const std::string& message) {
     ++contentErrors_;
-    lastContentError_ = message;
-    log_.write("content", message);
-    std::fprintf(stderr, "content error: %s\n", message.c_str());
+    // Messages quote content (object names, paths, script targets): one line, control bytes spelled out.
+    lastContentError_ = oneLine(message);
+    log_.write("content", lastContentError_);
+    std::fprintf(stderr, "content error: %s\n", lastContentError_.c_str());
 }
 
 void Engine::frame(int64_t realFrameTicks) {
@@ -116,6 +119,10 @@ void Engine::frame(int64_t realFrameTicks) {
     scene_->flushDestroyed();
     scenes_.processPending();
     input_.endFrame(clicksTaken);
+    // 10. preference writes that found the store's file locked are tried again, and address
+    // openers that have finished are collected
+    if (prefs_) prefs_->retryPendingWrites();
+    app_.reapOpeners();
 }
 
 } // namespace hr

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/TextEscape.h"
+
 namespace hr {
 
 void Log::write(std::string_view category, std::string_view text) {
@@ -12,7 +14,7 @@ void Log::write(std::string_view category, std::string_view text) {
         if (sink_)
             sink_(lines_.back());
         else
-            std::fprintf(stderr, "[%.*s] %.*s\n", int(category.size()), category.data(), int(text.size()), text.data());
+            std::fprintf(stderr, "[%.*s] %s\n", int(category.size()), category.data(), oneLine(text).c_str());
     }
 }
 

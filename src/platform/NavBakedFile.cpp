@@ -8,6 +8,7 @@
 #include "platform/Engine.h"
 #include "platform/LoadError.h"
 #include "platform/Log.h"
+#include "platform/NavFileCheck.h"
 #include "platform/NavMeshInternal.h"
 #include "platform/NavSurface.h"
 #include "platform/Scene.h"
@@ -88,6 +89,7 @@ bool NavigationSystem::checkBakedData(const std::vector<uint8_t>& bytes, uint64_
                     std::to_string(size) + " bytes";
             return false;
         }
+        if (!checkDetourTileIndices(bytes.data() + at, size, tile() + " at byte " + std::to_string(at), error)) return false;
         rd.pos += size;
     }
     if (shortAt(4, "the obstacle list")) return false;

@@ -44,14 +44,17 @@ bool NavSurface::collect(std::vector<float>& worldVerts, std::vector<int>& tris,
         }
     const glm::mat4 m = transform().localToWorld();
     const int base = static_cast<int>(worldVerts.size() / 3);
+    // The bake turns world coordinates into tile numbers (ints): a point beyond this would cast a
+    // value int cannot hold, and no level is within a thousandth of it.
+    constexpr float kMaxCoordinate = 1.0e6f;
     auto put = [&](glm::vec3 local) {
         glm::vec3 w = glm::vec3(m * glm::vec4(local, 1.0f));
         worldVerts.insert(worldVerts.end(), {w.x, w.y, w.z});
-        return std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z);
+        return std::abs(w.x) <= kMaxCoordinate && std::abs(w.y) <= kMaxCoordinate && std::abs(w.z) <= kMaxCoordinate;
     };
     for (size_t i = 0; i < vertices.size(); ++i)
         if (!put(vertices[i])) {
-            error = "vertices[" + std::to_string(i) + "] is not a finite point in the world";
+            error = "vertices[" + std::to_string(i) + "] is not a finite point within 1000000 m of the world's origin";
             return false;
         }
     for (int t : triangles)
@@ -65,7 +68,7 @@ bool NavSurface::collect(std::vector<float>& worldVerts, std::vector<int>& tris,
             put({center.x - half.x, y, center.z - half.z}) & put({center.x - half.x, y, center.z + half.z}) &
             put({center.x + half.x, y, center.z + half.z}) & put({center.x + half.x, y, center.z - half.z});
         if (!ok) {
-            error = "its box is not finite in the world";
+            error = "its box is not finite or not within 1000000 m of the world's origin";
             return false;
         }
         tris.insert(tris.end(), {b, b + 1, b + 2, b, b + 2, b + 3});

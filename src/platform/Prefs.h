@@ -23,6 +23,9 @@ public:
     virtual void deleteAll() = 0;
     // Every stored key with its value, sorted by key (for reports and tests).
     virtual std::map<std::string, PrefValue> all() = 0;
+    // Once a frame: a store whose last write could not reach its file (another program held it)
+    // tries again now and then. Nothing to do for a store that writes nowhere.
+    virtual void retryPendingWrites() {}
 };
 
 // A store that lives only as long as the process: tests and throwaway runs.

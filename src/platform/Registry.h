@@ -119,13 +119,18 @@ struct FieldCodec<int> {
     static std::string typeName() { return "int"; }
 };
 
+// A number for a float field: beyond float's range (1e39 would become infinity) or not a number
+// at all (a NaN in JSON built in memory) it is refused, so no field starts out infinite.
+inline float readFiniteFloat(const Json& j, LoadContext& c, const char* expected) {
+    if (!j.is_number()) c.fail(expected);
+    const double d = j.get<double>();
+    if (!(std::abs(d) <= double(std::numeric_limits<float>::max()))) c.fail("number out of range for a float: " + j.dump());
+    return static_cast<float>(d);
+}
+
 template <>
 struct FieldCodec<float> {
-    static void read(const Json& j, float& v, LoadContext& c) {
-        if (!j.is_number()) c.fail("expected a number");
-        v = j.get<float>();
-        if (!std::isfinite(v)) c.fail("number out of range for a float: " + j.dump());
-    }
+    static void read(const Json& j, float& v, LoadContext& c) { v = readFiniteFloat(j, c, "expected a number"); }
     // The shortest decimal that reads back as the same float: 0.7f lists as 0.7, not 0.699999988.
     static Json write(float v) {
         char buf[32];
@@ -162,10 +167,8 @@ struct VecCodec {
     using V = glm::vec<N, float, glm::defaultp>;
     static void read(const Json& j, V& v, LoadContext& c) {
         if (!j.is_array() || j.size() != N) c.fail("expected an array of " + std::to_string(N) + " numbers");
-        for (int i = 0; i < N; ++i) {
-            if (!j[i].is_number()) c.fail("expected an array of " + std::to_string(N) + " numbers");
-            v[i] = j[i].get<float>();
-        }
+        for (int i = 0; i < N; ++i)
+            v[i] = readFiniteFloat(j[i], c, ("expected an array of " + std::to_string(N) + " numbers").c_str());
     }
     static Json write(const V& v) {
         Json a = Json::array();

@@ -1,18 +1,49 @@
 #include "platform/Resources.h"
 
 #include "platform/LoadError.h"
+#include "platform/TextEscape.h"
 
 namespace hr {
 
 namespace fs = std::filesystem;
 
-FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes, const FileSource& source) {
+// What may be read at all, before anything is opened: a FIFO or a device would block the open or
+// the read forever, and a file larger than its kind ever is (a sparse one of 64 GB, say) would
+// only exhaust memory. A path the file system does not know is left to the source (a phone's
+// packed assets are not files).
+static FileRead checkReadable(const fs::path& file, size_t maxBytes, std::string* why) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (st.type() == fs::file_type::not_found) return FileRead::Ok;
+    if (ec || st.type() == fs::file_type::directory) return FileRead::Missing;
+    auto refuse = [&](std::string reason) {
+        if (why) *why = std::move(reason);
+        return FileRead::Unreadable;
+    };
+    if (st.type() != fs::file_type::regular) return refuse("is not a regular file");
+    const uintmax_t size = fs::file_size(file, ec);
+    if (ec) return refuse("cannot be read");
+    if (size > maxBytes)
+        return refuse("is " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                      " a file of this kind may have");
+    return FileRead::Ok;
+}
+
+FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes, const FileSource& source, size_t maxBytes,
+                       std::string* why) {
     bytes.clear();
+    if (why) why->clear();
+    if (const FileRead checked = checkReadable(file, maxBytes, why); checked != FileRead::Ok) return checked;
+
     std::unique_ptr<FileReader> in = source.open(file);
     std::error_code ec;
     if (!in || fs::is_directory(file, ec)) return FileRead::Missing;
     const int64_t size = in->size();
     if (size < 0) return FileRead::Unreadable;
+    if (static_cast<uintmax_t>(size) > maxBytes) { // grew since the check
+        if (why) *why = "grew past the size a file of this kind may have while being read";
+        return FileRead::Unreadable;
+    }
     bytes.resize(static_cast<size_t>(size));
     if (size > 0 && in->read(bytes.data(), bytes.size()) != bytes.size()) return FileRead::Unreadable;
     return FileRead::Ok;
@@ -23,9 +54,10 @@ namespace {
 // One content file read whole and parsed; `name` is how messages call it.
 nlohmann::json readJsonFile(const FileSource& source, const fs::path& file, std::string_view name) {
     std::vector<uint8_t> text;
-    switch (readWholeFile(file, text, source)) {
+    std::string why;
+    switch (readWholeFile(file, text, source, kMaxContentFileBytes, &why)) {
     case FileRead::Missing: throw LoadError(std::string(name) + ": file not found in the content folder");
-    case FileRead::Unreadable: throw LoadError(std::string(name) + ": cannot be read");
+    case FileRead::Unreadable: throw LoadError(std::string(name) + ": " + (why.empty() ? "cannot be read" : why));
     case FileRead::Ok: break;
     }
     try {
@@ -56,19 +88,7 @@ fs::path Resources::resolve(std::string_view resourcePath, std::string_view exte
     std::string p(resourcePath);
     auto refuse = [&](const char* why) -> LoadError {
         // Control bytes are spelled out: a NUL would cut the message short, a newline split it.
-        std::string shown;
-        for (const char c : p) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u >= 0x20 && u != 0x7f) {
-                shown += c;
-                continue;
-            }
-            static const char* const kHex = "0123456789abcdef";
-            shown += "\\x";
-            shown += kHex[u >> 4];
-            shown += kHex[u & 15];
-        }
-        return LoadError("resource path '" + shown + "' refused: " + why);
+        return LoadError("resource path '" + oneLine(p) + "' refused: " + why);
     };
     if (p.empty()) throw refuse("empty");
     if (p.find('\0') != std::string::npos) throw refuse("contains a NUL byte");

@@ -17,10 +17,17 @@ namespace hr {
 
 // A content file read whole in one call (a character at a time cost a fifth of a level's load).
 // Missing (or a folder) and unreadable are told apart for the callers' messages. The bytes come
-// through `source` (content reads pass their Resources' source, see Resources::readFile).
+// through `source` (content reads pass their Resources' source, see Resources::readFile). A file
+// that is on the file system is read only when it is a regular file of at most `maxBytes`; for
+// any other refusal `why` (when given) says what it is.
 enum class FileRead { Ok, Missing, Unreadable };
+// JSON content and baked navigation meshes (the largest level is under 300 kB).
+inline constexpr size_t kMaxContentFileBytes = size_t{16} << 20;
+// Sound clips (the longest shipped clip is 350 kB; a minute of 48 kHz stereo is 11 MB).
+inline constexpr size_t kMaxClipFileBytes = size_t{64} << 20;
 FileRead readWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes,
-                       const FileSource& source = PlainFileSource{});
+                       const FileSource& source = PlainFileSource{}, size_t maxBytes = kMaxContentFileBytes,
+                       std::string* why = nullptr);
 
 class Resources {
 public:
@@ -33,8 +40,9 @@ public:
     void setFileSource(std::shared_ptr<const FileSource> source);
     const FileSource& fileSource() const { return *files_; }
     // readWholeFile() through this source, for the asset loaders.
-    FileRead readFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes) const {
-        return readWholeFile(file, bytes, *files_);
+    FileRead readFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes,
+                      size_t maxBytes = kMaxContentFileBytes, std::string* why = nullptr) const {
+        return readWholeFile(file, bytes, *files_, maxBytes, why);
     }
 
     // The file for a resource path such as "Levels/Level3" + ".json". A path that is absolute,

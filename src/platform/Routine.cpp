@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/Clock.h"
+#include "platform/TextEscape.h"
 
 namespace hr {
 
@@ -45,7 +46,7 @@ void RoutineScheduler::runStep(size_t index) {
         try {
             std::rethrow_exception(h.promise().error);
         } catch (const std::exception& ex) {
-            std::fprintf(stderr, "routine stopped by an error: %s\n", ex.what());
+            std::fprintf(stderr, "routine stopped by an error: %s\n", oneLine(ex.what()).c_str());
         } catch (...) {
             std::fprintf(stderr, "routine stopped by an unknown error\n");
         }

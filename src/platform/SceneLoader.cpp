@@ -101,7 +101,10 @@ SceneObject& SceneLoader::buildObject(Scene& scene, const Json& j, Transform* pa
             layer = Layers::nameToLayer(l.get<std::string>());
         else if (l.is_number_integer())
             layer = l.get<int>();
-        if (layer < 0 || layer >= Layers::kCount) ctx.fail("unknown layer " + l.dump());
+        // Only a plain value is quoted back: writing out a list nested thousands deep would recurse
+        // as deep as the loader refuses to.
+        if (layer < 0 || layer >= Layers::kCount)
+            ctx.fail("unknown layer " + (l.is_primitive() ? l.dump() : std::string(l.is_array() ? "(a list)" : "(an object)")));
         o.setLayer(layer);
     }
     if (j.contains("active")) {

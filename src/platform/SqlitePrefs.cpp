@@ -1,10 +1,14 @@
 #include "platform/SqlitePrefs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +18,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "platform/TextEscape.h"
 
 namespace hr {
 
@@ -161,6 +167,20 @@ bool moveAside(const fs::path& path, fs::path& movedTo, std::string& error) {
     return false;
 }
 
+// The advisory lock that keeps a second game off a store: flock on "<name>.lock", released by the
+// kernel when the holder exits however it exits (a killed game leaves no stale lock). -1 and
+// `busy` set: another process holds it; -1 alone: no lock file can be made here (a read-only
+// folder, where no game can write either).
+int takeStoreLock(const fs::path& file, bool& busy) {
+    busy = false;
+    const int fd = ::open(withSuffix(file, ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return -1;
+}
+
 // A file URI for SQLite: every byte outside the unreserved set is percent-encoded.
 std::string fileUri(const fs::path& file, const char* query) {
     static const char* const kHex = "0123456789ABCDEF";
@@ -274,9 +294,13 @@ struct SqlitePrefsOpener {
             return reading;
         }
         if (rc != SQLITE_OK) return fail(rc, error);
-        if (rows.empty() || rows.front() != "ok")
-            return fail(SQLITE_CORRUPT,
-                        "damaged: " + (rows.empty() ? std::string("no check result") : rows.front()));
+        // A row that breaks a CHECK or NOT NULL (a hand edit) is one unreadable entry, which the
+        // load skips and reports; only damage to the file's structure makes the store unusable.
+        std::erase_if(rows, [](const std::string& r) {
+            return r.rfind("CHECK constraint failed in prefs", 0) == 0 || r.rfind("NULL value in prefs.", 0) == 0;
+        });
+        if (rows.empty()) rows.push_back("ok");
+        if (rows.front() != "ok") return fail(SQLITE_CORRUPT, "damaged: " + rows.front());
 
         if ((rc = queryColumn(db, "PRAGMA user_version", rows, error)) != SQLITE_OK) return fail(rc, error);
         const int version = rows.empty() ? 0 : std::atoi(rows.front().c_str());
@@ -326,7 +350,7 @@ struct SqlitePrefsOpener {
             }
         }
 
-        std::unique_ptr<SqlitePrefs> store(new SqlitePrefs(given, report, db, connectionReadOnly));
+        std::unique_ptr<SqlitePrefs> store(new SqlitePrefs(given, report, db, connectionReadOnly, options));
         // From here the store owns db.
         auto storeFail = [&](int code, std::string message) {
             result.failure = classify(code, std::move(message));
@@ -383,8 +407,10 @@ struct SqlitePrefsOpener {
 
 PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReport report,
                                   const SqlitePrefsOptions& options) {
-    auto say = [&](const std::string& line) {
-        if (report) report(line);
+    // SQLite's messages may hold a line break (damage past the first page lists its pages).
+    auto say = [&](std::string line) {
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        if (report) report(oneLine(line));
     };
     auto inMemory = [&](const std::string& why, fs::path movedTo = {}) {
         say(why + "; using in-memory preferences, changes will not be saved");
@@ -401,17 +427,46 @@ PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReport report,
     fs::create_directories(file.parent_path(), ec);
     if (ec) return inMemory("prefs: cannot create the folder for " + name + " (" + ec.message() + ")");
 
-    auto finish = [&](SqlitePrefsOpener::Attempt& opened, PrefsOpenStatus status, fs::path movedTo) {
+    bool lockBusy = false;
+    int lockFd = takeStoreLock(file, lockBusy);
+    struct LockGuard {
+        int& fd;
+        ~LockGuard() {
+            if (fd >= 0) ::close(fd);
+        }
+    } lockGuard{lockFd};
+
+    // At most one line: a newer game's file with unreadable rows says both in it.
+    auto finish = [&](SqlitePrefsOpener::Attempt& opened, PrefsOpenStatus status, fs::path movedTo,
+                      std::string line = {}) {
         if (opened.newerSchema)
-            say("prefs: " + name + " was written by a newer version of the game (schema " +
-                std::to_string(opened.newerSchema) + "); using its values without saving changes");
+            line = "prefs: " + name + " was written by a newer version of the game (schema " +
+                   std::to_string(opened.newerSchema) + "); using its values without saving changes";
         if (opened.skippedRows)
-            say("prefs: " + name + ": ignored " + std::to_string(opened.skippedRows) + " unreadable entr" +
-                (opened.skippedRows == 1 ? "y" : "ies") + " (first: " + opened.firstSkipped + ")");
+            line += (line.empty() ? "prefs: " + name + ": ignored " : "; ignored ") +
+                    std::to_string(opened.skippedRows) + " unreadable entr" + (opened.skippedRows == 1 ? "y" : "ies") +
+                    " (first: " + opened.firstSkipped + ")";
+        if (!line.empty()) say(line);
         if (status == PrefsOpenStatus::Opened && opened.store->readOnly())
             status = PrefsOpenStatus::OpenedReadOnly;
+        opened.store->lockFd_ = std::exchange(lockFd, -1);
         return PrefsOpenResult{std::move(opened.store), status, std::move(movedTo)};
     };
+
+    if (lockBusy) {
+        // Another game has the store: reading it is safe (SQLite isolates the reads), writing back
+        // values computed from this copy would undo what that game saves.
+        const std::string inUse = "prefs: " + name + " is in use by another running game";
+        SqlitePrefsOpener::Attempt shared;
+        shared.failure = checkHeader(file);
+        if (shared.failure.kind == FailureKind::None)
+            shared = SqlitePrefsOpener::attempt(path, file, report, options, true);
+        if (!shared.store) return inMemory(inUse + " and cannot be read (" + shared.failure.reason + ")");
+        // Its writes are refused quietly: this line already says they are not saved.
+        shared.store->reportedFailures_.insert(SQLITE_READONLY);
+        shared.store->readOnly_ = true;
+        return finish(shared, PrefsOpenStatus::OpenedReadOnly, {}, inUse + "; using its values without saving changes");
+    }
 
     SqlitePrefsOpener::Attempt first;
     first.failure = checkHeader(file);
@@ -438,15 +493,30 @@ PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReport report,
     return finish(fresh, PrefsOpenStatus::Recovered, movedTo);
 }
 
-SqlitePrefs::SqlitePrefs(fs::path path, PrefsReport report, sqlite3* db, bool readOnly)
-    : path_(std::move(path)), report_(std::move(report)), db_(db), readOnly_(readOnly) {}
+SqlitePrefs::SqlitePrefs(fs::path path, PrefsReport report, sqlite3* db, bool readOnly,
+                         const SqlitePrefsOptions& options)
+    : path_(std::move(path)), report_(std::move(report)), db_(db), readOnly_(readOnly),
+      closeBusyTimeoutMs_(options.busyTimeoutMs) {
+    sqlite3_busy_timeout(db_, options.writeBusyTimeoutMs);
+}
 
 SqlitePrefs::~SqlitePrefs() {
-    // One last try for changes a failed write left behind; its failure was already reported.
+    // One last try for changes a failed write left behind, waiting as long as opening does for a
+    // program that holds the file (the game is closing: no frame waits); its failure was already
+    // reported.
     report_ = nullptr;
+    sqlite3_busy_timeout(db_, closeBusyTimeoutMs_);
     if (statements_ && !readOnly_) save();
     statements_.reset();
     sqlite3_close_v2(db_);
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+void SqlitePrefs::retryPendingWrites() {
+    if (readOnly_ || !hasPendingWrites()) return;
+    // A file held by another program is asked again a few times a second, not in every frame.
+    if (std::chrono::steady_clock::now() - lastTry_ < std::chrono::milliseconds(200)) return;
+    save();
 }
 
 int SqlitePrefs::getInt(std::string_view key, int defaultValue) {
@@ -519,6 +589,7 @@ void SqlitePrefs::save() {
         return;
     }
     Statements& s = *statements_;
+    lastTry_ = std::chrono::steady_clock::now();
     std::string message;
     auto step = [&](sqlite3_stmt* stmt) {
         int rc = sqlite3_step(stmt);
@@ -572,11 +643,19 @@ void SqlitePrefs::tell(PrefsWrite::Stage stage, bool allKeys, std::string_view k
 
 void SqlitePrefs::reportWriteFailure(int code, const std::string& message) {
     if (!reportedFailures_.insert(code & 0xff).second || !report_) return;
-    report_("prefs: could not save to " + path_.string() + " (" +
+    const int primary = code & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        report_(oneLine("prefs: " + path_.string() + " is locked by another program (" + message +
+                        "); changes are queued and saved as soon as it lets go"));
+        return;
+    }
+    std::string text = readOnlyReason_.empty() ? message : readOnlyReason_;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    report_(oneLine("prefs: could not save to " + path_.string() + " (" + text +
             (readOnlyReason_.empty() ? message : readOnlyReason_) +
             (readOnly_
                  ? "); changes are kept for this session only"
-                 : "); changes are kept for this session and saved with the next change that succeeds"));
+                 : "); changes are kept for this session and saved with the next change that succeeds")));
 }
 
 } // namespace hr

@@ -7,6 +7,7 @@
 // reported once per kind of failure, stays in the cache for the session and is retried with the
 // next write. Floats read back bit-identical, except that any NaN comes back as the quiet NaN.
 // Not thread-safe: use a store from one thread.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,8 +30,11 @@ struct SqlitePrefsOptions {
     // Open the file without write access even when it is writable. Tests use this to make writes
     // really fail, since as root a chmod'ed file stays writable.
     bool readOnly = false;
-    // How long a statement waits for another process holding the file's write lock.
+    // How long opening, and the last save on closing, wait for another program holding the file.
     int busyTimeoutMs = 5000;
+    // How long a write during the game waits for it: a write runs inside a frame. A write that
+    // finds the file locked stays queued and is retried (retryPendingWrites), so nothing is lost.
+    int writeBusyTimeoutMs = 2;
 };
 
 // One step of a write, for logs that must tell which changes reached the file: `Writing` comes
@@ -46,7 +50,8 @@ using PrefsWriteListener = std::function<void(const PrefsWrite&)>;
 
 enum class PrefsOpenStatus {
     Opened,         // the file was opened or created and takes writes
-    OpenedReadOnly, // the file serves its values but cannot take writes (read-only file, newer schema)
+    OpenedReadOnly, // the file serves its values but cannot take writes (read-only file, newer schema,
+                    // or another game holds it)
     Recovered,      // the file was unusable, has been moved aside, and a fresh store was started
     InMemory,       // no file could be used: the store lives for this session only
 };
@@ -65,6 +70,9 @@ class SqlitePrefs : public Prefs {
     // cannot be written beside (a full disk) serves its values read-only; if no file can be used,
     // the result is an in-memory store. Each of those outcomes sends exactly one line to report (a
     // read-only one, like a write-protected file, when its first write fails).
+    // One game per store: the store holds an advisory lock on "<name>.lock" for as long as it is
+    // open; a second store opened on the same file (another game) serves its values read-only and
+    // says so in one line, so it can never write back values computed from a stale copy.
     // The path is used as given: nothing in it is expanded or interpreted.
     static PrefsOpenResult open(const std::filesystem::path& path, PrefsReport report,
                                 const SqlitePrefsOptions& options = {});
@@ -81,6 +89,9 @@ class SqlitePrefs : public Prefs {
     void deleteKey(std::string_view key) override;
     void deleteAll() override;
     std::map<std::string, PrefValue> all() override;
+    void retryPendingWrites() override;
+    // Changes made but not yet in the file (a write found it locked); they are retried.
+    bool hasPendingWrites() const { return !unsaved_.empty() || unsavedDeleteAll_; }
 
     const std::filesystem::path& path() const { return path_; }
     // True when the file cannot take writes; changes then live only in memory.
@@ -89,7 +100,8 @@ class SqlitePrefs : public Prefs {
 
   private:
     struct Statements;
-    SqlitePrefs(std::filesystem::path path, PrefsReport report, sqlite3* db, bool readOnly);
+    SqlitePrefs(std::filesystem::path path, PrefsReport report, sqlite3* db, bool readOnly,
+                const SqlitePrefsOptions& options);
     friend struct SqlitePrefsOpener;
 
     void set(std::string_view key, PrefValue value);
@@ -112,6 +124,10 @@ class SqlitePrefs : public Prefs {
     std::set<std::string, std::less<>> unsaved_;
     bool unsavedDeleteAll_ = false;
     std::set<int> reportedFailures_;
+    int closeBusyTimeoutMs_ = 5000;
+    int lockFd_ = -1; // the "<name>.lock" this store holds, or -1
+    // When a queued write was last tried (a locked file is not asked again every frame).
+    std::chrono::steady_clock::time_point lastTry_{};
 };
 
 } // namespace hr

@@ -7,6 +7,7 @@
 #include "platform/Animator.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
+#include "platform/TextEscape.h"
 #include "platform/Slider.h"
 #include "race/EnemySpwaner.h"
 #include "race/GamePlaySounds.h"
@@ -16,6 +17,9 @@
 #include "rivals/MyEnemy.h"
 
 namespace hr {
+
+// A day: no race lasts longer, and the clock and the results keep exact seconds below it.
+constexpr float kMaxLevelTime = 86400.0f;
 
 void GameManager::reflect(TypeBuilder<GameManager>& t) {
     t.field("totalLevel", &GameManager::totalLevel)
@@ -64,9 +68,14 @@ void GameManager::reflect(TypeBuilder<GameManager>& t) {
 void GameManager::onStart() {
     CurrentHealth = MaxHealth;
     int level = PlayerPrefsManager::CurrentLevel();
-    if (level >= 0 && level < static_cast<int>(leveltime.size()))
-        timeleft = leveltime[level];
-    else
+    if (level >= 0 && level < static_cast<int>(leveltime.size())) {
+        const float limit = leveltime[level];
+        if (limit >= 0.0f && limit <= kMaxLevelTime)
+            timeleft = limit;
+        else
+            reportContentError("GameManager on '" + sceneObject().name() + "': leveltime[" + std::to_string(level) +
+                               "] = " + shortNumber(limit) + " is not a time limit of 0 to 86400 seconds");
+    } else
         debugLog("leveltime has no entry for level " + std::to_string(level));
     if (Healthbar) Healthbar->setFillAmount(MaxHealth);
     if (waterPartical) {

@@ -12,7 +12,7 @@ void LevelController::place(const std::string& path, Transform* spawnPoint) {
     try {
         prefab = resources().loadTemplate(path);
     } catch (const LoadError& e) {
-        engine().reportContentError(e.what());
+        reportContentError("LevelController on '" + sceneObject().name() + "': " + e.what());
         return;
     }
     glm::vec3 pos = spawnPoint ? spawnPoint->position() : glm::vec3(0.0f);

@@ -2,6 +2,7 @@
 // Everything the game remembers between runs, by key, and the current level index held in memory.
 #include "platform/AppState.h"
 #include "platform/Prefs.h"
+#include "platform/Saturating.h"
 
 namespace hr {
 
@@ -25,7 +26,7 @@ public:
 
     static int CoinPrefGet(Prefs& prefs) { return prefs.getInt(PrefKeys::kCoin, 0); }
     // Adds to the balance (a negative amount lowers it, with no floor).
-    static void CoinPrefSet(Prefs& prefs, int coin) { prefs.setInt(PrefKeys::kCoin, CoinPrefGet(prefs) + coin); }
+    static void CoinPrefSet(Prefs& prefs, int coin) { prefs.setInt(PrefKeys::kCoin, saturatingAdd(CoinPrefGet(prefs), coin)); }
 
     static int UnlockedLevel(Prefs& prefs) { return prefs.getInt(PrefKeys::kUnlockedLevel, 0); }
     // Overwrites: a smaller value lowers the unlock (the level selection's reward relies on it).

@@ -44,7 +44,7 @@ void PlayerSpwaner::InstiateHorse() {
     try {
         horse = resources().loadTemplate("Horse/MyHorse" + std::to_string(current_Player));
     } catch (const LoadError& e) {
-        engine().reportContentError(e.what());
+        reportContentError("PlayerSpwaner on '" + sceneObject().name() + "', current_Player " + std::to_string(current_Player) + ": " + e.what());
     }
     player.reset(scene().instantiate(horse, transform().position(), transform().rotation()));
     if (gm && player) gm->horseController.reset(player->getComponent<MyBaseController>());

@@ -16,7 +16,7 @@ namespace hr {
 class GameSession {
 public:
     // `usePersistentDefault`: without --prefs, open the player's store (the game) or a fresh
-    // in-memory one (headless races, which must never touch a player's progress).
+    // in-memory one (headless races and runs, which must never touch a player's progress).
     // `ads`: the front end's own advertising service (the desktop's card); without one the session
     // runs its scripted service, paced as the game paces interstitials.
     GameSession(const Options& options, bool usePersistentDefault, AdService* ads = nullptr);

@@ -8,6 +8,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Scene.h"
+#include "platform/TextEscape.h"
 #include "platform/Slider.h"
 
 namespace hr {
@@ -137,7 +138,7 @@ std::unique_ptr<InputScript> InputScript::loadOrReport(const std::string& path) 
     try {
         return std::make_unique<InputScript>(load(path));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
+        std::fprintf(stderr, "error: %s\n", oneLine(e.what()).c_str());
         return nullptr;
     }
 }

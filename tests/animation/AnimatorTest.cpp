@@ -194,6 +194,27 @@ TEST_F(AnimatorTest, LoopEventsFireOncePerPassOnEveryReceiver) {
     EXPECT_EQ(counter->steps, 16);
 }
 
+// Past 2^24 passes a float counter no longer moves by one: the frame must still end, with a
+// bounded number of events, and an animator sped up beyond reason stands still with one error.
+TEST_F(AnimatorTest, WorkPerFrameStaysBoundedWhateverTheTimeAndSpeed) {
+    anim->setBool("Go", true);
+    anim->play("Run", 0, 16777216.0f);
+    anim->setFloat("Rate", 1000.0f); // about 33 passes a frame
+    w.frames(2);
+    EXPECT_GT(counter->steps, 0);
+    EXPECT_LE(counter->steps, 2 * 2 * 65);
+
+    counter->steps = 0;
+    anim->play("Run", 0, 0.0f);
+    anim->setFloat("Rate", 1.0f);
+    anim->speed = 1e30f;
+    w.frames(10);
+    EXPECT_EQ(counter->steps, 0);
+    EXPECT_EQ(w.engine->contentErrors(), 1);
+    EXPECT_NE(w.engine->lastContentError().find("Animator on 'Horse': speed"), std::string::npos)
+        << w.engine->lastContentError();
+}
+
 TEST_F(AnimatorTest, EventWithoutReceiverIsLoggedOnce) {
     auto& bare = w.scene().createObject("Bare");
     auto* a = bare.addComponent<Animator>();
@@ -265,6 +286,8 @@ TEST(AnimatorGraphFile, MistakesNameTheFileAndThePlace) {
         {R"({"states": []})", "/states", "at least one state"},
         {R"({"states": [{"name": "A", "lenght": 1}]})", "/states/0/lenght", "unknown key"},
         {R"({"states": [{"name": "A", "length": 0}]})", "/states/0/length", "positive"},
+        {R"({"states": [{"name": "A", "length": 1e-30, "loop": true}]})", "/states/0/length", "at least 0.001"},
+        {R"({"states": [{"name": "A", "speed": 1e30, "loop": true}]})", "/states/0/speed", "at most 100"},
         {R"({"states": [{"name": "A", "events": [{"time": 1.5, "function": "F"}]}]})",
          "/states/0/events/0/time", "normalized"},
         {R"({"parameters": [{"name": "P", "type": "double"}], "states": [{"name": "A"}]})",

@@ -131,6 +131,10 @@ TEST(Executable, ExitCodesFollowTheContract) {
     EXPECT_EQ(test::runGame("race --help 2>&1", out), 0);
     EXPECT_NE(out.find("usage: horserace race"), std::string::npos);
     EXPECT_EQ(test::runGame("race --level banana 2>&1", out), 2);
+    // NaN passes any range check written as "below or above": it must be refused all the same.
+    for (const char* arg : {"race --max-seconds nan", "race --max-seconds -nan", "run --until nan", "run --until NAN",
+                            "race --max-seconds inf", "run --until 1e400"})
+        EXPECT_EQ(test::runGame(std::string(arg) + " 2>&1", out), 2) << arg << ": " << out;
     EXPECT_EQ(test::runGame("race --script /nonexistent/script.json 2>&1", out), 1);
     EXPECT_NE(out.find("/nonexistent/script.json: cannot read the script"), std::string::npos);
     EXPECT_EQ(test::runGame("race --content /nonexistent-content 2>&1", out), 1);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "../../fuzz/Harness.h"
+#include "fuzzregress/ReaderTable.h"
 #include "support/TempDir.h"
 
 namespace hr::fuzz {
@@ -121,6 +122,13 @@ TEST(HostileScene, AbsurdNestingIsRefusedAtItsPlace) {
     std::string place = kSceneFile + ": /objects/0";
     for (int i = 0; i < 100; ++i) place += "/children/0";
     EXPECT_EQ(o.error.rfind(place + ": objects nest deeper than 100 levels", 0), 0u) << o.error.substr(0, 200);
+
+    // The error text about a value nested as deep must not recurse through it either.
+    Json layer = Json::array();
+    for (int i = 0; i < 50000; ++i) layer = Json::array({std::move(layer)});
+    Outcome deepLayer = loadAsScene(Json{{"objects", Json::array({Json{{"layer", std::move(layer)}}})}});
+    ASSERT_FALSE(deepLayer.built);
+    EXPECT_EQ(deepLayer.error, kSceneFile + ": /objects/0/layer: unknown layer (a list)");
 }
 
 // A file that fails half-way leaves nothing behind in the scene it was built into: neither the
@@ -229,6 +237,10 @@ TEST(FuzzFindings, EverySavedInputReplaysCleanly) {
         if (f.filename().string().rfind("script_", 0) == 0) {
             Outcome o = parseScript(bytes);
             EXPECT_TRUE(o.built || scriptErrorNamesPlace(o.error)) << o.error;
+            continue;
+        }
+        if (const Reader* r = readerFor(f.filename().string())) {
+            EXPECT_EQ(r->read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "");
             continue;
         }
         Json j = Json::parse(bytes, nullptr, false);

@@ -104,6 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                            {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1});
                    },
                    "NavSurface on 'Odd': triangles holds 2 indices, not a multiple of 3", true},
+        // Finite, but its tile number would not fit an int.
+        BadContent{"VertexFarOutside",
+                   [](NavWorld& nw) {
+                       nw.track();
+                       nw.scene().createObject("Far").addComponent<NavSurface>()->setTriangles(
+                           {{0, 0, 0}, {1e30f, 0, 0}, {0, 0, 1}}, {0, 1, 2});
+                   },
+                   "NavSurface on 'Far': vertices[1] is not a finite point within 1000000 m", true},
         BadContent{"NegativeCellSize",
                    [](NavWorld& nw) {
                        nw.track();

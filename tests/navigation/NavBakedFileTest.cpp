@@ -6,7 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <recastnavigation/DetourNavMesh.h>
+#include <cstddef>
+#include <cstring>
 
 #include "navigation/NavWorld.h"
 
@@ -124,6 +129,30 @@ TEST_F(BakedFileFixture, DamagedFileIsOneErrorNamingItThenABake) {
     };
     auto longer = bytes;
     longer.insert(longer.end(), {1, 2, 3});
+    // The checksum guards against accidents, not against a file made to pass it: with the checksum
+    // recomputed, a tile whose indices point outside it is still refused before Detour sees it.
+    constexpr size_t kTile = 24 + 28 + 12; // file header, mesh header, the first tile's own header
+    dtMeshHeader h;
+    std::memcpy(&h, bytes.data() + kTile, sizeof h);
+    ASSERT_GT(h.polyCount, 1);
+    ASSERT_GT(h.bvNodeCount, 0);
+    auto align = [](size_t n) { return (n + 3) & ~size_t(3); };
+    const size_t polys = kTile + align(sizeof h) + align(size_t(h.vertCount) * 12);
+    const size_t details = polys + align(size_t(h.polyCount) * sizeof(dtPoly)) + align(size_t(h.maxLinkCount) * sizeof(dtLink));
+    const size_t bvNodes = details + align(size_t(h.detailMeshCount) * sizeof(dtPolyDetail)) +
+                           align(size_t(h.detailVertCount) * 12) + align(size_t(h.detailTriCount) * 4);
+    auto patched = [&](size_t at, const void* v, size_t n) {
+        auto b = bytes;
+        std::memcpy(b.data() + at, v, n);
+        uint64_t hash = 1469598103934665603ull; // the file's FNV-1a over everything after its header
+        for (size_t i = 24; i < b.size(); ++i) hash = (hash ^ b[i]) * 1099511628211ull;
+        std::memcpy(b.data() + 16, &hash, 8);
+        return b;
+    };
+    const uint16_t farVertex = static_cast<uint16_t>(h.vertCount + 100), farNeighbour = 0x7000;
+    const uint8_t sevenVerts = 7;
+    const uint32_t farDetail = 1u << 30;
+    const int farLeaf = h.polyCount + 5;
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
@@ -139,6 +168,14 @@ TEST_F(BakedFileFixture, DamagedFileIsOneErrorNamingItThenABake) {
         {"changed byte", flip(24 + 28 + 12 + 150), "its checksum does not match"},
         {"tile size", put32(24 + 28 + 8, 40), "tile 1 of "},
         {"tile slots", put32(24 + 16, 3), "its mesh header at byte 24 is not valid"},
+        {"vertex index", patched(polys + offsetof(dtPoly, verts) + 2, &farVertex, 2),
+         "at byte 64: polygon 0 names vertex " + std::to_string(farVertex)},
+        {"neighbour index", patched(polys + sizeof(dtPoly) + offsetof(dtPoly, neis), &farNeighbour, 2),
+         "polygon 1 names neighbour"},
+        {"vertex count", patched(polys + offsetof(dtPoly, vertCount), &sevenVerts, 1), "polygon 0 has 7 vertices"},
+        {"detail mesh", patched(details + offsetof(dtPolyDetail, triBase), &farDetail, 4),
+         "the detail mesh of polygon 0 lies outside"},
+        {"bounding-volume leaf", patched(bvNodes + offsetof(dtBVNode, i), &farLeaf, 4), "bounding-volume node 0"},
     };
     for (auto& c : cases) {
         write(c.file);
@@ -154,6 +191,18 @@ TEST_F(BakedFileFixture, DamagedFileIsOneErrorNamingItThenABake) {
         EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
         EXPECT_NE(m.find("the mesh is baked here instead"), std::string::npos) << c.what << ": " << m;
     }
+}
+
+// A FIFO in the mesh's place would block the read forever: only regular files are read.
+TEST_F(BakedFileFixture, AFileThatIsNotRegularIsRefusedWithoutBlocking) {
+    fs::remove(root / "Levels" / "Track.nav");
+    ASSERT_EQ(::mkfifo((root / "Levels" / "Track.nav").c_str(), 0600), 0);
+    TestWorld w(root.string());
+    build(w);
+    auto& nav = w.scene().system<NavigationSystem>();
+    ASSERT_TRUE(nav.bake());
+    EXPECT_EQ(nav.recastBakeCount(), 1);
+    EXPECT_EQ(w.engine->lastContentError().rfind("Levels/Track.nav: ", 0), 0u) << w.engine->lastContentError();
 }
 
 TEST_F(BakedFileFixture, PathOutsideTheContentFolderIsRefused) {

@@ -12,9 +12,15 @@
 #include <csignal>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <set>
+#include <thread>
+
+#include "platform/AdService.h"
+#include "platform/Engine.h"
+#include "platform/Registry.h"
 
 #include "support/TempDir.h"
 
@@ -359,6 +365,56 @@ TEST_F(PrefsFile, UnreadableEntriesAreSkippedWithOneReport) {
     EXPECT_THAT(reports[0], HasSubstr("prefs: " + file.string() + ": ignored 3 unreadable entries"));
 }
 
+// Whatever is wrong, the player hears about it in exactly one line (no line break from SQLite's
+// own message inside it), and a row that breaks the table's checks costs that row, not the store.
+TEST_F(PrefsFile, EveryOddStoreIsOneLineAndKeepsEveryReadableRow) {
+    const char* kBadRow = "PRAGMA ignore_check_constraints = 1; INSERT INTO prefs VALUES ('bad', 'int', 'text');";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        PrefsOpenStatus status;
+        std::vector<std::string> phrases;
+        bool keepsCoins;
+    } cases[] = {
+        {"a row that breaks a CHECK", [&] { execSql(file, kBadRow); }, PrefsOpenStatus::Opened,
+         {": ignored 1 unreadable entry (first: key 'bad' of kind 'int' holds text)"}, true},
+        {"a newer schema with an unreadable row",
+         [&] { execSql(file, std::string(kBadRow) + "PRAGMA user_version = 2;"); }, PrefsOpenStatus::OpenedReadOnly,
+         {"written by a newer version of the game (schema 2)", "; ignored 1 unreadable entry"}, true},
+        {"damage inside a page past the first",
+         [&] {
+             makeStoreWithManyKeys(file);
+             std::string bytes = readBytes(file);
+             ASSERT_GT(bytes.size(), 4u * 4096u);
+             for (size_t i = 2 * 4096 + 8; i < 2 * 4096 + 200; ++i) bytes[i] = static_cast<char>(0xa5);
+             writeBytes(file, bytes);
+         },
+         PrefsOpenStatus::Recovered, {"is not a readable preference store (damaged: "}, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        reports.clear();
+        {
+            auto fresh = open();
+            fresh.prefs->setInt("coin", 300);
+        }
+        if (!c.keepsCoins) fs::remove(file);
+        c.make();
+        reports.clear();
+        auto opened = open();
+        EXPECT_EQ(opened.status, c.status);
+        ASSERT_EQ(reports.size(), 1u);
+        for (char ch : reports[0]) EXPECT_GE(static_cast<unsigned char>(ch), 0x20u) << reports[0];
+        for (auto& phrase : c.phrases) EXPECT_THAT(reports[0], HasSubstr(phrase));
+        if (c.keepsCoins) {
+            EXPECT_EQ(opened.prefs->getInt("coin"), 300);
+        }
+        opened.prefs.reset();
+        for (int n = 1; n < 3; ++n) fs::remove(withSuffix(file, ".broken-" + std::to_string(n)));
+    }
+}
+
 // The failure is real: SQLite refuses the write on a connection opened read-only. What is forced is
 // only the read-only open, since as root a chmod'ed file would still open for writing.
 TEST_F(PrefsFile, ReadOnlyFileServesItsValuesAndKeepsChangesForTheSession) {
@@ -418,7 +474,7 @@ TEST_F(PrefsFile, WriteProtectedFileOpensReadOnly) {
 
 // Another process holding the write lock makes writes fail for real (SQLITE_BUSY after the timeout).
 TEST_F(PrefsFile, LockedFileKeepsChangesAndSavesThemWithTheNextWrite) {
-    auto opened = open({.busyTimeoutMs = 20});
+    auto opened = open({.busyTimeoutMs = 20, .writeBusyTimeoutMs = 20});
     Prefs& prefs = *opened.prefs;
     prefs.setInt("before", 1);
 
@@ -429,7 +485,7 @@ TEST_F(PrefsFile, LockedFileKeepsChangesAndSavesThemWithTheNextWrite) {
     prefs.setFloat("volume", 0.5f);
     prefs.deleteKey("before");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_THAT(reports[0], HasSubstr("prefs: could not save to " + file.string() + " (database is locked)"));
+    EXPECT_THAT(reports[0], HasSubstr("prefs: " + file.string() + " is locked by another program (database is locked)"));
     EXPECT_EQ(prefs.getInt("laps"), 5);
     EXPECT_EQ(storedKeys(file), std::set<std::string>{"before"});
 
@@ -437,6 +493,69 @@ TEST_F(PrefsFile, LockedFileKeepsChangesAndSavesThemWithTheNextWrite) {
     sqlite3_close(other);
     prefs.setInt("after", 2);
     EXPECT_EQ(storedKeys(file), (std::set<std::string>{"after", "laps", "volume"}));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+// A write runs inside a frame: a file held by another program (a backup, an editor) must not stall
+// the game for SQLite's usual timeout, and the change must still reach the file once it is free,
+// retried by the frames that follow without any further change.
+TEST_F(PrefsFile, AWriteToALockedFileNeitherStallsTheFrameNorIsLost) {
+    auto opened = open(); // the game's own timeouts
+    auto* store = dynamic_cast<SqlitePrefs*>(opened.prefs.get());
+    ASSERT_NE(store, nullptr);
+    std::vector<std::string> saved;
+    store->setWriteListener([&](const PrefsWrite& w) {
+        if (w.stage == PrefsWrite::Stage::Saved) saved.emplace_back(w.key);
+    });
+    Registry registry;
+    ScriptedAdService ads;
+    Engine engine(EngineServices{&registry, store, &ads, HR_SOURCE_CONTENT_DIR, 1});
+    engine.newScene("Frames");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto start = std::chrono::steady_clock::now();
+    store->setInt("coin", 150); // the win's coins
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(500)) << "the frame waited for the lock";
+    EXPECT_TRUE(store->hasPendingWrites());
+    engine.frameSeconds(1.0 / 60.0);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_THAT(reports[0], HasSubstr("changes are queued and saved as soon as it lets go"));
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    for (int i = 0; i < 100 && store->hasPendingWrites(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        engine.frameSeconds(1.0 / 60.0);
+    }
+    EXPECT_FALSE(store->hasPendingWrites());
+    EXPECT_EQ(storedKeys(file), std::set<std::string>{"coin"});
+    EXPECT_EQ(saved, std::vector<std::string>{"coin"});
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+// One game per store: a second store on the same file (another game) serves the values without
+// ever writing, says so in one line, and the first keeps saving.
+TEST_F(PrefsFile, ASecondStoreOnTheSameFileServesItsValuesWithoutWriting) {
+    auto first = open();
+    first.prefs->setInt("coin", 100);
+    auto second = open();
+    EXPECT_EQ(second.status, PrefsOpenStatus::OpenedReadOnly);
+    EXPECT_EQ(second.prefs->getInt("coin"), 100);
+    second.prefs->setInt("coin", 5);
+    second.prefs->setInt("stale", 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "prefs: " + file.string() + " is in use by another running game; using its values without saving changes");
+    first.prefs->setInt("coin", 250);
+    second.prefs.reset(); // closing must not write its copy back either
+    EXPECT_EQ(storedKeys(file), std::set<std::string>{"coin"});
+    EXPECT_EQ(queryColumn(file, "SELECT value FROM prefs WHERE key = 'coin'"), std::set<std::string>{"250"});
+    first.prefs.reset();
+    // Once the first has closed, the file is free again.
+    auto third = open();
+    EXPECT_EQ(third.status, PrefsOpenStatus::Opened);
     EXPECT_EQ(reports.size(), 1u);
 }
 

@@ -294,6 +294,57 @@ TEST(SaveLog, ConfirmsOnlyWhatACommitCarried) {
     opened.prefs.reset();
 }
 
+// Two games on one store: the second must not write back values computed from the copy it read
+// at start, or the first game's confirmed saves are undone. It is refused with one line, and the
+// store ends with what the first game's log allows.
+TEST(OneGamePerStore, ASecondGameCannotUndoWhatTheFirstSaved) {
+    const fs::path dir = fs::temp_directory_path() / ("hr-twogames-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path store = dir / "prefs.sqlite";
+    Ledger ledger;
+    std::vector<std::string> lines;
+    test::RunningGame first({.args = {"churn", "--prefs", store.string(), "--steps", "0", "--seed", "11", "--log", "prefs"}});
+    ASSERT_TRUE(first.started());
+    auto readSaves = [&](int count) {
+        for (int saves = 0; saves < count;) {
+            auto line = first.nextLine(std::chrono::seconds(10));
+            ASSERT_TRUE(line) << "the first game stopped writing";
+            if (line->rfind("[prefs] saved ", 0) == 0) ++saves;
+            lines.push_back(*line);
+        }
+    };
+    readSaves(200);
+    const test::ChildResult second = test::runGame(
+        {.args = {"churn", "--prefs", store.string(), "--steps", "300", "--seed", "12", "--log", "prefs"}});
+    readSaves(50);
+    for (auto& line : first.killAndDrain()) lines.push_back(std::move(line));
+    first.wait();
+
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    std::vector<std::string> storeLines;
+    for (const std::string& l : test::splitLines(second.err)) {
+        if (l.rfind("prefs: ", 0) == 0) storeLines.push_back(l);
+        EXPECT_NE(l.rfind("[prefs] saved ", 0), 0u) << "the second game saved: " << l;
+    }
+    EXPECT_EQ(storeLines, std::vector<std::string>{"prefs: " + store.string() +
+                                                   " is in use by another running game; using its values without saving changes"});
+    for (const std::string& line : lines) {
+        std::string why;
+        ASSERT_TRUE(ledger.take(line, why)) << why << ": " << line;
+    }
+    auto opened = SqlitePrefs::open(store, nullptr);
+    const auto stored = opened.prefs->all();
+    std::vector<std::string> names = ledger.names();
+    for (const auto& [name, value] : stored) names.push_back(name);
+    for (const std::string& name : names) {
+        const auto it = stored.find(name);
+        EXPECT_EQ(ledger.check(name, it == stored.end() ? Value() : Value(it->second)), "") << name;
+    }
+    opened.prefs.reset();
+    fs::remove_all(dir);
+}
+
 TEST(SaveLog, ChurnRefusesToRunWithoutAStoreOfItsOwn) {
     const test::ChildResult bare = test::runGame({.args = {"churn", "--steps", "5"}});
     EXPECT_EQ(bare.exitCode, 2);

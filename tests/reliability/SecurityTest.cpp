@@ -20,11 +20,13 @@
 #include "platform/SqlitePrefs.h"
 #include "reliability/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/TestWorld.h"
 
 namespace hr {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TempDir;
 
 std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,7 +41,6 @@ std::set<std::string> listTree(const fs::path& root) {
     return out;
 }
 
-using test::TempDir;
 
 // --- Web addresses ---
 
@@ -73,6 +74,24 @@ TEST(WebAddress, OnlyHttpAndHttpsReachTheOpenerAndTheyArriveUnchanged) {
         "--help",
         std::string("https://example.org/\0nul", 24),
         "https://example.org/\x7f",
+        // no host
+        "http://?x",
+        "http://#top",
+        "https://@/path",
+        "https://user@",
+        "http://:8080/",
+        // characters that show as nothing or break the line, and malformed UTF-8
+        "https://example.org/a\u00a0b",
+        "https://example.org/\u2028rm",
+        "https://example.org/\u2029",
+        "https://exam\u200bple.org",
+        "https://example.org/\u202egro",
+        "https://example.org/\u3000",
+        "https://example.org/\ufeff",
+        "https://example.org/\u0085",
+        "https://example.org/\xc2",
+        "https://example.org/\xc0\xaf",
+        "https://example.org/\xff",
     };
     const std::string accepted[] = {
         "https://example.org",
@@ -81,6 +100,8 @@ TEST(WebAddress, OnlyHttpAndHttpsReachTheOpenerAndTheyArriveUnchanged) {
         "Http://example.org",
         "https://example.org/a;b$(c)`d`|e&f>g<h'i\"j\\k",
         "https://пример.рф/страница",
+        "https://user@example.org:8443/",
+        "http://[::1]:8080/",
     };
     Log log;
     AppServices app(log);
@@ -126,27 +147,33 @@ int zombieChildren() {
     return count;
 }
 
+// A shell script named xdg-open first on PATH while it lives (PATH comes back afterwards).
+struct StandInOpener {
+    std::string savedPath;
+    StandInOpener(const fs::path& dir, const std::string& body) {
+        const fs::path bin = dir / "bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << body;
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        const char* oldPath = std::getenv("PATH");
+        savedPath = oldPath ? oldPath : "";
+        setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
+    }
+    ~StandInOpener() { setenv("PATH", savedPath.c_str(), 1); }
+};
+
 TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     TempDir dir("opener");
-    const fs::path bin = dir.path() / "bin";
-    fs::create_directories(bin);
     const fs::path argsFile = dir.path() / "args";
-    {
-        std::ofstream script(bin / "xdg-open");
-        script << "#!/bin/sh\n"
-                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-               << (dir.path() / "args.tmp").string() << "'\nmv '" << (dir.path() / "args.tmp").string() << "' '"
-               << argsFile.string() << "'\n";
-    }
-    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    const char* oldPath = std::getenv("PATH");
-    const std::string savedPath = oldPath ? oldPath : "";
-    setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
+    auto opener = std::make_unique<StandInOpener>(
+        dir.path(), "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (dir.path() / "args.tmp").string() +
+                        "'\nmv '" + (dir.path() / "args.tmp").string() + "' '" + argsFile.string() + "'\n");
     const fs::path cwd = fs::current_path();
     fs::current_path(dir.path());
 
-    Log log;
-    auto app = std::make_unique<AppServices>(log);
+    test::TestWorld world;
+    Log& log = world.engine->log();
+    AppServices* app = &world.engine->app();
     const std::string url =
         "https://example.org/x;touch${IFS}pwned1&&touch${IFS}pwned2|$(touch${IFS}pwned3)`touch${IFS}pwned4`";
     const bool started = app->openUrl(url);
@@ -154,17 +181,37 @@ TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     fs::current_path(cwd);
-    setenv("PATH", savedPath.c_str(), 1);
+    opener.reset();
     ASSERT_TRUE(started) << (log.lines().empty() ? "" : log.lines().back().text);
     ASSERT_TRUE(fs::exists(argsFile)) << "the stand-in opener never ran";
     EXPECT_EQ(readBytes(argsFile), url + "\n");
     for (const char* marker : {"pwned1", "pwned2", "pwned3", "pwned4"})
         EXPECT_FALSE(fs::exists(dir.path() / marker)) << marker;
 
-    // Once the opener has finished it is collected, not left as a zombie until the game exits.
+    // Once the opener has finished, the next frame collects it: it is not left as a zombie until
+    // the next address or the end of the game.
     for (int i = 0; i < 500 && zombieChildren() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    app.reset();
+    ASSERT_EQ(app->runningOpeners(), 1u);
+    world.frames(1);
     EXPECT_EQ(zombieChildren(), 0);
+    EXPECT_EQ(app->runningOpeners(), 0u);
+}
+
+// A headless run (a test machine may have a browser) notes the address content opens and starts
+// nothing: a stand-in xdg-open first on PATH would leave a marker.
+TEST(WebAddress, AHeadlessRunNotesAddressesAndOpensNothing) {
+    TempDir dir("headless-opener");
+    const fs::path marker = dir.path() / "opened";
+    StandInOpener opener(dir.path(), "printf '%s' \"$1\" > '" + marker.string() + "'\n");
+    std::ofstream(dir.path() / "rate.json") << R"({"actions": [
+      {"wait_for": "Canvas/Notice/OkButton", "after": 1.0, "click": "Canvas/Notice/OkButton"},
+      {"wait_for": "Canvas/MainPanel/RateUsButton", "after": 1.0, "click": "Canvas/MainPanel/RateUsButton"}]})";
+    const test::ChildResult r = test::runGame(
+        {.args = {"run", "--script", (dir.path() / "rate.json").string(), "--until", "12", "--log", "app"}});
+    ASSERT_EQ(r.exitCode, 0) << r.failure << r.err;
+    EXPECT_NE(r.err.find("address not opened in a headless run: https://"), std::string::npos) << r.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // an opener that was started would be done
+    EXPECT_FALSE(fs::exists(marker)) << "xdg-open was started with " << readBytes(marker);
 }
 
 // --- Resource paths ---
@@ -245,7 +292,8 @@ TEST(ResourcePath, EveryWayOutOfTheContentFolderIsRefused) {
 // --- The --prefs path ---
 
 // Each name is given to the real game as typed, from a folder of its own. The folder afterwards holds
-// exactly that file (the store, closed cleanly) and nothing that a shell or a URI parser would make.
+// exactly that file (the store, closed cleanly) and its lock file, and nothing that a shell or a URI
+// parser would make.
 TEST(PrefsPath, IsUsedAsAFileNameAndNeverInterpreted) {
     struct Case {
         std::string option;
@@ -278,7 +326,9 @@ TEST(PrefsPath, IsUsedAsAFileNameAndNeverInterpreted) {
         ASSERT_EQ(run.failure, "");
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "") << "the store should open quietly";
-        EXPECT_EQ(listTree(cwd), c.tree);
+        std::set<std::string> tree = c.tree;
+        tree.insert(c.option + ".lock");
+        EXPECT_EQ(listTree(cwd), tree);
         EXPECT_FALSE(fs::exists(cwd / "executed"));
         EXPECT_FALSE(fs::exists(cwd / "prefs.sqlite")) << "read as a URI";
         // It is a real store, holding what the session saved.

@@ -1,0 +1,178 @@
+#pragma once
+// What the fuzzers of the game's other readers of outside bytes do with one input: the preference
+// store file, keybindings.json, animator graphs, baked navigation meshes and sound clips. Each
+// returns what went wrong (empty when the reader behaved), so the fuzzer aborts on it and the
+// regression tests in tests/fuzzregress/ replay a saved input exactly as the fuzzer ran it.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "desktop/InputBindings.h"
+#include "platform/Animator.h"
+#include "platform/AudioClip.h"
+#include "platform/NavAgent.h"
+#include "platform/NavMesh.h"
+#include "platform/NavSurface.h"
+#include "platform/SqlitePrefs.h"
+
+namespace hr::fuzz {
+
+inline const std::string kBindingsFile = "keybindings.json";
+inline const std::string kGraphFile = "animators/Fuzz.json";
+inline const std::string kClipFile = "sounds/fuzz.wav";
+
+// A report or error that must stay one line of text.
+inline bool oneLineOfText(const std::string& s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+
+inline std::string fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The bytes as the store file: it opens (or is moved aside byte for byte), says at most one line,
+// serves and takes values, and reopens.
+inline std::string readPrefsStore(const uint8_t* data, size_t size) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("hr-fuzz-prefs-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    const fs::path file = dir / "prefs.sqlite";
+    const std::string original(reinterpret_cast<const char*>(data), size);
+    { std::ofstream(file, std::ios::binary) << original; }
+    std::string problem;
+    {
+        std::vector<std::string> reports;
+        auto opened = SqlitePrefs::open(file, [&](const std::string& l) { reports.push_back(l); });
+        if (reports.size() > 1) problem = "more than one line: " + reports[0] + " / " + reports[1];
+        for (auto& r : reports)
+            if (!oneLineOfText(r)) problem = "a report that is not one line: " + r;
+        if (opened.status == PrefsOpenStatus::Recovered && fileBytes(opened.movedTo) != original)
+            problem = "the file moved aside is not the file that was there";
+        const bool writable = opened.status == PrefsOpenStatus::Opened || opened.status == PrefsOpenStatus::Recovered;
+        (void)opened.prefs->all();
+        opened.prefs->setInt("coin", 123);
+        if (opened.prefs->getInt("coin") != 123) problem = "a value set is not served";
+        opened.prefs.reset();
+        if (problem.empty() && writable) {
+            reports.clear();
+            auto again = SqlitePrefs::open(file, [&](const std::string& l) { reports.push_back(l); });
+            if (again.prefs->getInt("coin") != 123) problem = "a saved value is gone after reopening";
+            if (reports.size() > 1) problem = "more than one line on reopening: " + reports[0];
+        }
+    }
+    fs::remove_all(dir, ec);
+    return problem;
+}
+
+// The bytes as keybindings.json: parsed, or refused with one line naming the file and the place.
+inline std::string readKeyBindings(const uint8_t* data, size_t size) {
+    static const std::set<std::string> keys = {"Left", "Right", "Up", "Down", "A", "D", "W", "S",
+                                               "Space", "Escape", "Left Shift", "F3", "F11", "P"};
+    static const std::set<std::string> pad = {"a", "b", "start", "dpleft", "dpright", "leftx-", "leftx+",
+                                              "righttrigger+"};
+    desktop::BindingsCheck check{[](const std::string& k) { return keys.count(k) != 0; },
+                                 [](const std::string& c) { return pad.count(c) != 0; }};
+    try {
+        desktop::Bindings b =
+            desktop::parseBindings(std::string(reinterpret_cast<const char*>(data), size), kBindingsFile, check);
+        (void)b.toJson();
+    } catch (const std::runtime_error& e) {
+        const std::string m = e.what();
+        if (m.rfind(kBindingsFile + ": ", 0) != 0 || !oneLineOfText(m)) return "error without the file: " + m;
+    }
+    return {};
+}
+
+// The bytes as an animator graph: refused at its place, or played on an animator for a while with
+// its parameters pushed about.
+inline std::string readAnimatorGraph(const uint8_t* data, size_t size) {
+    const nlohmann::json j = nlohmann::json::parse(data, data + size, nullptr, false);
+    if (j.is_discarded()) return {};
+    std::shared_ptr<AnimatorGraph> graph;
+    try {
+        graph = AnimatorGraph::parse(j, kGraphFile);
+    } catch (const LoadError& e) {
+        return namesFileAndPath(e.what(), kGraphFile) ? std::string() : "error without the place: " + std::string(e.what());
+    }
+    World w;
+    Scene& scene = w.engine->newScene("Fuzz");
+    Animator* a = scene.createObject("Animated").addComponent<Animator>();
+    a->setController(graph);
+    for (int frame = 0; frame < 30; ++frame) {
+        for (const auto& p : graph->parameters) {
+            if (p.type == AnimatorGraph::ParamType::Float) a->setFloat(p.id, frame % 2 ? 1e6f : 0.5f);
+            if (p.type == AnimatorGraph::ParamType::Int) a->setInteger(p.id, frame);
+            if (p.type == AnimatorGraph::ParamType::Bool) a->setBool(p.id, frame % 3 == 0);
+            if (p.type == AnimatorGraph::ParamType::Trigger && frame % 5 == 0) a->setTrigger(p.name);
+        }
+        if (frame == 10 && !graph->states.empty()) a->play(graph->states.back().name, 0, 1e7f);
+        w.engine->frameSeconds(frame == 20 ? 1000.0 : 1.0 / 60.0);
+    }
+    return {};
+}
+
+// The navigation file's checksum and key are recomputed for the scene below, so the input reaches
+// the checks of the tiles themselves: whatever passes them goes to Detour and is walked on.
+inline std::string readNavFile(const uint8_t* data, size_t size) {
+    World w;
+    Scene& scene = w.engine->newScene("Fuzz");
+    SceneObject& track = scene.createObject("Track");
+    track.transform().setPosition({0, -0.5f, 0});
+    track.addComponent<NavSurface>()->setBox({10, 1, 60});
+    auto& nav = scene.system<NavigationSystem>();
+    nav.setBakedFilesEnabled(false);
+    std::vector<uint8_t> bytes(data, data + size);
+    if (bytes.size() >= 24) {
+        const uint64_t key = nav.contentKey();
+        std::memcpy(bytes.data() + 8, &key, 8);
+        uint64_t hash = 1469598103934665603ull; // FNV-1a over everything after the file header
+        for (size_t i = 24; i < bytes.size(); ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+        std::memcpy(bytes.data() + 16, &hash, 8);
+    }
+    uint64_t key = 0;
+    std::string error;
+    if (!NavigationSystem::checkBakedData(bytes, key, error)) return oneLineOfText(error) ? "" : "error: " + error;
+    if (!nav.loadData(bytes)) return {};
+    SceneObject& horse = scene.createObject("Horse");
+    horse.transform().setPosition({0, 0, -20});
+    NavAgent* agent = horse.addComponent<NavAgent>();
+    agent->setDestination({0, 0, 20});
+    glm::vec3 onMesh;
+    nav.samplePosition({1, 0, 5}, onMesh);
+    for (int i = 0; i < 20; ++i) w.engine->frameSeconds(1.0 / 30.0);
+    return {};
+}
+
+// The bytes as a WAV clip: a clip whose samples match its frames, or one error naming the file.
+inline std::string readWavClip(const uint8_t* data, size_t size) {
+    try {
+        auto clip = AudioClip::parseWav(std::span<const uint8_t>(data, size), kClipFile);
+        if (clip->channels() < 1 || clip->sampleRate() <= 0 ||
+            clip->frameCount() * size_t(clip->channels()) != clip->samples().size())
+            return "a clip whose samples do not fill its frames";
+        int64_t sum = 0;
+        for (int16_t s : clip->samples()) sum += s;
+        (void)sum;
+        (void)clip->length();
+    } catch (const LoadError& e) {
+        const std::string m = e.what();
+        if (m.rfind(kClipFile + ": ", 0) != 0 || !oneLineOfText(m)) return "error without the file: " + m;
+    }
+    return {};
+}
+
+} // namespace hr::fuzz
