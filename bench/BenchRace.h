@@ -15,8 +15,6 @@
 
 #include <glm/glm.hpp>
 
-#include "session/Autopilot.h"
-#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
@@ -26,6 +24,8 @@
 #include "race/GameManager.h"
 #include "race/LevelRivals.h"
 #include "race/PlayerPrefsManager.h"
+#include "session/Autopilot.h"
+#include "session/GameComponents.h"
 
 namespace bench {
 
@@ -51,7 +51,8 @@ struct Race {
     // `level` is 0-based as in the store; `beforeLoad` may set up the engine and store first.
     Race(int level, int rivals, const std::function<void(Race&)>& beforeLoad = {}) {
         hr::registerGameComponents(registry);
-        engine = std::make_unique<hr::Engine>(hr::EngineServices{&registry, &prefs, &ads, HR_SOURCE_CONTENT_DIR, 1});
+        engine = std::make_unique<hr::Engine>(
+            hr::EngineServices{&registry, &prefs, &ads, HR_SOURCE_CONTENT_DIR, 1});
         if (beforeLoad) beforeLoad(*this);
         hr::PlayerPrefsManager::setCurrentLevel(level);
         engine->scenes().loadNow("GamePlay");

@@ -24,10 +24,12 @@
 
 namespace {
 
-constexpr int kWarmFrames = 8 * 60;  // countdown (~5.7 s) and the first strides
+constexpr int kWarmFrames = 8 * 60;   // countdown (~5.7 s) and the first strides
 constexpr int kTimedFrames = 10 * 60; // ten seconds of racing
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 struct ClockProbe : hr::LibraryProbe {
     std::chrono::steady_clock::time_point entered;
@@ -53,7 +55,8 @@ void BM_RaceFrameVsBareLibraries(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         bench::Race race(9, rivals);
-        for (int f = 0; f < kWarmFrames; ++f) race.frame();
+        for (int f = 0; f < kWarmFrames; ++f)
+            race.frame();
         if (race.spawnedRivals() != rivals) {
             state.ResumeTiming(); // a skip must come with the timer running
             state.SkipWithError("not every rival was spawned");
@@ -76,7 +79,8 @@ void BM_RaceFrameVsBareLibraries(benchmark::State& state) {
         race.engine->setLibraryProbe(nullptr);
 
         state.PauseTiming();
-        for (float d : race.distancesRun()) slowest = std::min(slowest, d);
+        for (float d : race.distancesRun())
+            slowest = std::min(slowest, d);
         state.ResumeTiming();
         bareTotal += seconds(probe.steps);
         queryTotal += seconds(probe.queries);
@@ -95,7 +99,13 @@ void BM_RaceFrameVsBareLibraries(benchmark::State& state) {
     state.counters["ratio_with_queries"] =
         bareTotal + queryTotal > 0.0 ? frameTotal / (bareTotal + queryTotal) : 0.0;
 }
-BENCHMARK(BM_RaceFrameVsBareLibraries)->Arg(1)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RaceFrameVsBareLibraries)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -53,12 +53,16 @@ void keepBestRun() {
     static bool kept = false;
     if (kept) return;
     Race race(false);
-    for (int f = 0; f < 300 * 60 && !race.over(); ++f) race.frame();
-    for (int f = 0; f < 60; ++f) race.frame();
+    for (int f = 0; f < 300 * 60 && !race.over(); ++f)
+        race.frame();
+    for (int f = 0; f < 60; ++f)
+        race.frame();
     kept = true;
 }
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 void BM_RaceFrameWithGhost(benchmark::State& state) {
     const bool ghost = state.range(0) != 0;
@@ -69,7 +73,8 @@ void BM_RaceFrameWithGhost(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Race race(ghost);
-        for (int f = 0; f < kWarmFrames; ++f) race.frame();
+        for (int f = 0; f < kWarmFrames; ++f)
+            race.frame();
         hr::GhostRider* rider = race.engine->scene().findComponent<hr::GhostRider>();
         riding = rider && rider->riding();
         state.ResumeTiming();
@@ -80,7 +85,8 @@ void BM_RaceFrameWithGhost(benchmark::State& state) {
             auto t1 = std::chrono::steady_clock::now();
             frameTotal += seconds(t1 - t0);
             if (riding) {
-                for (int i = 0; i < kGhostCalls; ++i) rider->onLateFrame();
+                for (int i = 0; i < kGhostCalls; ++i)
+                    rider->onLateFrame();
                 ghostTotal += seconds(std::chrono::steady_clock::now() - t1) / kGhostCalls;
             }
         }

@@ -21,7 +21,6 @@
 #include <chrono>
 #include <memory>
 
-#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/NavMesh.h"
@@ -30,6 +29,7 @@
 #include "platform/Scene.h"
 #include "race/EnemySpwaner.h"
 #include "race/PlayerPrefsManager.h"
+#include "session/GameComponents.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/NavAgent.h"
@@ -28,6 +27,7 @@
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
+#include "session/GameComponents.h"
 
 namespace {
 
@@ -126,7 +126,8 @@ struct BareCrowd {
         Route& r = routes[static_cast<size_t>(i)];
         float p[3];
         r.waypoint = waypoint;
-        query->closestPointOnPoly(r.polys[static_cast<size_t>(waypoint)], &goals[static_cast<size_t>(i)].x, p, nullptr);
+        query->closestPointOnPoly(r.polys[static_cast<size_t>(waypoint)], &goals[static_cast<size_t>(i)].x, p,
+                                  nullptr);
         crowd->requestMoveTarget(i, r.polys[static_cast<size_t>(waypoint)], p);
     }
     void plan() {
@@ -152,7 +153,8 @@ struct BareCrowd {
             Route& r = routes[i];
             const dtCrowdAgent* ag = crowd->getAgent(static_cast<int>(i));
             if (r.waypoint < 0 || ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
-            if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->corridor.getPathCount() > kLeg / 2) continue;
+            if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->corridor.getPathCount() > kLeg / 2)
+                continue;
             int next = r.waypoint + kLeg / 2;
             if (next >= static_cast<int>(r.polys.size()) - 1) {
                 r.waypoint = -1;

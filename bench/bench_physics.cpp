@@ -12,7 +12,6 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
@@ -22,6 +21,7 @@
 #include "platform/Registry.h"
 #include "platform/RigidBody.h"
 #include "platform/Scene.h"
+#include "session/GameComponents.h"
 
 namespace {
 
@@ -57,8 +57,12 @@ glm::vec3 sceneryPiece(int i) {
     return {kTrackHalfWidth + 3.0f, 0.5f + 0.3f * part, 10.0f + 4.0f * hurdle};
 }
 
-glm::vec3 horseStart(int i) { return {-8.0f + 2.0f * i, 0.0f, 5.0f}; }
-glm::vec3 triggerCentre(int i) { return {0.0f, 1.0f, 40.0f + 60.0f * i}; }
+glm::vec3 horseStart(int i) {
+    return {-8.0f + 2.0f * i, 0.0f, 5.0f};
+}
+glm::vec3 triggerCentre(int i) {
+    return {0.0f, 1.0f, 40.0f + 60.0f * i};
+}
 
 // The scene through the engine layer.
 struct OurScene {
@@ -72,7 +76,8 @@ struct OurScene {
 
     explicit OurScene(int scenery) {
         hr::registerGameComponents(registry);
-        engine = std::make_unique<hr::Engine>(hr::EngineServices{&registry, &prefs, &ads, HR_SOURCE_CONTENT_DIR, 1});
+        engine = std::make_unique<hr::Engine>(
+            hr::EngineServices{&registry, &prefs, &ads, HR_SOURCE_CONTENT_DIR, 1});
         hr::Scene& s = engine->newScene("Bench");
         world = &s.system<hr::PhysicsWorld>();
         Track t;
@@ -108,7 +113,8 @@ struct OurScene {
     }
     void step() {
         if (++steps % kLap == 0)
-            for (int i = 0; i < kHorses; ++i) horses[i]->transform().setPosition(horseStart(i));
+            for (int i = 0; i < kHorses; ++i)
+                horses[i]->transform().setPosition(horseStart(i));
         world->fixedStep(kDt);
     }
 };
@@ -166,7 +172,8 @@ struct BareScene {
             o->setCollisionShape(&triggerShape);
             glm::vec3 c = triggerCentre(i);
             o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x, c.y, c.z)));
-            o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
             o->setActivationState(ISLAND_SLEEPING);
             world.addCollisionObject(o.get());
             triggers.push_back(std::move(o));
@@ -198,21 +205,24 @@ struct BareScene {
     }
     void step() {
         if (++steps % kLap == 0)
-            for (int i = 0; i < kHorses; ++i) horses[i]->setWorldTransform(start(i));
+            for (int i = 0; i < kHorses; ++i)
+                horses[i]->setWorldTransform(start(i));
         world.stepSimulation(kDt, 0, kDt);
     }
 };
 
 void BM_PhysicsWorldStep(benchmark::State& state) {
     OurScene s(static_cast<int>(state.range(0)));
-    for (auto _ : state) s.step();
+    for (auto _ : state)
+        s.step();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PhysicsWorldStep)->Arg(0)->Arg(480)->Unit(benchmark::kMicrosecond);
 
 void BM_BareBulletStep(benchmark::State& state) {
     BareScene s(static_cast<int>(state.range(0)));
-    for (auto _ : state) s.step();
+    for (auto _ : state)
+        s.step();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareBulletStep)->Arg(0)->Arg(480)->Unit(benchmark::kMicrosecond);

@@ -33,7 +33,8 @@ void BM_WholeRace(benchmark::State& state) {
             state.SkipWithError("not every rival was spawned");
             break;
         }
-        for (float d : race.distancesRun()) slowest = std::min(slowest, d);
+        for (float d : race.distancesRun())
+            slowest = std::min(slowest, d);
         state.ResumeTiming();
         loading += std::chrono::duration<double>(t1 - t0).count();
         wall += std::chrono::duration<double>(t2 - t0).count();

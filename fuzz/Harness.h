@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "session/GameComponents.h"
-#include "session/InputScript.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/LoadError.h"
@@ -18,6 +16,8 @@
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "platform/SceneLoader.h"
+#include "session/GameComponents.h"
+#include "session/InputScript.h"
 
 namespace hr::fuzz {
 
@@ -53,11 +53,13 @@ struct World {
     ScriptedAdService ads;
     std::unique_ptr<Engine> engine;
     World() {
-        engine = std::make_unique<Engine>(EngineServices{&registry(), &prefs, &ads, HR_SOURCE_CONTENT_DIR, 1});
+        engine =
+            std::make_unique<Engine>(EngineServices{&registry(), &prefs, &ads, HR_SOURCE_CONTENT_DIR, 1});
         engine->app().setOpener([](const std::string&) { return true; });
     }
     void run() {
-        for (int i = 0; i < kFrames; ++i) engine->frameSeconds(1.0 / 60.0);
+        for (int i = 0; i < kFrames; ++i)
+            engine->frameSeconds(1.0 / 60.0);
     }
 };
 
@@ -80,7 +82,8 @@ inline Outcome loadAsScene(const nlohmann::json& j) {
 
 // As an object template instantiated into an empty scene, then run.
 inline Outcome loadAsTemplate(const nlohmann::json& j) {
-    if (!j.is_object()) return {false, kTemplateFile + ": /: a template must be one object"}; // as Resources says
+    if (!j.is_object())
+        return {false, kTemplateFile + ": /: a template must be one object"}; // as Resources says
     World w;
     Scene& scene = w.engine->newScene("Fuzz");
     TemplateData data{"Fuzz/Template", kTemplateFile, j};
@@ -107,8 +110,11 @@ inline Outcome parseScript(const std::string& text) {
 }
 
 inline bool scriptErrorNamesPlace(const std::string& message) {
-    return namesFileAndPath(message, kScriptFile) || message.rfind(kScriptFile + ": malformed JSON at byte ", 0) == 0 ||
-           message.rfind(kScriptFile + ": malformed JSON: [json.exception.out_of_range.406] number overflow parsing '", 0) == 0;
+    return namesFileAndPath(message, kScriptFile) ||
+           message.rfind(kScriptFile + ": malformed JSON at byte ", 0) == 0 ||
+           message.rfind(kScriptFile +
+                             ": malformed JSON: [json.exception.out_of_range.406] number overflow parsing '",
+                         0) == 0;
 }
 
 } // namespace hr::fuzz

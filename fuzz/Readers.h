@@ -62,7 +62,8 @@ inline std::string readPrefsStore(const uint8_t* data, size_t size) {
             if (!oneLineOfText(r)) problem = "a report that is not one line: " + r;
         if (opened.status == PrefsOpenStatus::Recovered && fileBytes(opened.movedTo) != original)
             problem = "the file moved aside is not the file that was there";
-        const bool writable = opened.status == PrefsOpenStatus::Opened || opened.status == PrefsOpenStatus::Recovered;
+        const bool writable =
+            opened.status == PrefsOpenStatus::Opened || opened.status == PrefsOpenStatus::Recovered;
         (void)opened.prefs->all();
         opened.prefs->setInt("coin", 123);
         if (opened.prefs->getInt("coin") != 123) problem = "a value set is not served";
@@ -80,15 +81,15 @@ inline std::string readPrefsStore(const uint8_t* data, size_t size) {
 
 // The bytes as keybindings.json: parsed, or refused with one line naming the file and the place.
 inline std::string readKeyBindings(const uint8_t* data, size_t size) {
-    static const std::set<std::string> keys = {"Left", "Right", "Up", "Down", "A", "D", "W", "S",
-                                               "Space", "Escape", "Left Shift", "F3", "F11", "P"};
-    static const std::set<std::string> pad = {"a", "b", "start", "dpleft", "dpright", "leftx-", "leftx+",
-                                              "righttrigger+"};
+    static const std::set<std::string> keys = {"Left", "Right", "Up",     "Down",       "A",  "D",   "W",
+                                               "S",    "Space", "Escape", "Left Shift", "F3", "F11", "P"};
+    static const std::set<std::string> pad = {"a",       "b",      "start",  "dpleft",
+                                              "dpright", "leftx-", "leftx+", "righttrigger+"};
     desktop::BindingsCheck check{[](const std::string& k) { return keys.count(k) != 0; },
                                  [](const std::string& c) { return pad.count(c) != 0; }};
     try {
-        desktop::Bindings b =
-            desktop::parseBindings(std::string(reinterpret_cast<const char*>(data), size), kBindingsFile, check);
+        desktop::Bindings b = desktop::parseBindings(std::string(reinterpret_cast<const char*>(data), size),
+                                                     kBindingsFile, check);
         (void)b.toJson();
     } catch (const std::runtime_error& e) {
         const std::string m = e.what();
@@ -106,7 +107,8 @@ inline std::string readAnimatorGraph(const uint8_t* data, size_t size) {
     try {
         graph = AnimatorGraph::parse(j, kGraphFile);
     } catch (const LoadError& e) {
-        return namesFileAndPath(e.what(), kGraphFile) ? std::string() : "error without the place: " + std::string(e.what());
+        return namesFileAndPath(e.what(), kGraphFile) ? std::string()
+                                                      : "error without the place: " + std::string(e.what());
     }
     World w;
     Scene& scene = w.engine->newScene("Fuzz");
@@ -140,12 +142,14 @@ inline std::string readNavFile(const uint8_t* data, size_t size) {
         const uint64_t key = nav.contentKey();
         std::memcpy(bytes.data() + 8, &key, 8);
         uint64_t hash = 1469598103934665603ull; // FNV-1a over everything after the file header
-        for (size_t i = 24; i < bytes.size(); ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+        for (size_t i = 24; i < bytes.size(); ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
         std::memcpy(bytes.data() + 16, &hash, 8);
     }
     uint64_t key = 0;
     std::string error;
-    if (!NavigationSystem::checkBakedData(bytes, key, error)) return oneLineOfText(error) ? "" : "error: " + error;
+    if (!NavigationSystem::checkBakedData(bytes, key, error))
+        return oneLineOfText(error) ? "" : "error: " + error;
     if (!nav.loadData(bytes)) return {};
     SceneObject& horse = scene.createObject("Horse");
     horse.transform().setPosition({0, 0, -20});
@@ -153,7 +157,8 @@ inline std::string readNavFile(const uint8_t* data, size_t size) {
     agent->setDestination({0, 0, 20});
     glm::vec3 onMesh;
     nav.samplePosition({1, 0, 5}, onMesh);
-    for (int i = 0; i < 20; ++i) w.engine->frameSeconds(1.0 / 30.0);
+    for (int i = 0; i < 20; ++i)
+        w.engine->frameSeconds(1.0 / 30.0);
     return {};
 }
 
@@ -165,7 +170,8 @@ inline std::string readWavClip(const uint8_t* data, size_t size) {
             clip->frameCount() * size_t(clip->channels()) != clip->samples().size())
             return "a clip whose samples do not fill its frames";
         int64_t sum = 0;
-        for (int16_t s : clip->samples()) sum += s;
+        for (int16_t s : clip->samples())
+            sum += s;
         (void)sum;
         (void)clip->length();
     } catch (const LoadError& e) {

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "session/GameSession.h"
 #include "app/RaceCommand.h"
 #include "platform/Random.h"
 #include "race/PlayerPrefsManager.h"
+#include "session/GameSession.h"
 
 namespace hr {
 

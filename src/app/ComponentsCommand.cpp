@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "session/GameComponents.h"
 #include "app/RaceCommand.h"
 #include "platform/Registry.h"
+#include "session/GameComponents.h"
 
 namespace hr {
 
@@ -36,8 +36,8 @@ int runComponentsCommand(const Options& o) {
                         f["type"].get<std::string>().c_str(), f["default"].dump().c_str());
         for (auto& m : t["operations"]) {
             std::string arg = m["argument"].get<std::string>();
-            std::printf("  op    %s(%s)%s\n", m["name"].get<std::string>().c_str(), arg == "none" ? "" : arg.c_str(),
-                        m["routine"].get<bool>() ? "  [routine]" : "");
+            std::printf("  op    %s(%s)%s\n", m["name"].get<std::string>().c_str(),
+                        arg == "none" ? "" : arg.c_str(), m["routine"].get<bool>() ? "  [routine]" : "");
         }
     }
     return 0;

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "session/GameSession.h"
-#include "session/InputScript.h"
 #include "app/RaceCommand.h"
 #include "race/RaceStandings.h"
+#include "session/GameSession.h"
+#include "session/InputScript.h"
 
 namespace hr {
 
@@ -104,9 +104,11 @@ std::string text(const nlohmann::ordered_json& c, int field) {
     std::string outcome = c["outcome"].get<std::string>();
     if (outcome == "win")
         std::snprintf(buf, sizeof buf, "win %.2f s, %s/%d, +%.1f s", c["finish_time"].get<double>(),
-                      RaceStandings::ordinal(c["placing"].get<int>()).c_str(), field, c["margin"].get<double>());
+                      RaceStandings::ordinal(c["placing"].get<int>()).c_str(), field,
+                      c["margin"].get<double>());
     else if (c["finish_time"].is_number())
-        std::snprintf(buf, sizeof buf, "%s (line at %.2f s, %s)", outcome.c_str(), c["finish_time"].get<double>(),
+        std::snprintf(buf, sizeof buf, "%s (line at %.2f s, %s)", outcome.c_str(),
+                      c["finish_time"].get<double>(),
                       RaceStandings::ordinal(c["placing"].get<int>()).c_str());
     else
         std::snprintf(buf, sizeof buf, "%s", outcome.c_str());
@@ -164,7 +166,8 @@ int runLevelsCommand(const Options& o) {
         Job& job = jobs[it->second];
         char buf[4096];
         ssize_t n;
-        while ((n = read(job.fd, buf, sizeof buf)) > 0) job.out.append(buf, static_cast<size_t>(n));
+        while ((n = read(job.fd, buf, sizeof buf)) > 0)
+            job.out.append(buf, static_cast<size_t>(n));
         close(job.fd);
         job.status = status;
         byPid.erase(it);
@@ -182,14 +185,15 @@ int runLevelsCommand(const Options& o) {
             try {
                 report = nlohmann::json::parse(job.out);
             } catch (const std::exception&) {
-                std::fprintf(stderr, "error: level %d, rider %s: the race gave no report (exit status %d)\n", level + 1,
-                             riders[r].key, WIFEXITED(job.status) ? WEXITSTATUS(job.status) : -1);
+                std::fprintf(stderr, "error: level %d, rider %s: the race gave no report (exit status %d)\n",
+                             level + 1, riders[r].key, WIFEXITED(job.status) ? WEXITSTATUS(job.status) : -1);
                 return 1;
             }
             row["time_limit"] = report.at("time_limit");
             row["field"] = report.at("field");
             row[riders[r].key] = cell(report);
-            if (r == 0 && report.at("finish_time").is_number()) reference[level] = report.at("finish_time").get<double>();
+            if (r == 0 && report.at("finish_time").is_number())
+                reference[level] = report.at("finish_time").get<double>();
         }
         table.push_back(row);
     }
@@ -212,14 +216,17 @@ int runLevelsCommand(const Options& o) {
         return 0;
     }
     std::printf("| level | limit |");
-    for (const Rider& r : riders) std::printf(" %s |", r.title.c_str());
+    for (const Rider& r : riders)
+        std::printf(" %s |", r.title.c_str());
     std::printf("\n|---|---|");
-    for (size_t r = 0; r < riders.size(); ++r) std::printf("---|");
+    for (size_t r = 0; r < riders.size(); ++r)
+        std::printf("---|");
     std::printf("\n");
     for (const auto& row : table) {
         int field = row["field"].get<int>();
         std::printf("| %d | %.0f s |", row["level"].get<int>() + 1, row["time_limit"].get<double>());
-        for (const Rider& r : riders) std::printf(" %s |", text(row[r.key], field).c_str());
+        for (const Rider& r : riders)
+            std::printf(" %s |", text(row[r.key], field).c_str());
         std::printf("\n");
     }
     return 0;

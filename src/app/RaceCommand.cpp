@@ -8,14 +8,14 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "session/GameSession.h"
 #include "app/HeadlessPlayer.h"
-#include "platform/TextEscape.h"
 #include "app/RaceObserver.h"
-#include "session/ReplayDriver.h"
 #include "platform/LoadError.h"
+#include "platform/TextEscape.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/ReplayKeeper.h"
+#include "session/GameSession.h"
+#include "session/ReplayDriver.h"
 
 namespace hr {
 
@@ -65,7 +65,8 @@ bool saveRecording(const std::string& path, const RaceObserver& observer) {
         return false;
     }
     std::string error;
-    if (keeper->makeReplay(observer.finished() ? observer.outcome() : "unfinished").save(path, error)) return true;
+    if (keeper->makeReplay(observer.finished() ? observer.outcome() : "unfinished").save(path, error))
+        return true;
     std::fprintf(stderr, "error: %s\n", error.c_str());
     return false;
 }
@@ -93,7 +94,8 @@ int runRace(const Options& o, const InputScript* script) {
     }
     std::unique_ptr<HeadlessPlayer> playerPtr;
     try {
-        playerPtr = std::make_unique<HeadlessPlayer>(session, script, o.autopilot, static_cast<float>(o.autopilotSkill));
+        playerPtr = std::make_unique<HeadlessPlayer>(session, script, o.autopilot,
+                                                     static_cast<float>(o.autopilotSkill));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;

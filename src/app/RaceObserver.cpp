@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "locomotion/MyBaseController.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
@@ -12,7 +13,6 @@
 #include "race/RaceStandings.h"
 #include "race/TimeDisplay.h"
 #include "race/TrackPath.h"
-#include "locomotion/MyBaseController.h"
 #include "rivals/HorseContacts.h"
 #include "rivals/MyEnemy.h"
 
@@ -58,7 +58,8 @@ void RaceObserver::snapshot() {
     if (engine_.sceneSerial() != scene_ || !track_) lookUp(engine_.scene());
     Snapshot& s = last_;
     s.taken = true;
-    s.timeLimit = level_ >= 0 && level_ < static_cast<int>(gm->leveltime.size()) ? gm->leveltime[level_] : 0.0f;
+    s.timeLimit =
+        level_ >= 0 && level_ < static_cast<int>(gm->leveltime.size()) ? gm->leveltime[level_] : 0.0f;
     s.state = "waiting";
     if (gm->levelCompletePanel && gm->levelCompletePanel->activeSelf())
         s.state = "won";
@@ -168,8 +169,8 @@ std::string RaceObserver::summary(const nlohmann::ordered_json& r) const {
     out += "director       " + r["state"].get<std::string>() + "\n";
     if (r["finish_time"].is_number()) {
         char line[96];
-        std::snprintf(line, sizeof line, "finish         %.2f s, placing %d of %d\n", r["finish_time"].get<double>(),
-                      r["placing"].get<int>(), r["field"].get<int>());
+        std::snprintf(line, sizeof line, "finish         %.2f s, placing %d of %d\n",
+                      r["finish_time"].get<double>(), r["placing"].get<int>(), r["field"].get<int>());
         out += line;
     }
     out += "health bar     " + std::to_string(r["health_bar"].get<float>()) + "\n";
@@ -180,7 +181,8 @@ std::string RaceObserver::summary(const nlohmann::ordered_json& r) const {
            std::to_string(r["unlocked_level"].get<int>()) + "\n";
     out += "interstitials  " + std::to_string(r["interstitials"].get<int>()) + "\n";
     char buf[96];
-    std::snprintf(buf, sizeof buf, "speed          %.0f simulated s per wall s\n", r["simulated_per_wall"].get<double>());
+    std::snprintf(buf, sizeof buf, "speed          %.0f simulated s per wall s\n",
+                  r["simulated_per_wall"].get<double>());
     out += buf;
     return out;
 }

@@ -2,13 +2,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "session/GameSession.h"
 #include "app/HeadlessPlayer.h"
 #include "app/RaceCommand.h"
-#include "platform/TextEscape.h"
 #include "platform/LoadError.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
+#include "platform/TextEscape.h"
+#include "session/GameSession.h"
 
 namespace hr {
 
@@ -66,8 +66,10 @@ int runAppCommand(const Options& o) {
         std::printf("%s\n", r.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
     } else {
         std::printf("scene    %s\n", oneLine(r["scene"].get<std::string>()).c_str());
-        for (auto& v : r["visible"]) std::printf("visible  %s\n", oneLine(v.get<std::string>()).c_str());
-        for (auto& [k, v] : prefs.items()) std::printf("pref     %s = %s\n", oneLine(k).c_str(), v.dump().c_str());
+        for (auto& v : r["visible"])
+            std::printf("visible  %s\n", oneLine(v.get<std::string>()).c_str());
+        for (auto& [k, v] : prefs.items())
+            std::printf("pref     %s = %s\n", oneLine(k).c_str(), v.dump().c_str());
     }
     return engine.contentErrors() > 0 ? 1 : 0;
 }

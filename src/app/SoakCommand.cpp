@@ -18,8 +18,6 @@
 #include <set>
 #include <unistd.h>
 
-#include "session/Autopilot.h"
-#include "session/GameSession.h"
 #include "platform/AudioOutput.h"
 #include "platform/LoadError.h"
 #include "platform/Routine.h"
@@ -28,15 +26,21 @@
 #include "race/GameManager.h"
 #include "race/HealthManager.h"
 #include "race/PlayerPrefsManager.h"
+#include "session/Autopilot.h"
+#include "session/GameSession.h"
 
 namespace hr {
 
 const char* soakPlanName(SoakPlan p) {
     switch (p) {
-    case SoakPlan::Win: return "win";
-    case SoakPlan::NoInput: return "no-input";
-    case SoakPlan::NoJumps: return "no-jumps";
-    case SoakPlan::Quit: return "quit";
+    case SoakPlan::Win:
+        return "win";
+    case SoakPlan::NoInput:
+        return "no-input";
+    case SoakPlan::NoJumps:
+        return "no-jumps";
+    case SoakPlan::Quit:
+        return "quit";
     }
     return "?";
 }
@@ -79,9 +83,12 @@ constexpr size_t kCycleLength = sizeof kCycle / sizeof kCycle[0];
 const char* exitButton(Leave leave, const std::string& outcome) {
     if (outcome == "win") {
         switch (leave) {
-        case Leave::Next: return "Canvas/LevelComplete/NextButton";
-        case Leave::Home: return "Canvas/LevelComplete/HomeButton";
-        default: return "Canvas/LevelComplete/ReplayButton";
+        case Leave::Next:
+            return "Canvas/LevelComplete/NextButton";
+        case Leave::Home:
+            return "Canvas/LevelComplete/HomeButton";
+        default:
+            return "Canvas/LevelComplete/ReplayButton";
         }
     }
     if (outcome == "abandoned")
@@ -114,7 +121,8 @@ SoakSample sample(Engine& e) {
     s.parsedFiles = e.resources().parsedFileCount();
     s.navMeshes = e.navMeshCache().size();
     s.logLines = e.log().lines().size();
-    if (auto* rec = dynamic_cast<RecordingAudioOutput*>(&e.audio())) s.audioRecords = rec->plays().size() + rec->events().size();
+    if (auto* rec = dynamic_cast<RecordingAudioOutput*>(&e.audio()))
+        s.audioRecords = rec->plays().size() + rec->events().size();
     return s;
 }
 
@@ -141,7 +149,8 @@ std::string raceOutcome() {
 // Plays the session a frame at a time, pressing buttons the way a player does.
 class SoakRun {
 public:
-    SoakRun(Engine& engine, int races) : engine_(engine), races_(races), pilot_(engine), reckless_(engine, noJumps()) {
+    SoakRun(Engine& engine, int races)
+        : engine_(engine), races_(races), pilot_(engine), reckless_(engine, noJumps()) {
         // Allocated up front, so that the soak's own records do not read as the game's growth.
         records_.reserve(races);
         menus_.reserve(races + 1);
@@ -168,7 +177,8 @@ private:
         phaseStart_ = now();
     }
     bool inRace() const {
-        return phase_ == Phase::Race || phase_ == Phase::Paused || phase_ == Phase::Ended || phase_ == Phase::Leaving;
+        return phase_ == Phase::Race || phase_ == Phase::Paused || phase_ == Phase::Ended ||
+               phase_ == Phase::Leaving;
     }
     bool shown(const char* path) const {
         SceneObject* o = engine_.scene().find(path);
@@ -179,7 +189,8 @@ private:
         SceneObject* o = engine_.scene().find(path);
         Button* b = o ? o->getComponent<Button>() : nullptr;
         if (b && b->click()) return true;
-        fail("cannot press '" + path + "' in scene " + engine_.scene().name() + (b ? " (not interactable)" : " (not there)"));
+        fail("cannot press '" + path + "' in scene " + engine_.scene().name() +
+             (b ? " (not interactable)" : " (not there)"));
         return false;
     }
     void fail(const std::string& why) {
@@ -263,7 +274,8 @@ bool SoakRun::beforeFrame() {
     const double waited = now() - phaseStart_;
     switch (phase_) {
     case Phase::Splash:
-        if (shown("Canvas/Notice/OkButton") && waited >= 1.0 && !press("Canvas/Notice/OkButton")) return false;
+        if (shown("Canvas/Notice/OkButton") && waited >= 1.0 && !press("Canvas/Notice/OkButton"))
+            return false;
         if (waited > kMenuLimitSeconds) fail("the splash never led to the main menu");
         break;
     case Phase::MenuOpen:
@@ -355,8 +367,8 @@ bool SoakRun::play() {
         if (engine_.app().quitRequested()) fail("the game asked to quit");
     }
     if (error_.empty()) return true;
-    error_ = "race " + std::to_string(records_.size()) + " (level " + std::to_string(current_.level + 1) + ", " +
-             soakPlanName(current_.plan) + "): " + error_;
+    error_ = "race " + std::to_string(records_.size()) + " (level " + std::to_string(current_.level + 1) +
+             ", " + soakPlanName(current_.plan) + "): " + error_;
     return false;
 }
 
@@ -366,7 +378,9 @@ std::string mb(long kb) {
     return buf;
 }
 
-std::string num(int64_t n) { return std::to_string(n); }
+std::string num(int64_t n) {
+    return std::to_string(n);
+}
 
 nlohmann::ordered_json sampleJson(const SoakSample& s) {
     nlohmann::ordered_json j;
@@ -425,11 +439,12 @@ const char* differingCount(const SoakSample& a, const SoakSample& b, int64_t& wa
 
 } // namespace
 
-std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::vector<SoakMenuVisit>& menus, int warmup,
-                                 int levels, size_t navMeshCapacity, const SoakLimits& limits) {
+std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::vector<SoakMenuVisit>& menus,
+                                 int warmup, int levels, size_t navMeshCapacity, const SoakLimits& limits) {
     std::vector<SoakCheck> checks;
     if (warmup < 0 || static_cast<size_t>(warmup) >= races.size()) {
-        checks.push_back({"races", false, num(races.size()) + " races leave none after a warm-up of " + num(warmup)});
+        checks.push_back(
+            {"races", false, num(races.size()) + " races leave none after a warm-up of " + num(warmup)});
         return checks;
     }
     const SoakRace& base = races[warmup];
@@ -453,7 +468,9 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
                        (seen.count(r.level) ? "the end '" + r.outcome + "'" : "level " + num(r.level + 1)) +
                        " for the first time, after the warm-up of " + num(warmup) + " races; raise --warmup";
         }
-        if (c.ok) c.detail = num(seen.size()) + " levels and " + num(ends.size()) + " kinds of end met in the warm-up";
+        if (c.ok)
+            c.detail =
+                num(seen.size()) + " levels and " + num(ends.size()) + " kinds of end met in the warm-up";
         checks.push_back(c);
     }
     {
@@ -462,16 +479,17 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
         long lo = base.atStart.rssKb, hi = base.atStart.rssKb;
         for (size_t i = warmup; i < races.size(); ++i) {
             long r = races[i].atStart.rssKb;
-            if (std::labs(r - base.atStart.rssKb) > std::labs(worst->atStart.rssKb - base.atStart.rssKb)) worst = &races[i];
+            if (std::labs(r - base.atStart.rssKb) > std::labs(worst->atStart.rssKb - base.atStart.rssKb))
+                worst = &races[i];
             lo = std::min(lo, r);
             hi = std::max(hi, r);
         }
         long drift = worst->atStart.rssKb - base.atStart.rssKb;
         // A reading of nothing would pass every comparison.
         c.ok = lo > 0 && std::labs(drift) <= limits.rssToleranceKb;
-        c.detail = mb(base.atStart.rssKb) + " after the warm-up, " + mb(lo) + " to " + mb(hi) + " since; race " +
-                   num(worst->index) + " is " + (drift >= 0 ? "+" : "") + num(drift) + " kB away (limit " +
-                   num(limits.rssToleranceKb) + " kB)";
+        c.detail = mb(base.atStart.rssKb) + " after the warm-up, " + mb(lo) + " to " + mb(hi) +
+                   " since; race " + num(worst->index) + " is " + (drift >= 0 ? "+" : "") + num(drift) +
+                   " kB away (limit " + num(limits.rssToleranceKb) + " kB)";
         if (!limits.judgeMemory) {
             c.ok = true;
             c.detail += " (not judged under AddressSanitizer)";
@@ -496,7 +514,8 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
         double denom = n * sxx - sx * sx;
         double slope = denom > 0 ? (n * sxy - sx * sy) / denom : 0.0;
         char buf[160];
-        std::snprintf(buf, sizeof buf, "%s to %s after the warm-up, trend %+.3f kB per race", mb(lo).c_str(), mb(hi).c_str(), slope);
+        std::snprintf(buf, sizeof buf, "%s to %s after the warm-up, trend %+.3f kB per race", mb(lo).c_str(),
+                      mb(hi).c_str(), slope);
         c.detail = buf;
         if (!limits.judgeMemory) {
             c.detail = "not judged under AddressSanitizer";
@@ -524,11 +543,14 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
             if (fresh) continue;
             if (const char* what = differingCount(it->second->atStart, r.atStart, was, now)) {
                 c.ok = false;
-                c.detail = std::string(what) + " at the start of level " + num(r.level + 1) + ": " + num(was) + " in race " +
-                           num(it->second->index) + ", " + num(now) + " in race " + num(r.index);
+                c.detail = std::string(what) + " at the start of level " + num(r.level + 1) + ": " +
+                           num(was) + " in race " + num(it->second->index) + ", " + num(now) + " in race " +
+                           num(r.index);
             }
         }
-        if (c.ok) c.detail = "the same at every start of each of " + num(first.size()) + " levels after the warm-up";
+        if (c.ok)
+            c.detail =
+                "the same at every start of each of " + num(first.size()) + " levels after the warm-up";
         checks.push_back(c);
     }
     {
@@ -543,50 +565,57 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
             int64_t was = 0, now = 0;
             if (const char* what = differingCount(first->atEntry, m.atEntry, was, now)) {
                 c.ok = false;
-                c.detail = std::string(what) + " in the main menu: " + num(was) + " before race " + num(first->beforeRace) +
-                           ", " + num(now) + " before race " + num(m.beforeRace);
+                c.detail = std::string(what) + " in the main menu: " + num(was) + " before race " +
+                           num(first->beforeRace) + ", " + num(now) + " before race " + num(m.beforeRace);
                 break;
             }
         }
-        if (c.ok) c.detail = first ? "the same at every visit after the warm-up" : "no visit after the warm-up";
+        if (c.ok)
+            c.detail = first ? "the same at every visit after the warm-up" : "no visit after the warm-up";
         checks.push_back(c);
     }
     {
         SoakCheck c{"engine caches", true, ""};
         const SoakSample& b = base.atStart;
         auto cached = [](const SoakSample& s) {
-            return num(s.cachedFiles) + " files, " + num(s.cachedTemplates) + " templates, " + num(s.cachedAssets) +
-                   " assets after " + num(s.parsedFiles) + " parses";
+            return num(s.cachedFiles) + " files, " + num(s.cachedTemplates) + " templates, " +
+                   num(s.cachedAssets) + " assets after " + num(s.parsedFiles) + " parses";
         };
         for (size_t i = warmup; i < races.size() && c.ok; ++i) {
             const SoakSample& s = races[i].atStart;
-            if (s.cachedFiles != b.cachedFiles || s.cachedTemplates != b.cachedTemplates || s.cachedAssets != b.cachedAssets ||
-                s.parsedFiles != b.parsedFiles) {
+            if (s.cachedFiles != b.cachedFiles || s.cachedTemplates != b.cachedTemplates ||
+                s.cachedAssets != b.cachedAssets || s.parsedFiles != b.parsedFiles) {
                 c.ok = false;
-                c.detail = "race " + num(races[i].index) + " holds " + cached(s) + "; race " + num(base.index) + " " + cached(b);
+                c.detail = "race " + num(races[i].index) + " holds " + cached(s) + "; race " +
+                           num(base.index) + " " + cached(b);
             } else if (s.navMeshes > std::min(navMeshCapacity, size_t(std::max(levels, 0)))) {
                 c.ok = false;
-                c.detail = "race " + num(races[i].index) + " holds " + num(s.navMeshes) + " navigation meshes for " + num(levels) +
-                           " levels (capacity " + num(navMeshCapacity) + ")";
+                c.detail = "race " + num(races[i].index) + " holds " + num(s.navMeshes) +
+                           " navigation meshes for " + num(levels) + " levels (capacity " +
+                           num(navMeshCapacity) + ")";
             }
         }
-        if (c.ok) c.detail = cached(b) + ", " + num(b.navMeshes) + " navigation meshes, unchanged after the warm-up";
+        if (c.ok)
+            c.detail =
+                cached(b) + ", " + num(b.navMeshes) + " navigation meshes, unchanged after the warm-up";
         checks.push_back(c);
     }
     // A plan that misses its end means the soak is not exercising what it claims to.
     {
         SoakCheck c{"race ends", true, ""};
         for (auto& r : races) {
-            bool expected = r.plan == SoakPlan::Win       ? r.outcome == "win"
+            bool expected = r.plan == SoakPlan::Win ? r.outcome == "win"
                             // No input: too slow everywhere, and out of health where the hurdles come first.
-                            : r.plan == SoakPlan::NoInput ? r.outcome == "time-out" || r.outcome == "health-counter"
-                            : r.plan == SoakPlan::Quit    ? r.outcome == "abandoned"
-                            : r.level == levels - 1       ? r.outcome == "health-counter"
-                                                          : !r.outcome.empty();
+                            : r.plan == SoakPlan::NoInput
+                                ? r.outcome == "time-out" || r.outcome == "health-counter"
+                            : r.plan == SoakPlan::Quit ? r.outcome == "abandoned"
+                            : r.level == levels - 1    ? r.outcome == "health-counter"
+                                                       : !r.outcome.empty();
             if (expected) continue;
             c.ok = false;
-            c.detail = "race " + num(r.index) + " (level " + num(r.level + 1) + ") was ridden as " + soakPlanName(r.plan) +
-                       " and ended as " + (r.outcome.empty() ? "nothing" : "'" + r.outcome + "'");
+            c.detail = "race " + num(r.index) + " (level " + num(r.level + 1) + ") was ridden as " +
+                       soakPlanName(r.plan) + " and ended as " +
+                       (r.outcome.empty() ? "nothing" : "'" + r.outcome + "'");
             break;
         }
         if (c.ok) c.detail = "every race ended as it was ridden";
@@ -599,12 +628,15 @@ int runSoakCommand(const Options& o) {
     const int races = o.races;
     const int warmup = o.warmup ? *o.warmup : kDefaultWarmup;
     if (warmup >= races) {
-        std::fprintf(stderr, "horserace: soak needs more races (--races %d) than warm-up races (--warmup %d)\n", races, warmup);
+        std::fprintf(stderr,
+                     "horserace: soak needs more races (--races %d) than warm-up races (--warmup %d)\n",
+                     races, warmup);
         return 2;
     }
     GameSession session(o, false);
     Engine& engine = session.engine();
-    if (auto* rec = dynamic_cast<RecordingAudioOutput*>(&engine.audio())) rec->setCapacity(kAudioRecordCapacity);
+    if (auto* rec = dynamic_cast<RecordingAudioOutput*>(&engine.audio()))
+        rec->setCapacity(kAudioRecordCapacity);
     SoakRun run(engine, races);
     auto wallStart = std::chrono::steady_clock::now(); // reporting only; never read by game logic
     bool played = run.play();
@@ -615,14 +647,20 @@ int runSoakCommand(const Options& o) {
     }
     const auto& records = run.races();
     std::set<int> distinct;
-    for (auto& r : records) distinct.insert(r.level);
-    int levels = std::max(GameManager::inst ? GameManager::inst->totalLevel : 0, static_cast<int>(distinct.size()));
-    std::vector<SoakCheck> checks = checkSoak(records, run.menus(), warmup, levels, engine.navMeshCache().capacity());
+    for (auto& r : records)
+        distinct.insert(r.level);
+    int levels =
+        std::max(GameManager::inst ? GameManager::inst->totalLevel : 0, static_cast<int>(distinct.size()));
+    std::vector<SoakCheck> checks =
+        checkSoak(records, run.menus(), warmup, levels, engine.navMeshCache().capacity());
     if (engine.contentErrors() > 0)
-        checks.push_back({"content", false, num(engine.contentErrors()) + " content errors, the last: " + engine.lastContentError()});
+        checks.push_back(
+            {"content", false,
+             num(engine.contentErrors()) + " content errors, the last: " + engine.lastContentError()});
 
     std::map<std::string, int> ends;
-    for (auto& r : records) ++ends[r.outcome];
+    for (auto& r : records)
+        ++ends[r.outcome];
     const SoakRace& base = records[warmup];
     const SoakRace& last = records.back();
     const long peak = peakRssKb();
@@ -666,26 +704,33 @@ int runSoakCommand(const Options& o) {
         s["heap_kb_at_end"] = last.atStart.heapKb;
         j["summary"] = s;
         nlohmann::ordered_json cj = nlohmann::ordered_json::array();
-        for (auto& c : checks) cj.push_back({{"check", c.name}, {"ok", c.ok}, {"detail", c.detail}});
+        for (auto& c : checks)
+            cj.push_back({{"check", c.name}, {"ok", c.ok}, {"detail", c.detail}});
         j["checks"] = cj;
         std::printf("%s\n", j.dump().c_str());
     } else {
-        std::printf("%5s %5s %-9s %-15s %-26s %6s %9s %9s %6s %5s %6s %5s %5s %5s\n", "race", "level", "plan", "end", "left by",
-                    "sim s", "rss", "heap", "live", "objs", "comps", "rout", "calls", "files");
+        std::printf("%5s %5s %-9s %-15s %-26s %6s %9s %9s %6s %5s %6s %5s %5s %5s\n", "race", "level", "plan",
+                    "end", "left by", "sim s", "rss", "heap", "live", "objs", "comps", "rout", "calls",
+                    "files");
         for (auto& r : records) {
             const SoakSample& a = r.atStart;
-            std::printf("%5d %5d %-9s %-15s %-26s %6.1f %9s %9s %6lld %5zu %6zu %5zu %5zu %5zu\n", r.index, r.level + 1,
-                        soakPlanName(r.plan), r.outcome.c_str(), exitName(r.exit).c_str(), r.seconds, mb(a.rssKb).c_str(),
-                        mb(a.heapKb).c_str(), static_cast<long long>(a.liveObjects), a.sceneObjects, a.components, a.routines,
+            std::printf("%5d %5d %-9s %-15s %-26s %6.1f %9s %9s %6lld %5zu %6zu %5zu %5zu %5zu\n", r.index,
+                        r.level + 1, soakPlanName(r.plan), r.outcome.c_str(), exitName(r.exit).c_str(),
+                        r.seconds, mb(a.rssKb).c_str(), mb(a.heapKb).c_str(),
+                        static_cast<long long>(a.liveObjects), a.sceneObjects, a.components, a.routines,
                         a.scheduledCalls, a.cachedFiles);
         }
         std::string endList;
-        for (auto& [k, v] : ends) endList += (endList.empty() ? "" : ", ") + num(v) + " " + k;
-        std::printf("\n%zu races over %zu levels (%s), %zu visits to the main menu, warm-up %d races\n", records.size(),
-                    distinct.size(), endList.c_str(), run.menus().size(), warmup);
-        std::printf("%.0f simulated s in %.1f wall s; resident %s after the warm-up, %s at the last race, peak %s\n",
-                    run.simulatedSeconds(), wall, mb(base.atStart.rssKb).c_str(), mb(last.atStart.rssKb).c_str(), mb(peak).c_str());
-        for (auto& c : checks) std::printf("%-4s %s: %s\n", c.ok ? "ok" : "FAIL", c.name.c_str(), c.detail.c_str());
+        for (auto& [k, v] : ends)
+            endList += (endList.empty() ? "" : ", ") + num(v) + " " + k;
+        std::printf("\n%zu races over %zu levels (%s), %zu visits to the main menu, warm-up %d races\n",
+                    records.size(), distinct.size(), endList.c_str(), run.menus().size(), warmup);
+        std::printf(
+            "%.0f simulated s in %.1f wall s; resident %s after the warm-up, %s at the last race, peak %s\n",
+            run.simulatedSeconds(), wall, mb(base.atStart.rssKb).c_str(), mb(last.atStart.rssKb).c_str(),
+            mb(peak).c_str());
+        for (auto& c : checks)
+            std::printf("%-4s %s: %s\n", c.ok ? "ok" : "FAIL", c.name.c_str(), c.detail.c_str());
     }
     int failed = 0;
     for (auto& c : checks)

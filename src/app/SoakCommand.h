@@ -82,7 +82,8 @@ struct SoakLimits {
 
 // Judges a finished session; `warmup` races are left out of the memory and count checks.
 std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::vector<SoakMenuVisit>& menus,
-                                 int warmup, int levels, size_t navMeshCapacity, const SoakLimits& limits = {});
+                                 int warmup, int levels, size_t navMeshCapacity,
+                                 const SoakLimits& limits = {});
 
 // Many races in one process, left and entered through the game's own buttons. Returns the exit
 // code: 0 every check held, 1 a check failed or the run stalled, 2 bad arguments.

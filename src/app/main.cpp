@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kDesktopProgram = "horserace-desktop";
 
 int badArguments(const std::string& error, const std::string& command) {
-    std::fprintf(stderr, "horserace: %s\n(horserace%s%s --help lists the options)\n", hr::oneLine(error).c_str(),
-                 command.empty() ? "" : " ", command.c_str());
+    std::fprintf(stderr, "horserace: %s\n(horserace%s%s --help lists the options)\n",
+                 hr::oneLine(error).c_str(), command.empty() ? "" : " ", command.c_str());
     return 2;
 }
 
@@ -47,7 +47,8 @@ int desktopGame(const std::vector<std::string>& args) {
     if (error.empty()) error = hr::cli::checkAgainstContent(o);
     if (!error.empty()) return badArguments(error, "");
     if (!o.screenshot.empty()) {
-        std::fprintf(stderr, "horserace: this build has no desktop front end (configure with -DHR_DESKTOP=ON)\n");
+        std::fprintf(stderr,
+                     "horserace: this build has no desktop front end (configure with -DHR_DESKTOP=ON)\n");
         return 1;
     }
     if (!hr::haveDisplay())
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (std::string error = hr::cli::checkAgainstContent(o); !error.empty()) return badArguments(error, o.command);
+    if (std::string error = hr::cli::checkAgainstContent(o); !error.empty())
+        return badArguments(error, o.command);
     if (o.command == "race") return hr::runRaceCommand(o);
     if (o.command == "components") return hr::runComponentsCommand(o);
     if (o.command == "run") return hr::runAppCommand(o);

@@ -13,10 +13,15 @@ namespace {
 // Half extents of a primitive in its own space.
 bool solidExtents(Primitive p, glm::vec3& half) {
     switch (p) {
-    case Primitive::Cube: half = {0.5f, 0.5f, 0.5f}; return true;
+    case Primitive::Cube:
+        half = {0.5f, 0.5f, 0.5f};
+        return true;
     case Primitive::Cylinder:
-    case Primitive::Capsule: half = {0.5f, 1.0f, 0.5f}; return true;
-    default: return false;
+    case Primitive::Capsule:
+        half = {0.5f, 1.0f, 0.5f};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -40,7 +45,8 @@ float entry(glm::vec3 o, glm::vec3 d, glm::vec3 half) {
 
 } // namespace
 
-float clearFraction(glm::vec3 from, glm::vec3 to, const std::vector<DrawItem>& items, const std::vector<bool>& skip) {
+float clearFraction(glm::vec3 from, glm::vec3 to, const std::vector<DrawItem>& items,
+                    const std::vector<bool>& skip) {
     float best = 1.0f;
     glm::vec3 seg = to - from;
     float len2 = glm::dot(seg, seg);
@@ -67,8 +73,8 @@ float clearFraction(glm::vec3 from, glm::vec3 to, const std::vector<DrawItem>& i
     return best;
 }
 
-glm::vec3 probeCamera(glm::vec3 target, glm::vec3 camera, const std::vector<DrawItem>& items, const std::vector<bool>& skip,
-                      float margin, float minDistance) {
+glm::vec3 probeCamera(glm::vec3 target, glm::vec3 camera, const std::vector<DrawItem>& items,
+                      const std::vector<bool>& skip, float margin, float minDistance) {
     float clear = clearFraction(target, camera, items, skip);
     if (clear >= 1.0f) return camera;
     float dist = glm::length(camera - target);

@@ -100,7 +100,8 @@ Mix_Chunk* DesktopAudio::chunkFor(const std::shared_ptr<const AudioClip>& clip, 
             c.samples[f * size_t(channels_) + size_t(ch)] = int16_t(std::lround(a + (b - a) * t));
         }
     }
-    c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.samples.data()), Uint32(c.samples.size() * sizeof(int16_t)));
+    c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.samples.data()),
+                                Uint32(c.samples.size() * sizeof(int16_t)));
     keepAlive_.push_back(clip);
     auto& stored = chunks_[{clip.get(), key}];
     stored = std::move(c);
@@ -156,8 +157,10 @@ void DesktopAudio::stop(VoiceId voice) {
 void DesktopAudio::setPaused(VoiceId voice, bool paused) {
     int ch = channelOf(voice);
     if (ch < 0) return;
-    if (paused) Mix_Pause(ch);
-    else Mix_Resume(ch);
+    if (paused)
+        Mix_Pause(ch);
+    else
+        Mix_Resume(ch);
 }
 
 void DesktopAudio::setVolume(VoiceId voice, float volume) {
@@ -181,7 +184,9 @@ void DesktopAudio::setMuted(bool muted) {
     }
 }
 
-int DesktopAudio::channelsPlaying() const { return active_ ? Mix_Playing(-1) : 0; }
+int DesktopAudio::channelsPlaying() const {
+    return active_ ? Mix_Playing(-1) : 0;
+}
 
 int DesktopAudio::mixerVolume(VoiceId voice) const {
     int ch = active_ ? channelOf(voice) : -1;

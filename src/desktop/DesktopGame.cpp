@@ -16,18 +16,15 @@
 #include <memory>
 
 #include "desktop/BodyInterpolation.h"
-#include "session/Autopilot.h"
-#include "session/GameSession.h"
-#include "session/InputScript.h"
 #include "desktop/DesktopAds.h"
 #include "desktop/DesktopAudio.h"
 #include "desktop/Font.h"
 #include "desktop/GlUtil.h"
 #include "desktop/InputMapper.h"
 #include "desktop/PhoneRun.h"
+#include "desktop/ReplayViewer.h"
 #include "desktop/SceneBatcher.h"
 #include "desktop/SceneCollector.h"
-#include "desktop/ReplayViewer.h"
 #include "desktop/SceneRenderer.h"
 #include "desktop/SdlFileSource.h"
 #include "desktop/UiLayout.h"
@@ -40,6 +37,9 @@
 #include "platform/TextEscape.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/ReplayKeeper.h"
+#include "session/Autopilot.h"
+#include "session/GameSession.h"
+#include "session/InputScript.h"
 
 namespace hr::desktop {
 
@@ -64,7 +64,8 @@ struct SdlSession {
 
 class DesktopGame::Game {
 public:
-    Game(const Options& o, const DesktopFlags& f) : options_(o), flags_(f), screenshotMode_(!o.screenshot.empty()) {}
+    Game(const Options& o, const DesktopFlags& f)
+        : options_(o), flags_(f), screenshotMode_(!o.screenshot.empty()) {}
     ~Game();
     DesktopResult run();
     bool setup(DesktopResult& r);
@@ -103,8 +104,8 @@ private:
     std::string prefsDir_;
     DesktopAds ads_;
     std::unique_ptr<GameSession> session_;
-    Engine* engine_ = nullptr; // the session's
-    Prefs* prefs_ = nullptr;   // the session's
+    Engine* engine_ = nullptr;      // the session's
+    Prefs* prefs_ = nullptr;        // the session's
     DesktopAudio* audio_ = nullptr; // owned by the engine
     Font font_;
     SceneRenderer sceneRenderer_;
@@ -129,7 +130,8 @@ private:
     bool showOverlay_ = false;
     std::deque<float> frameTimes_;
     // The screenshot's off-screen frame buffer; deleted before the window (declared after it).
-    GlName fbo_{GlName::Kind::Framebuffer}, fboColor_{GlName::Kind::Renderbuffer}, fboDepth_{GlName::Kind::Renderbuffer};
+    GlName fbo_{GlName::Kind::Framebuffer}, fboColor_{GlName::Kind::Renderbuffer},
+        fboDepth_{GlName::Kind::Renderbuffer};
     glm::ivec2 fboSize_{1280, 720};
     double sinceStart_ = 0.0, sinceReport_ = 0.0, workSeconds_ = 0.0;
     long frame_ = 0, workFrames_ = 0;
@@ -219,7 +221,8 @@ bool Game::setup(DesktopResult& r) {
     prefs_ = &session_->prefs();
     if (!session_->prefsPath().empty()) prefsDir_ = fs::path(session_->prefsPath()).parent_path().string();
     ads_.pacer().setStore(prefs_);
-    if (screenshotMode_) ads_.setScripted(options_.ads == "skip" || options_.ads == "fail" ? options_.ads : "complete");
+    if (screenshotMode_)
+        ads_.setScripted(options_.ads == "skip" || options_.ads == "fail" ? options_.ads : "complete");
     // Content is read through SDL, as the phone build must (its content is packed in the app).
     engine_->resources().setFileSource(std::make_shared<SdlFileSource>());
     Engine* eng = engine_;
@@ -228,11 +231,13 @@ bool Game::setup(DesktopResult& r) {
     audio_ = audio.get();
     if (!audioMessage.empty() && !screenshotMode_) std::fprintf(stderr, "%s\n", audioMessage.c_str());
     engine_->setAudioOutput(std::move(audio));
-    ads_.setHooks({[eng] { return double(eng->clock().unscaledTime()); }, [eng] { return eng->clock().timeScale(); },
-                   [eng](float s) { eng->clock().setTimeScale(s); }, [this](bool m) { audio_->setMuted(m); }});
+    ads_.setHooks(
+        {[eng] { return double(eng->clock().unscaledTime()); }, [eng] { return eng->clock().timeScale(); },
+         [eng](float s) { eng->clock().setTimeScale(s); }, [this](bool m) { audio_->setMuted(m); }});
 
     if (!font_.loadSystemFont())
-        std::fprintf(stderr, "DejaVu Sans not found (package fonts-dejavu-core): using the built-in pixel font\n");
+        std::fprintf(stderr,
+                     "DejaVu Sans not found (package fonts-dejavu-core): using the built-in pixel font\n");
     if (!sceneRenderer_.init(font_, error) || !ui_.init(font_, error)) {
         r.exitCode = 1;
         r.message = "error: " + error;
@@ -240,21 +245,23 @@ bool Game::setup(DesktopResult& r) {
     }
     if (flags_.anisotropy > 0.0f) sceneRenderer_.setAnisotropy(flags_.anisotropy);
     if (flags_.stats)
-        std::printf("renderer %s, anisotropic filtering %gx\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+        std::printf("renderer %s, anisotropic filtering %gx\n",
+                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                     double(sceneRenderer_.anisotropy()));
 
     // Key bindings live beside the preference store; screenshots use the defaults.
     Bindings bindings = Bindings::defaults();
     if (!screenshotMode_ && !flags_.phoneBuild && !prefsDir_.empty()) {
-        BindingsCheck check{[](const std::string& k) { return SDL_GetKeyFromName(k.c_str()) != SDLK_UNKNOWN; },
-                            [](const std::string& c) {
-                                std::string n = c;
-                                if (!n.empty() && (n.back() == '+' || n.back() == '-')) {
-                                    n.pop_back();
-                                    return SDL_GameControllerGetAxisFromString(n.c_str()) != SDL_CONTROLLER_AXIS_INVALID;
-                                }
-                                return SDL_GameControllerGetButtonFromString(n.c_str()) != SDL_CONTROLLER_BUTTON_INVALID;
-                            }};
+        BindingsCheck check{
+            [](const std::string& k) { return SDL_GetKeyFromName(k.c_str()) != SDLK_UNKNOWN; },
+            [](const std::string& c) {
+                std::string n = c;
+                if (!n.empty() && (n.back() == '+' || n.back() == '-')) {
+                    n.pop_back();
+                    return SDL_GameControllerGetAxisFromString(n.c_str()) != SDL_CONTROLLER_AXIS_INVALID;
+                }
+                return SDL_GameControllerGetButtonFromString(n.c_str()) != SDL_CONTROLLER_BUTTON_INVALID;
+            }};
         BindingsLoad loaded = loadBindings((fs::path(prefsDir_) / "keybindings.json").string(), check);
         if (!loaded.error.empty()) std::fprintf(stderr, "%s\n", oneLine(loaded.error).c_str());
         bindings = loaded.bindings;
@@ -298,14 +305,17 @@ bool Game::setup(DesktopResult& r) {
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsDark();
     imgui_ = ImGui_ImplSDL2_InitForOpenGL(window_.sdl(), SDL_GL_GetCurrentContext()) &&
-             ImGui_ImplOpenGL3_Init(window_.flavour() == GlFlavour::Es30 ? "#version 300 es" : "#version 330 core");
+             ImGui_ImplOpenGL3_Init(window_.flavour() == GlFlavour::Es30 ? "#version 300 es"
+                                                                         : "#version 330 core");
 
     // --level N (and --horse H) go straight to a race, for trying a level or measuring it.
     if (options_.horse >= 0) prefs_->setInt(PrefKeys::kCurrentPlayerSelect, options_.horse);
     if (options_.level) PlayerPrefsManager::setCurrentLevel(*options_.level);
     try {
-        if (options_.level) engine_->scenes().loadNow("GamePlay");
-        else engine_->scenes().loadNow(0);
+        if (options_.level)
+            engine_->scenes().loadNow("GamePlay");
+        else
+            engine_->scenes().loadNow(0);
     } catch (const LoadError& e) {
         r.exitCode = 1;
         r.message = std::string("error: ") + e.what();
@@ -352,9 +362,11 @@ void Game::viewerKey(SDL_Keycode key) {
 void Game::viewerControls() {
     ReplayViewer& v = *viewer_;
     ImGuiIO& io = ImGui::GetIO();
-    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y - 16.0f), ImGuiCond_Always, ImVec2(0.5f, 1.0f));
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y - 16.0f), ImGuiCond_Always,
+                            ImVec2(0.5f, 1.0f));
     ImGui::SetNextWindowBgAlpha(0.75f);
-    ImGui::Begin("Replay", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNav);
+    ImGui::Begin("Replay", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNav);
     ImGui::Text("REPLAY");
     ImGui::SameLine();
     auto choice = [](const char* label, bool on) {
@@ -414,26 +426,32 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
         ImGui::SetNextWindowPos(ImVec2(10, 10));
         ImGui::SetNextWindowBgAlpha(0.7f);
         ImGui::Begin("Stats", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs |
-                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                         ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing |
+                         ImGuiWindowFlags_NoNav);
         float avg = 0;
-        for (float t : frameTimes_) avg += t;
+        for (float t : frameTimes_)
+            avg += t;
         avg = frameTimes_.empty() ? 0 : avg / float(frameTimes_.size());
         std::vector<float> times(frameTimes_.begin(), frameTimes_.end());
         ImGui::Text("%.1f fps  (%.2f ms)", avg > 0 ? 1.0 / avg : 0.0, avg * 1000.0);
-        if (!times.empty()) ImGui::PlotLines("##frames", times.data(), int(times.size()), 0, nullptr, 0.0f, 0.1f, ImVec2(220, 40));
+        if (!times.empty())
+            ImGui::PlotLines("##frames", times.data(), int(times.size()), 0, nullptr, 0.0f, 0.1f,
+                             ImVec2(220, 40));
         ImGui::Text("scene %s", scene.name().c_str());
         ImGui::Text("draw calls %d   triangles %lld", stats_.drawCalls, stats_.triangles);
         ImGui::Text("static batches %d (%zu pieces)", stats_.staticBatches, batcher_.staticMembers());
         ImGui::Text("instance groups %d (%d instances)", stats_.instanceGroups, stats_.instances);
         ImGui::Text("horses %d   particles %d", collector_.horses(), stats_.particles);
-        ImGui::Text("time scale %.2f   sound voices %zu", engine_->clock().timeScale(), audio_->voicesStarted());
+        ImGui::Text("time scale %.2f   sound voices %zu", engine_->clock().timeScale(),
+                    audio_->voicesStarted());
         ImGui::End();
     }
     if (gui) {
         ImGui::Render();
         ImDrawData* d = ImGui::GetDrawData();
-        for (int i = 0; i < d->CmdListsCount; ++i) st.drawCalls += d->CmdLists[i]->CmdBuffer.Size;
+        for (int i = 0; i < d->CmdListsCount; ++i)
+            st.drawCalls += d->CmdLists[i]->CmdBuffer.Size;
         ImGui_ImplOpenGL3_RenderDrawData(d);
     }
     stats_ = st;
@@ -453,7 +471,8 @@ bool Game::saveScreenshot(const std::string& path, glm::ivec2 size) {
     size_t row = size_t(size.x) * 4;
     for (int y = 0; y < size.y; ++y) {
         std::copy_n(&px[size_t(size.y - 1 - y) * row], row, &flipped[size_t(y) * row]);
-        for (size_t x = 3; x < row; x += 4) flipped[size_t(y) * row + x] = 255;
+        for (size_t x = 3; x < row; x += 4)
+            flipped[size_t(y) * row + x] = 255;
     }
     std::error_code ec;
     fs::path dir = fs::path(path).parent_path();
@@ -466,10 +485,11 @@ bool Game::saveScreenshot(const std::string& path, glm::ivec2 size) {
 }
 
 void Game::printStats(const char* when) {
-    std::printf("stats %s: scene %s, %d draw calls, %lld triangles (%d static batches, %d instance groups with %d "
-                "instances, %d particles)\n",
-                when, engine_->scene().name().c_str(), stats_.drawCalls, stats_.triangles, stats_.staticBatches,
-                stats_.instanceGroups, stats_.instances, stats_.particles);
+    std::printf(
+        "stats %s: scene %s, %d draw calls, %lld triangles (%d static batches, %d instance groups with %d "
+        "instances, %d particles)\n",
+        when, engine_->scene().name().c_str(), stats_.drawCalls, stats_.triangles, stats_.staticBatches,
+        stats_.instanceGroups, stats_.instances, stats_.particles);
     std::fflush(stdout);
 }
 
@@ -541,15 +561,17 @@ int Game::runFrameBench() {
     };
     auto mean = [](const std::vector<double>& v) {
         double sum = 0.0;
-        for (double x : v) sum += x;
+        for (double x : v)
+            sum += x;
         return v.empty() ? 0.0 : sum / double(v.size());
     };
     glm::ivec2 px = window_.drawableSize();
-    std::printf("bench frames %d at %dx%d (GL %s), scene %s: frame %.2f ms mean, %.2f ms median; drawing %.2f ms "
-                "mean, %.2f ms median, %.2f ms slowest\n",
-                flags_.benchFrames, px.x, px.y, reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                engine_->scene().name().c_str(), mean(frameMs), median(frameMs), mean(drawMs), median(drawMs),
-                *std::max_element(drawMs.begin(), drawMs.end()));
+    std::printf(
+        "bench frames %d at %dx%d (GL %s), scene %s: frame %.2f ms mean, %.2f ms median; drawing %.2f ms "
+        "mean, %.2f ms median, %.2f ms slowest\n",
+        flags_.benchFrames, px.x, px.y, reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+        engine_->scene().name().c_str(), mean(frameMs), median(frameMs), mean(drawMs), median(drawMs),
+        *std::max_element(drawMs.begin(), drawMs.end()));
     if (flags_.stats) printStats("after the timed frames");
     return engine_->contentErrors() > 0 ? 1 : 0;
 }
@@ -628,7 +650,8 @@ bool Game::frame(double dt, int& code) {
         printStats(when);
     }
     // Without vsync, keep to about 60 frames a second rather than spinning.
-    if (!window_.vsync() && !flags_.unpaced && spent < kFixedFrame) SDL_Delay(Uint32((kFixedFrame - spent) * 1000.0));
+    if (!window_.vsync() && !flags_.unpaced && spent < kFixedFrame)
+        SDL_Delay(Uint32((kFixedFrame - spent) * 1000.0));
     return running;
 }
 
@@ -648,7 +671,9 @@ int Game::runInteractive() {
 DesktopResult Game::run() {
     DesktopResult r;
     if (!setup(r)) return r;
-    r.exitCode = screenshotMode_ ? runScreenshot() : flags_.benchFrames > 0 ? runFrameBench() : runInteractive();
+    r.exitCode = screenshotMode_          ? runScreenshot()
+                 : flags_.benchFrames > 0 ? runFrameBench()
+                                          : runInteractive();
     return r;
 }
 
@@ -657,7 +682,9 @@ void addDesktopFlags(CLI::App& app, DesktopFlags& flags) {
     app.add_flag("--fullscreen", flags.fullscreen, "start in fullscreen");
     app.add_flag("--gles", flags.gles, "draw with OpenGL ES 3.0, as the phone does");
     const CLI::Validator shapes(
-        [](std::string& v) { return v.empty() || v == "portrait" || v == "landscape" ? "" : "expected portrait or landscape"; },
+        [](std::string& v) {
+            return v.empty() || v == "portrait" || v == "landscape" ? "" : "expected portrait or landscape";
+        },
         "portrait|landscape");
     app.add_option_function<std::string>(
            "--phone",
@@ -677,15 +704,27 @@ DesktopResult runDesktopGame(const Options& options, const DesktopFlags& flags) 
 DesktopGame::DesktopGame(const Options& options, const DesktopFlags& flags)
     : game_(std::make_unique<Game>(options, flags)) {}
 DesktopGame::~DesktopGame() = default;
-bool DesktopGame::open(DesktopResult& r) { return game_->setup(r); }
+bool DesktopGame::open(DesktopResult& r) {
+    return game_->setup(r);
+}
 bool DesktopGame::frame(double dt) {
     int code = 0;
     return game_->frame(dt, code);
 }
-Engine& DesktopGame::engine() { return game_->engine(); }
-const UiLayout& DesktopGame::layout() const { return game_->layout(); }
-const SceneObject* DesktopGame::pressedObject() const { return game_->mapper().pressedObject(); }
-glm::ivec2 DesktopGame::windowSize() const { return game_->windowSize(); }
-glm::vec3 DesktopGame::drawnPosition(const SceneObject& body) const { return game_->bodies().drawnPosition(body); }
+Engine& DesktopGame::engine() {
+    return game_->engine();
+}
+const UiLayout& DesktopGame::layout() const {
+    return game_->layout();
+}
+const SceneObject* DesktopGame::pressedObject() const {
+    return game_->mapper().pressedObject();
+}
+glm::ivec2 DesktopGame::windowSize() const {
+    return game_->windowSize();
+}
+glm::vec3 DesktopGame::drawnPosition(const SceneObject& body) const {
+    return game_->bodies().drawnPosition(body);
+}
 
 } // namespace hr::desktop

@@ -37,7 +37,7 @@ struct DesktopFlags {
     // file (a phone has no keyboard to remap).
     bool phoneBuild = false;
     glm::ivec2 windowSize{1280, 720}; // the first window's size (shrunk to fit the display)
-    bool unpaced = false;    // no sleeping between frames (tests drive frames themselves)
+    bool unpaced = false;             // no sleeping between frames (tests drive frames themselves)
     float anisotropy = 0.0f; // anisotropic filtering; 0 picks it for the renderer (off on CPU rasterizers)
     int benchFrames = 0;     // --bench-frames N: time N drawn frames after --at seconds, then exit
 };
@@ -64,7 +64,7 @@ public:
     // One frame on `dt` seconds: SDL's events, input, the engine, the picture. False at the end.
     bool frame(double dt);
     Engine& engine();
-    const UiLayout& layout() const;     // the UI as drawn by the last frame
+    const UiLayout& layout() const;           // the UI as drawn by the last frame
     const SceneObject* pressedObject() const; // what a pointer holds down
     glm::ivec2 windowSize() const;
     glm::vec3 drawnPosition(const SceneObject& body) const; // where the last picture put a body

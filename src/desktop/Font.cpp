@@ -20,8 +20,12 @@ namespace {
 constexpr int kPadding = 5;
 constexpr unsigned char kOnEdge = 128;
 
-stbtt_fontinfo* infoOf(std::vector<uint8_t>& v) { return reinterpret_cast<stbtt_fontinfo*>(v.data()); }
-const stbtt_fontinfo* infoOf(const std::vector<uint8_t>& v) { return reinterpret_cast<const stbtt_fontinfo*>(v.data()); }
+stbtt_fontinfo* infoOf(std::vector<uint8_t>& v) {
+    return reinterpret_cast<stbtt_fontinfo*>(v.data());
+}
+const stbtt_fontinfo* infoOf(const std::vector<uint8_t>& v) {
+    return reinterpret_cast<const stbtt_fontinfo*>(v.data());
+}
 
 // stb_easy_font draws capitals about 7 units tall in rows 12 apart; these sizes map it onto a
 // pixel size comparable to the TrueType one.
@@ -29,7 +33,8 @@ constexpr float kEasyRow = 12.0f;
 
 std::string latin1(std::string_view text) {
     std::string out;
-    for (uint32_t cp : decodeUtf8(text)) out.push_back(cp < 128 ? char(cp) : '?');
+    for (uint32_t cp : decodeUtf8(text))
+        out.push_back(cp < 128 ? char(cp) : '?');
     return out;
 }
 
@@ -49,10 +54,14 @@ std::vector<uint32_t> decodeUtf8(std::string_view s) {
         int n = 0;
         uint32_t cp = c;
         if (c >= 0x80) {
-            if ((c >> 5) == 6) n = 1, cp = c & 0x1f;
-            else if ((c >> 4) == 14) n = 2, cp = c & 0x0f;
-            else if ((c >> 3) == 30) n = 3, cp = c & 0x07;
-            else n = -1;
+            if ((c >> 5) == 6)
+                n = 1, cp = c & 0x1f;
+            else if ((c >> 4) == 14)
+                n = 2, cp = c & 0x0f;
+            else if ((c >> 3) == 30)
+                n = 3, cp = c & 0x07;
+            else
+                n = -1;
         }
         bool ok = n >= 0 && i + size_t(n) < s.size();
         for (int k = 1; ok && k <= n; ++k) {
@@ -115,10 +124,12 @@ void Font::bake() {
     distScale_ = float(kOnEdge) / float(kPadding);
 
     std::vector<uint32_t> cps;
-    for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
-    for (uint32_t c = 160; c < 256; ++c) cps.push_back(c);
-    for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu, 0x2190u,
-                       0x2191u, 0x2192u, 0x2193u, 0x25B6u, 0x25C0u, 0x2605u, 0x2713u})
+    for (uint32_t c = 32; c < 127; ++c)
+        cps.push_back(c);
+    for (uint32_t c = 160; c < 256; ++c)
+        cps.push_back(c);
+    for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu,
+                       0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x25B6u, 0x25C0u, 0x2605u, 0x2713u})
         cps.push_back(c);
 
     atlasW_ = 1024;
@@ -136,7 +147,8 @@ void Font::bake() {
         stbtt_GetGlyphHMetrics(info, gi, &adv, &lsb);
         g.advance = adv * scale;
         int w = 0, h = 0, xo = 0, yo = 0;
-        unsigned char* sdf = stbtt_GetGlyphSDF(info, scale, gi, kPadding, kOnEdge, distScale_, &w, &h, &xo, &yo);
+        unsigned char* sdf =
+            stbtt_GetGlyphSDF(info, scale, gi, kPadding, kOnEdge, distScale_, &w, &h, &xo, &yo);
         if (sdf) {
             if (x + w + 1 > atlasW_) {
                 x = 1;
@@ -145,7 +157,8 @@ void Font::bake() {
             }
             if (y + h + 1 <= atlasH_) {
                 for (int j = 0; j < h; ++j)
-                    std::memcpy(&atlas_[size_t(y + j) * size_t(atlasW_) + size_t(x)], sdf + size_t(j) * size_t(w), size_t(w));
+                    std::memcpy(&atlas_[size_t(y + j) * size_t(atlasW_) + size_t(x)],
+                                sdf + size_t(j) * size_t(w), size_t(w));
                 g.x = x;
                 g.y = y;
                 g.w = w;
@@ -159,7 +172,8 @@ void Font::bake() {
         }
         glyphs_.push_back(g);
     }
-    std::sort(glyphs_.begin(), glyphs_.end(), [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
+    std::sort(glyphs_.begin(), glyphs_.end(),
+              [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
 }
 
 const Font::Glyph* Font::glyph(uint32_t cp) const {
@@ -176,7 +190,9 @@ float Font::advanceOf(uint32_t cp, uint32_t next, float scale) const {
     float a = g->advance;
     if (next) {
         const Glyph* n = glyph(next);
-        if (n) a += stbtt_GetGlyphKernAdvance(infoOf(info_), g->index, n->index) * stbtt_ScaleForPixelHeight(infoOf(info_), bakeSize_);
+        if (n)
+            a += stbtt_GetGlyphKernAdvance(infoOf(info_), g->index, n->index) *
+                 stbtt_ScaleForPixelHeight(infoOf(info_), bakeSize_);
     }
     return a * scale;
 }
@@ -189,7 +205,8 @@ float Font::measure(std::string_view text, float pixelSize) const {
     float scale = pixelSize / bakeSize_;
     auto cps = decodeUtf8(text);
     float w = 0;
-    for (size_t i = 0; i < cps.size(); ++i) w += advanceOf(cps[i], i + 1 < cps.size() ? cps[i + 1] : 0, scale);
+    for (size_t i = 0; i < cps.size(); ++i)
+        w += advanceOf(cps[i], i + 1 < cps.size() ? cps[i + 1] : 0, scale);
     return w;
 }
 
@@ -203,13 +220,15 @@ std::vector<std::string> Font::wrap(std::string_view text, float pixelSize, floa
     size_t start = 0;
     while (start <= text.size()) {
         size_t nl = text.find('\n', start);
-        std::string_view para = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        std::string_view para =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         std::string line;
         size_t i = 0;
         bool any = false;
         while (i <= para.size()) {
             size_t sp = para.find(' ', i);
-            std::string_view word = para.substr(i, sp == std::string_view::npos ? std::string_view::npos : sp - i);
+            std::string_view word =
+                para.substr(i, sp == std::string_view::npos ? std::string_view::npos : sp - i);
             std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
             if (!line.empty() && width > 0 && measure(candidate, pixelSize) > width) {
                 lines.push_back(line);
@@ -228,13 +247,15 @@ std::vector<std::string> Font::wrap(std::string_view text, float pixelSize, floa
     return lines;
 }
 
-void Font::layoutLine(const std::string& line, float pixelSize, float x, float baseline, std::vector<GlyphQuad>& out) const {
+void Font::layoutLine(const std::string& line, float pixelSize, float x, float baseline,
+                      std::vector<GlyphQuad>& out) const {
     if (!hasTrueType()) {
         // stb_easy_font writes quads of 4 vertices (x, y, z, colour), 16 bytes each.
         std::string s = latin1(line);
         static thread_local std::vector<char> buf(1 << 16);
         float k = pixelSize / kEasyRow;
-        int quads = stb_easy_font_print(0, 0, const_cast<char*>(s.c_str()), nullptr, buf.data(), int(buf.size()));
+        int quads =
+            stb_easy_font_print(0, 0, const_cast<char*>(s.c_str()), nullptr, buf.data(), int(buf.size()));
         // The pixel font's rows start at its top; put the capitals on the baseline.
         float top = baseline - 8.0f * k;
         for (int q = 0; q < quads; ++q) {
@@ -272,8 +293,8 @@ void Font::layoutLine(const std::string& line, float pixelSize, float x, float b
     }
 }
 
-std::vector<GlyphQuad> Font::layout(std::string_view text, float pixelSize, float bx, float by, float bw, float bh,
-                                    TextAlign align) const {
+std::vector<GlyphQuad> Font::layout(std::string_view text, float pixelSize, float bx, float by, float bw,
+                                    float bh, TextAlign align) const {
     std::vector<GlyphQuad> out;
     if (text.empty() || pixelSize <= 0) return out;
     auto lines = wrap(text, pixelSize, bw);
@@ -284,15 +305,17 @@ std::vector<GlyphQuad> Font::layout(std::string_view text, float pixelSize, floa
     float baseline = by + (bh - block) * 0.5f + asc;
     for (auto& l : lines) {
         float w = measure(l, pixelSize);
-        float x = align == TextAlign::Left ? bx : align == TextAlign::Right ? bx + bw - w : bx + (bw - w) * 0.5f;
+        float x = align == TextAlign::Left    ? bx
+                  : align == TextAlign::Right ? bx + bw - w
+                                              : bx + (bw - w) * 0.5f;
         layoutLine(l, pixelSize, x, baseline, out);
         baseline += lh;
     }
     return out;
 }
 
-void Font::drawInto(RgbaImage& img, std::string_view text, glm::vec2 centre, float pixelSize, glm::vec4 colour,
-                    float squeeze) const {
+void Font::drawInto(RgbaImage& img, std::string_view text, glm::vec2 centre, float pixelSize,
+                    glm::vec4 colour, float squeeze) const {
     if (!hasTrueType()) return;
     float w = measure(text, pixelSize) * squeeze;
     float lh = pixelSize;
@@ -308,7 +331,8 @@ void Font::drawInto(RgbaImage& img, std::string_view text, glm::vec2 centre, flo
                 if (u < 0 || u > 1 || v < 0 || v > 1) continue;
                 int ax = std::clamp(int(q.u0 * atlasW_ + u * (q.u1 - q.u0) * atlasW_), 0, atlasW_ - 1);
                 int ay = std::clamp(int(q.v0 * atlasH_ + v * (q.v1 - q.v0) * atlasH_), 0, atlasH_ - 1);
-                float d = (float(atlas_[size_t(ay) * size_t(atlasW_) + size_t(ax)]) - kOnEdge) / distScale_; // bake px
+                float d = (float(atlas_[size_t(ay) * size_t(atlasW_) + size_t(ax)]) - kOnEdge) /
+                          distScale_; // bake px
                 float cover = std::clamp(0.5f + d * scale, 0.0f, 1.0f);
                 if (cover > 0) img.blend(x, y, {glm::vec3(colour), colour.w * cover});
             }

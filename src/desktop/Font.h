@@ -47,8 +47,8 @@ public:
 
     // Lays `text` out inside the box (pixels, y down): words wrap at the box width, lines are
     // centred vertically, each line aligned as asked. Explicit line breaks are honoured.
-    std::vector<GlyphQuad> layout(std::string_view text, float pixelSize, float boxX, float boxY, float boxW, float boxH,
-                                  TextAlign align) const;
+    std::vector<GlyphQuad> layout(std::string_view text, float pixelSize, float boxX, float boxY, float boxW,
+                                  float boxH, TextAlign align) const;
     // The lines `layout` would make (for tests and for measuring).
     std::vector<std::string> wrap(std::string_view text, float pixelSize, float width) const;
 
@@ -68,7 +68,8 @@ private:
     const Glyph* glyph(uint32_t cp) const;
     float advanceOf(uint32_t cp, uint32_t next, float scale) const;
     void bake();
-    void layoutLine(const std::string& line, float pixelSize, float x, float baseline, std::vector<GlyphQuad>& out) const;
+    void layoutLine(const std::string& line, float pixelSize, float x, float baseline,
+                    std::vector<GlyphQuad>& out) const;
 
     std::vector<uint8_t> ttf_;
     std::string path_;

@@ -13,11 +13,11 @@ GlInfo info;
 } // namespace
 
 bool loadGl(void* (*getProc)(const char*), GlFlavour flavour, std::string& error) {
-#define HR_GL_LOAD(upper, name)                                                                                    \
-    name = reinterpret_cast<PFNGL##upper##PROC>(getProc(#name));                                                   \
-    if (!name) {                                                                                                   \
-        error = "the OpenGL driver lacks " #name;                                                                  \
-        return false;                                                                                              \
+#define HR_GL_LOAD(upper, name)                                                                              \
+    name = reinterpret_cast<PFNGL##upper##PROC>(getProc(#name));                                             \
+    if (!name) {                                                                                             \
+        error = "the OpenGL driver lacks " #name;                                                            \
+        return false;                                                                                        \
     }
     HR_GL_FUNCTIONS(HR_GL_LOAD)
 #undef HR_GL_LOAD
@@ -27,7 +27,8 @@ bool loadGl(void* (*getProc)(const char*), GlFlavour flavour, std::string& error
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; i < count; ++i) {
         const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
-        if (e && (!std::strcmp(e, "GL_EXT_texture_filter_anisotropic") || !std::strcmp(e, "GL_ARB_texture_filter_anisotropic")))
+        if (e && (!std::strcmp(e, "GL_EXT_texture_filter_anisotropic") ||
+                  !std::strcmp(e, "GL_ARB_texture_filter_anisotropic")))
             info.anisotropy = true;
     }
     while (glGetError() != GL_NO_ERROR) {
@@ -35,7 +36,9 @@ bool loadGl(void* (*getProc)(const char*), GlFlavour flavour, std::string& error
     return true;
 }
 
-const GlInfo& glInfo() { return info; }
+const GlInfo& glInfo() {
+    return info;
+}
 
 const char* shaderPrefix(GlFlavour flavour) {
     return flavour == GlFlavour::Es30 ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"

@@ -8,8 +8,7 @@ namespace hr::desktop {
 namespace {
 
 // The info log of a shader or a program: the two have the same pair of queries under two names.
-template <class GetIv, class GetLog>
-std::string infoLog(GLuint id, GetIv getIv, GetLog getLog) {
+template <class GetIv, class GetLog> std::string infoLog(GLuint id, GetIv getIv, GetLog getLog) {
     GLint len = 0;
     getIv(id, GL_INFO_LOG_LENGTH, &len);
     std::vector<char> log(size_t(std::max(len, 1)));
@@ -64,7 +63,8 @@ GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps, float anis
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img.pixels.data());
     GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);

@@ -40,8 +40,10 @@ public:
     }
     void reset() {
         if (!name_) return;
-        if (kind_ == Kind::Framebuffer) glDeleteFramebuffers(1, &name_);
-        else glDeleteRenderbuffers(1, &name_);
+        if (kind_ == Kind::Framebuffer)
+            glDeleteFramebuffers(1, &name_);
+        else
+            glDeleteRenderbuffers(1, &name_);
         name_ = 0;
     }
 

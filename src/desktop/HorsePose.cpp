@@ -9,7 +9,9 @@ namespace {
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kPi = 3.14159265359f;
 
-float frac(float v) { return v - std::floor(v); }
+float frac(float v) {
+    return v - std::floor(v);
+}
 
 struct GaitShape {
     std::array<float, 4> offsets; // phase of each leg's swing
@@ -99,16 +101,23 @@ HorsePose lerpPose(const HorsePose& a, const HorsePose& b, float t) {
 
 HorsePose gaitPose(Gait g, float phase, float forward) {
     switch (g) {
-    case Gait::Idle: return idle(phase);
-    case Gait::Walk: return cycle(kWalk, phase, 1.0f);
-    case Gait::Gallop: return cycle(kGallop, phase, std::clamp(0.55f + forward, 0.6f, 1.0f));
-    case Gait::Sprint: return cycle(kGallop, phase, 1.15f);
-    case Gait::Jump: return jump(phase);
+    case Gait::Idle:
+        return idle(phase);
+    case Gait::Walk:
+        return cycle(kWalk, phase, 1.0f);
+    case Gait::Gallop:
+        return cycle(kGallop, phase, std::clamp(0.55f + forward, 0.6f, 1.0f));
+    case Gait::Sprint:
+        return cycle(kGallop, phase, 1.15f);
+    case Gait::Jump:
+        return jump(phase);
     }
     return {};
 }
 
-bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+bool contains(std::string_view s, std::string_view part) {
+    return s.find(part) != std::string_view::npos;
+}
 
 } // namespace
 
@@ -125,7 +134,8 @@ Gait gaitOf(std::string_view name, std::string_view tag) {
 
 HorsePose poseHorse(const HorsePoseInput& in) {
     HorsePose p = gaitPose(in.gait, in.phase, in.forward);
-    if (in.blend > 0.0f) p = lerpPose(p, gaitPose(in.nextGait, in.nextPhase, in.forward), std::clamp(in.blend, 0.0f, 1.0f));
+    if (in.blend > 0.0f)
+        p = lerpPose(p, gaitPose(in.nextGait, in.nextPhase, in.forward), std::clamp(in.blend, 0.0f, 1.0f));
     // In the air outside a jump state (a drop, a bump), the legs gather a little.
     if (!in.onGround && in.gait != Gait::Jump && in.nextGait != Gait::Jump)
         p = lerpPose(p, jump(0.35f), 0.5f);
@@ -141,7 +151,9 @@ HorsePose poseHorse(const HorsePoseInput& in) {
     return p;
 }
 
-glm::quat pitchUp(float degrees) { return glm::angleAxis(glm::radians(-degrees), glm::vec3(1, 0, 0)); }
+glm::quat pitchUp(float degrees) {
+    return glm::angleAxis(glm::radians(-degrees), glm::vec3(1, 0, 0));
+}
 
 namespace {
 
@@ -149,7 +161,9 @@ glm::mat4 trs(glm::vec3 p, glm::quat r, glm::vec3 s = glm::vec3(1.0f)) {
     return glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(r) * glm::scale(glm::mat4(1.0f), s);
 }
 
-glm::quat rotX(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(1, 0, 0)); }
+glm::quat rotX(float degrees) {
+    return glm::angleAxis(glm::radians(degrees), glm::vec3(1, 0, 0));
+}
 
 HorseRig buildDefaultRig() {
     using B = RigPart::Bone;
@@ -193,9 +207,12 @@ HorseRig buildDefaultRig() {
     // The jockey: seat, thighs forward along the horse, short stirrups, boots.
     add(B::Rider, -1, Primitive::Sphere, {0, 0.07f, -0.04f}, {0, 0, 0}, {0.32f, 0.2f, 0.28f}, P::White);
     for (float side : {-1.0f, 1.0f}) {
-        add(B::Rider, -1, Primitive::Cylinder, {side * 0.22f, -0.03f, 0.15f}, {-58, 0, 0}, {0.12f, 0.19f, 0.12f}, P::White);
-        add(B::Rider, -1, Primitive::Cylinder, {side * 0.28f, -0.3f, 0.24f}, {26, 0, 0}, {0.1f, 0.19f, 0.1f}, P::Boots);
-        add(B::Rider, -1, Primitive::Cube, {side * 0.28f, -0.49f, 0.2f}, {0, 0, 0}, {0.1f, 0.08f, 0.22f}, P::Boots);
+        add(B::Rider, -1, Primitive::Cylinder, {side * 0.22f, -0.03f, 0.15f}, {-58, 0, 0},
+            {0.12f, 0.19f, 0.12f}, P::White);
+        add(B::Rider, -1, Primitive::Cylinder, {side * 0.28f, -0.3f, 0.24f}, {26, 0, 0}, {0.1f, 0.19f, 0.1f},
+            P::Boots);
+        add(B::Rider, -1, Primitive::Cube, {side * 0.28f, -0.49f, 0.2f}, {0, 0, 0}, {0.1f, 0.08f, 0.22f},
+            P::Boots);
     }
     // Torso, head with helmet and peak, arms reaching to the reins: on the rider's torso bone,
     // which the pose leans.
@@ -204,8 +221,10 @@ HorseRig buildDefaultRig() {
     add(B::RiderTorso, -1, Primitive::Sphere, {0, 0.66f, 0.02f}, {0, 0, 0}, {0.25f, 0.18f, 0.27f}, P::Silk);
     add(B::RiderTorso, -1, Primitive::Cube, {0, 0.63f, 0.15f}, {0, 0, 0}, {0.17f, 0.03f, 0.1f}, P::Silk);
     for (float side : {-1.0f, 1.0f}) {
-        add(B::RiderTorso, -1, Primitive::Cylinder, {side * 0.17f, 0.3f, 0.2f}, {-55, 0, 0}, {0.09f, 0.26f, 0.09f}, P::Silk);
-        add(B::RiderTorso, -1, Primitive::Sphere, {side * 0.13f, 0.14f, 0.41f}, {0, 0, 0}, {0.09f, 0.09f, 0.09f}, P::Skin);
+        add(B::RiderTorso, -1, Primitive::Cylinder, {side * 0.17f, 0.3f, 0.2f}, {-55, 0, 0},
+            {0.09f, 0.26f, 0.09f}, P::Silk);
+        add(B::RiderTorso, -1, Primitive::Sphere, {side * 0.13f, 0.14f, 0.41f}, {0, 0, 0},
+            {0.09f, 0.09f, 0.09f}, P::Skin);
     }
     return r;
 }
@@ -223,14 +242,16 @@ std::vector<PlacedPart> placeRig(const HorseRig& rig, const HorsePose& pose, con
     glm::mat4 neck = body * trs(rig.neckBase - rig.body, rotX(38.0f) * pitchUp(pose.neckPitch));
     glm::mat4 head = neck * trs({0, 0.66f, 0}, rotX(62.0f) * pitchUp(pose.headPitch));
     // The tail hangs back 25 degrees; lifting it swings its end further back and up.
-    glm::mat4 tail = body * trs(rig.tailBase - rig.body, glm::angleAxis(glm::radians(pose.tailSway), glm::vec3(0, 0, 1)) *
-                                                             rotX(25.0f + pose.tailLift));
+    glm::mat4 tail =
+        body * trs(rig.tailBase - rig.body, glm::angleAxis(glm::radians(pose.tailSway), glm::vec3(0, 0, 1)) *
+                                                rotX(25.0f + pose.tailLift));
     std::array<glm::mat4, 4> upper, lower;
     for (int i = 0; i < 4; ++i) {
         upper[i] = body * trs(rig.hips[i] - rig.body, pitchUp(pose.legSwing[i]));
         lower[i] = upper[i] * trs({0, -rig.upperLength, 0}, rotX(pose.kneeFlex[i]));
     }
-    glm::mat4 rider = body * trs(rig.rider - rig.body + glm::vec3(0, pose.riderBob, 0), glm::quat(1, 0, 0, 0));
+    glm::mat4 rider =
+        body * trs(rig.rider - rig.body + glm::vec3(0, pose.riderBob, 0), glm::quat(1, 0, 0, 0));
     glm::mat4 riderTorso = rider * trs({0, 0.08f, -0.04f}, rotX(pose.riderLean));
 
     std::vector<PlacedPart> out;
@@ -238,15 +259,32 @@ std::vector<PlacedPart> placeRig(const HorseRig& rig, const HorsePose& pose, con
     for (const RigPart& p : rig.parts) {
         glm::mat4 bone(1.0f);
         switch (p.bone) {
-        case B::Root: break;
-        case B::Body: bone = body; break;
-        case B::Neck: bone = neck; break;
-        case B::Head: bone = head; break;
-        case B::Tail: bone = tail; break;
-        case B::LegUpper: bone = upper[std::clamp(p.leg, 0, 3)]; break;
-        case B::LegLower: bone = lower[std::clamp(p.leg, 0, 3)]; break;
-        case B::Rider: bone = rider; break;
-        case B::RiderTorso: bone = riderTorso; break;
+        case B::Root:
+            break;
+        case B::Body:
+            bone = body;
+            break;
+        case B::Neck:
+            bone = neck;
+            break;
+        case B::Head:
+            bone = head;
+            break;
+        case B::Tail:
+            bone = tail;
+            break;
+        case B::LegUpper:
+            bone = upper[std::clamp(p.leg, 0, 3)];
+            break;
+        case B::LegLower:
+            bone = lower[std::clamp(p.leg, 0, 3)];
+            break;
+        case B::Rider:
+            bone = rider;
+            break;
+        case B::RiderTorso:
+            bone = riderTorso;
+            break;
         }
         out.push_back({&p, root * bone * trs(p.position, math::fromEuler(p.rotation), p.scale)});
     }
@@ -254,15 +292,19 @@ std::vector<PlacedPart> placeRig(const HorseRig& rig, const HorsePose& pose, con
 }
 
 glm::vec4 coatColour(int i) {
-    static const glm::vec4 coats[] = {{0.68f, 0.36f, 0.18f, 1}, {0.5f, 0.27f, 0.13f, 1}, {0.62f, 0.62f, 0.64f, 1},
-                                      {0.13f, 0.12f, 0.12f, 1}, {0.86f, 0.7f, 0.38f, 1}};
+    static const glm::vec4 coats[] = {{0.68f, 0.36f, 0.18f, 1},
+                                      {0.5f, 0.27f, 0.13f, 1},
+                                      {0.62f, 0.62f, 0.64f, 1},
+                                      {0.13f, 0.12f, 0.12f, 1},
+                                      {0.86f, 0.7f, 0.38f, 1}};
     int n = static_cast<int>(std::size(coats));
     return coats[((i % n) + n) % n];
 }
 
 glm::vec4 silkColour(int i) {
-    static const glm::vec4 silks[] = {{0.85f, 0.15f, 0.15f, 1}, {0.15f, 0.35f, 0.85f, 1}, {0.95f, 0.8f, 0.15f, 1},
-                                      {0.15f, 0.65f, 0.3f, 1},  {0.55f, 0.25f, 0.75f, 1}, {0.95f, 0.5f, 0.1f, 1}};
+    static const glm::vec4 silks[] = {{0.85f, 0.15f, 0.15f, 1}, {0.15f, 0.35f, 0.85f, 1},
+                                      {0.95f, 0.8f, 0.15f, 1},  {0.15f, 0.65f, 0.3f, 1},
+                                      {0.55f, 0.25f, 0.75f, 1}, {0.95f, 0.5f, 0.1f, 1}};
     int n = static_cast<int>(std::size(silks));
     return silks[((i % n) + n) % n];
 }

@@ -40,14 +40,14 @@ struct HorsePose {
     // Degrees; a positive swing carries the hoof forward, a positive flex folds the lower leg back.
     std::array<float, 4> legSwing{};
     std::array<float, 4> kneeFlex{};
-    float bodyBob = 0.0f;    // metres up
-    float bodyPitch = 0.0f;  // degrees, nose up
-    float neckPitch = 0.0f;  // degrees, nose up
+    float bodyBob = 0.0f;   // metres up
+    float bodyPitch = 0.0f; // degrees, nose up
+    float neckPitch = 0.0f; // degrees, nose up
     float headPitch = 0.0f;
-    float tailLift = 0.0f;   // degrees, tail up
-    float tailSway = 0.0f;   // degrees, to the right
-    float riderBob = 0.0f;   // metres up
-    float riderLean = 0.0f;  // degrees forward
+    float tailLift = 0.0f;  // degrees, tail up
+    float tailSway = 0.0f;  // degrees, to the right
+    float riderBob = 0.0f;  // metres up
+    float riderLean = 0.0f; // degrees forward
 };
 
 HorsePose poseHorse(const HorsePoseInput& in);

@@ -21,8 +21,8 @@ using Json = nlohmann::ordered_json;
 }
 
 void readSection(const Json& j, const std::string& file, const std::string& section,
-                 std::map<std::string, std::vector<std::string>>& out, const std::function<bool(const std::string&)>& known,
-                 const char* kind) {
+                 std::map<std::string, std::vector<std::string>>& out,
+                 const std::function<bool(const std::string&)>& known, const char* kind) {
     std::string base = file + ": /" + section;
     if (!j.is_object()) fail(base, "expected an object of actions");
     const auto& actions = bindingActions();
@@ -48,11 +48,19 @@ void readSection(const Json& j, const std::string& file, const std::string& sect
 
 Bindings Bindings::defaults() {
     Bindings b;
-    b.keyboard = {{"TurnLeft", {"Left", "A"}}, {"TurnRight", {"Right", "D"}}, {"Run", {"Up", "W", "Left Shift", "Right Shift"}},
-                  {"Jump", {"Space"}},        {"Pause", {"Escape"}},        {"Stats", {"F3"}},
+    b.keyboard = {{"TurnLeft", {"Left", "A"}},
+                  {"TurnRight", {"Right", "D"}},
+                  {"Run", {"Up", "W", "Left Shift", "Right Shift"}},
+                  {"Jump", {"Space"}},
+                  {"Pause", {"Escape"}},
+                  {"Stats", {"F3"}},
                   {"Fullscreen", {"F11"}}};
-    b.gamepad = {{"TurnLeft", {"dpleft", "leftx-"}}, {"TurnRight", {"dpright", "leftx+"}}, {"Run", {"righttrigger+"}},
-                 {"Jump", {"a"}},                    {"Pause", {"start"}},                  {"Stats", {}},
+    b.gamepad = {{"TurnLeft", {"dpleft", "leftx-"}},
+                 {"TurnRight", {"dpright", "leftx+"}},
+                 {"Run", {"righttrigger+"}},
+                 {"Jump", {"a"}},
+                 {"Pause", {"start"}},
+                 {"Stats", {}},
                  {"Fullscreen", {}}};
     return b;
 }
@@ -88,7 +96,8 @@ Bindings parseBindings(const std::string& text, const std::string& file, const B
         else if (it.key() == "gamepad")
             readSection(it.value(), file, "gamepad", b.gamepad, check.isPadControl, "gamepad control");
         else
-            fail(file + ": /" + it.key(), "unknown section '" + it.key() + "' (expected keyboard or gamepad)");
+            fail(file + ": /" + it.key(),
+                 "unknown section '" + it.key() + "' (expected keyboard or gamepad)");
     }
     return b;
 }

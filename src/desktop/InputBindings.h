@@ -17,7 +17,8 @@ namespace hr::desktop {
 // The actions a player has. Turning presses the on-screen turn buttons; Run and Jump hold the
 // virtual buttons of those names; Pause opens the race's pause panel.
 inline const std::vector<std::string>& bindingActions() {
-    static const std::vector<std::string> a = {"TurnLeft", "TurnRight", "Run", "Jump", "Pause", "Stats", "Fullscreen"};
+    static const std::vector<std::string> a = {"TurnLeft", "TurnRight", "Run",       "Jump",
+                                               "Pause",    "Stats",     "Fullscreen"};
     return a;
 }
 

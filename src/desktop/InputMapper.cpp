@@ -17,25 +17,60 @@ constexpr int64_t kMouse = -1;
 
 bool engineKey(SDL_Keycode k, Key& out) {
     switch (k) {
-    case SDLK_SPACE: out = Key::Space; return true;
-    case SDLK_p: out = Key::P; return true;
-    case SDLK_q: out = Key::Q; return true;
-    case SDLK_ESCAPE: out = Key::Escape; return true;
-    case SDLK_AC_BACK: out = Key::Escape; return true;
-    case SDLK_LEFT: out = Key::Left; return true;
-    case SDLK_RIGHT: out = Key::Right; return true;
-    case SDLK_UP: out = Key::Up; return true;
-    case SDLK_DOWN: out = Key::Down; return true;
-    case SDLK_a: out = Key::A; return true;
-    case SDLK_d: out = Key::D; return true;
-    case SDLK_w: out = Key::W; return true;
-    case SDLK_s: out = Key::S; return true;
+    case SDLK_SPACE:
+        out = Key::Space;
+        return true;
+    case SDLK_p:
+        out = Key::P;
+        return true;
+    case SDLK_q:
+        out = Key::Q;
+        return true;
+    case SDLK_ESCAPE:
+        out = Key::Escape;
+        return true;
+    case SDLK_AC_BACK:
+        out = Key::Escape;
+        return true;
+    case SDLK_LEFT:
+        out = Key::Left;
+        return true;
+    case SDLK_RIGHT:
+        out = Key::Right;
+        return true;
+    case SDLK_UP:
+        out = Key::Up;
+        return true;
+    case SDLK_DOWN:
+        out = Key::Down;
+        return true;
+    case SDLK_a:
+        out = Key::A;
+        return true;
+    case SDLK_d:
+        out = Key::D;
+        return true;
+    case SDLK_w:
+        out = Key::W;
+        return true;
+    case SDLK_s:
+        out = Key::S;
+        return true;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: out = Key::Shift; return true;
-    case SDLK_RETURN: out = Key::Return; return true;
-    case SDLK_F1: out = Key::F1; return true;
-    case SDLK_F3: out = Key::F3; return true;
-    default: return false;
+    case SDLK_RSHIFT:
+        out = Key::Shift;
+        return true;
+    case SDLK_RETURN:
+        out = Key::Return;
+        return true;
+    case SDLK_F1:
+        out = Key::F1;
+        return true;
+    case SDLK_F3:
+        out = Key::F3;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -60,11 +95,16 @@ InputMapper::InputMapper(Engine& engine, DesktopAds& ads, Bindings bindings)
 }
 
 InputMapper::~InputMapper() {
-    for (auto* p : pads_) SDL_GameControllerClose(p);
+    for (auto* p : pads_)
+        SDL_GameControllerClose(p);
 }
 
-bool InputMapper::takeStatsToggle() { return std::exchange(statsToggle_, false); }
-bool InputMapper::takeFullscreenToggle() { return std::exchange(fullscreenToggle_, false); }
+bool InputMapper::takeStatsToggle() {
+    return std::exchange(statsToggle_, false);
+}
+bool InputMapper::takeFullscreenToggle() {
+    return std::exchange(fullscreenToggle_, false);
+}
 
 const SceneObject* InputMapper::pressedObject() const {
     for (auto& [id, p] : pointers_)
@@ -72,11 +112,14 @@ const SceneObject* InputMapper::pressedObject() const {
     return nullptr;
 }
 
-void InputMapper::pauseOrResume(Engine& engine, bool resumeIfOpen) { engine.app().requestPause(resumeIfOpen); }
+void InputMapper::pauseOrResume(Engine& engine, bool resumeIfOpen) {
+    engine.app().requestPause(resumeIfOpen);
+}
 
 void InputMapper::pressTurn(bool left) {
     if (!engine_.hasScene()) return;
-    SceneObject* o = engine_.scene().find(left ? "Canvas/Controls/LeftButton" : "Canvas/Controls/RightButton");
+    SceneObject* o =
+        engine_.scene().find(left ? "Canvas/Controls/LeftButton" : "Canvas/Controls/RightButton");
     if (auto* b = o ? o->getComponent<Button>() : nullptr) b->click();
 }
 
@@ -91,8 +134,10 @@ void InputMapper::action(const std::string& name, bool down) {
         }
     } else if (name == "Pause") {
         // Escape and the phone's Back: pause (or resume) in a race, one panel back in the menus.
-        if (down && engine_.hasScene() && engine_.scene().name() == "GamePlay") pauseOrResume(engine_, true);
-        else if (down) backInMenus(engine_);
+        if (down && engine_.hasScene() && engine_.scene().name() == "GamePlay")
+            pauseOrResume(engine_, true);
+        else if (down)
+            backInMenus(engine_);
     } else if (name == "Stats") {
         if (down) statsToggle_ = true;
     } else if (name == "Fullscreen") {
@@ -162,9 +207,12 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window, const UiLayout& l
         int64_t id = (int64_t(e.tfinger.touchId) << 20) ^ int64_t(e.tfinger.fingerId);
         if (id == kMouse) id = -2;
         glm::vec2 p(e.tfinger.x * window.x, e.tfinger.y * window.y);
-        if (e.type == SDL_FINGERDOWN) pointerDown(id, p, window, layout);
-        else if (e.type == SDL_FINGERMOTION) pointerMove(id, p, layout);
-        else pointerUp(id, p, layout);
+        if (e.type == SDL_FINGERDOWN)
+            pointerDown(id, p, window, layout);
+        else if (e.type == SDL_FINGERMOTION)
+            pointerMove(id, p, layout);
+        else
+            pointerUp(id, p, layout);
         break;
     }
     case SDL_CONTROLLERDEVICEADDED:
@@ -172,7 +220,8 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window, const UiLayout& l
         if (SDL_IsGameController(e.cdevice.which)) {
             SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(e.cdevice.which);
             bool open = false;
-            for (SDL_GameController* p : pads_) open = open || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == id;
+            for (SDL_GameController* p : pads_)
+                open = open || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == id;
             if (!open)
                 if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(c);
         }
@@ -185,7 +234,8 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window, const UiLayout& l
                 break;
             }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -224,7 +274,8 @@ void InputMapper::pointerMove(int64_t id, glm::vec2 p, const UiLayout& layout) {
     }
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return;
-    if (Slider* s = it->second.slider.get()) s->setValue(UiLayout::sliderValueAt(*s, it->second.sliderRect, p));
+    if (Slider* s = it->second.slider.get())
+        s->setValue(UiLayout::sliderValueAt(*s, it->second.sliderRect, p));
 }
 
 void InputMapper::pointerUp(int64_t id, glm::vec2 p, const UiLayout& layout) {
@@ -243,7 +294,8 @@ void InputMapper::pointerUp(int64_t id, glm::vec2 p, const UiLayout& layout) {
 void InputMapper::update(float dt, const UiLayout& layout) {
     for (auto& [actionName, controls] : bindings_.gamepad) {
         bool active = false;
-        for (auto& c : controls) active = active || padActive(c);
+        for (auto& c : controls)
+            active = active || padActive(c);
         bool& was = padHeld_[actionName];
         if (active != was) {
             was = active;

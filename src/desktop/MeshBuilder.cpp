@@ -65,7 +65,8 @@ void addLathe(MeshData& m, const std::vector<glm::vec2>& profile, const std::vec
             float u = float(s) / float(segments);
             float v = angularV ? float(r) / float(rings - 1) : profile[r].y + 1.0f;
             // u around the circumference of a unit-diameter circle, in local units.
-            addVertex(m, p, n, {angularV ? u : u * 3.14159265f, v}, angularV ? glm::vec2(-1.0f) : glm::vec2(0.0f, 1.0f));
+            addVertex(m, p, n, {angularV ? u : u * 3.14159265f, v},
+                      angularV ? glm::vec2(-1.0f) : glm::vec2(0.0f, 1.0f));
         }
     for (int r = 0; r + 1 < rings; ++r)
         for (int s = 0; s < segments; ++s) {
@@ -74,8 +75,10 @@ void addLathe(MeshData& m, const std::vector<glm::vec2>& profile, const std::vec
             glm::vec3 out = m.vertices[a].normal + m.vertices[d].normal;
             if (glm::length(out) < 1e-6f) out = centre;
             // Degenerate triangles at the poles are skipped.
-            if (glm::length(m.vertices[a].position - m.vertices[b].position) > 1e-6f) addTriangle(m, a, b, c, out);
-            if (glm::length(m.vertices[c].position - m.vertices[d].position) > 1e-6f) addTriangle(m, b, d, c, out);
+            if (glm::length(m.vertices[a].position - m.vertices[b].position) > 1e-6f)
+                addTriangle(m, a, b, c, out);
+            if (glm::length(m.vertices[c].position - m.vertices[d].position) > 1e-6f)
+                addTriangle(m, b, d, c, out);
         }
 }
 
@@ -87,7 +90,8 @@ void addDisc(MeshData& m, float y, float radius, int segments, glm::vec3 n) {
         glm::vec3 p(std::sin(a) * radius, y, std::cos(a) * radius);
         addVertex(m, p, n, {p.x + 0.5f, p.z + 0.5f}, {0.0f, 2.0f});
     }
-    for (int s = 0; s < segments; ++s) addTriangle(m, centre, first + s, first + s + 1, n);
+    for (int s = 0; s < segments; ++s)
+        addTriangle(m, centre, first + s, first + s + 1, n);
 }
 
 MeshData sphere(int segments, int rings) {
@@ -171,14 +175,22 @@ Primitive primitiveFromName(std::string_view name) {
 
 const char* primitiveName(Primitive p) {
     switch (p) {
-    case Primitive::Cube: return "cube";
-    case Primitive::Sphere: return "sphere";
-    case Primitive::Cylinder: return "cylinder";
-    case Primitive::Capsule: return "capsule";
-    case Primitive::Plane: return "plane";
-    case Primitive::Quad: return "quad";
-    case Primitive::Custom: return "mesh";
-    case Primitive::None: break;
+    case Primitive::Cube:
+        return "cube";
+    case Primitive::Sphere:
+        return "sphere";
+    case Primitive::Cylinder:
+        return "cylinder";
+    case Primitive::Capsule:
+        return "capsule";
+    case Primitive::Plane:
+        return "plane";
+    case Primitive::Quad:
+        return "quad";
+    case Primitive::Custom:
+        return "mesh";
+    case Primitive::None:
+        break;
     }
     return "none";
 }
@@ -187,14 +199,21 @@ MeshData buildPrimitive(Primitive p, float detail) {
     int seg = std::max(6, int(std::lround(16 * detail)));
     int rings = std::max(4, int(std::lround(10 * detail)));
     switch (p) {
-    case Primitive::Cube: return cube();
-    case Primitive::Sphere: return sphere(seg, rings);
-    case Primitive::Cylinder: return cylinder(seg);
-    case Primitive::Capsule: return capsule(seg, std::max(2, rings / 2));
-    case Primitive::Plane: return plane();
-    case Primitive::Quad: return quad();
+    case Primitive::Cube:
+        return cube();
+    case Primitive::Sphere:
+        return sphere(seg, rings);
+    case Primitive::Cylinder:
+        return cylinder(seg);
+    case Primitive::Capsule:
+        return capsule(seg, std::max(2, rings / 2));
+    case Primitive::Plane:
+        return plane();
+    case Primitive::Quad:
+        return quad();
     case Primitive::Custom:
-    case Primitive::None: break;
+    case Primitive::None:
+        break;
     }
     return {};
 }
@@ -240,7 +259,8 @@ MeshData buildTriangles(const std::vector<glm::vec3>& vertices, const std::vecto
 }
 
 glm::vec3 axisScale(const glm::mat4& model) {
-    return {glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2]))};
+    return {glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+            glm::length(glm::vec3(model[2]))};
 }
 
 void appendTransformed(MeshData& dst, const MeshData& src, const glm::mat4& model, bool metricUv) {

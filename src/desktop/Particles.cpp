@@ -23,7 +23,8 @@ float unit(uint32_t seed, uint32_t i, uint32_t channel) {
 
 } // namespace
 
-void simulateParticles(const ParticleSettings& s, glm::vec3 origin, float age, uint32_t seed, std::vector<Particle>& out) {
+void simulateParticles(const ParticleSettings& s, glm::vec3 origin, float age, uint32_t seed,
+                       std::vector<Particle>& out) {
     if (age < 0.0f || s.duration <= 0.0f || age > s.duration) return;
     int n = std::clamp(s.maxParticles, 0, 2000);
     for (int i = 0; i < n; ++i) {

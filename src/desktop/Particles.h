@@ -27,6 +27,7 @@ struct Particle {
 // Particles alive `age` seconds after the play started at `origin`. A burst: all are emitted within
 // the first fifth of the duration, thrown up and outwards, fall under gravity and fade out; none is
 // alive once the duration has passed. At most 2000 per effect.
-void simulateParticles(const ParticleSettings& s, glm::vec3 origin, float age, uint32_t seed, std::vector<Particle>& out);
+void simulateParticles(const ParticleSettings& s, glm::vec3 origin, float age, uint32_t seed,
+                       std::vector<Particle>& out);
 
 } // namespace hr::desktop

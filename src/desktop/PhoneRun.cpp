@@ -43,7 +43,8 @@ bool mouseAsFinger(const SDL_Event& mouse, glm::vec2 window, SDL_Event& finger) 
         x = float(mouse.motion.x);
         y = float(mouse.motion.y);
         break;
-    default: return false;
+    default:
+        return false;
     }
     finger = SDL_Event{};
     finger.tfinger.type = type;
@@ -120,8 +121,10 @@ bool AppLifecycle::handle(const SDL_Event& e) {
     case SDL_APP_WILLENTERFOREGROUND:
     case SDL_APP_DIDENTERBACKGROUND:
     case SDL_APP_LOWMEMORY:
-    case SDL_APP_TERMINATING: return true;
-    default: return false;
+    case SDL_APP_TERMINATING:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "locomotion/PlayerCamera.h"
 #include "locomotion/MyBaseController.h"
+#include "locomotion/PlayerCamera.h"
 #include "platform/AppServices.h"
 #include "platform/AppState.h"
 #include "platform/Camera.h"
@@ -73,7 +73,9 @@ ReplayViewer::~ReplayViewer() {
     saved_->restore();
 }
 
-Engine& ReplayViewer::engine() { return session_->engine(); }
+Engine& ReplayViewer::engine() {
+    return session_->engine();
+}
 
 bool ReplayViewer::start(std::string& error) {
     try {

@@ -60,15 +60,17 @@ void SceneBatcher::plan(const std::vector<DrawItem>& items) {
     }
     groups_.clear();
     groupIndex_.clear();
-    for (auto& [r, m] : members_) m.seen = false;
+    for (auto& [r, m] : members_)
+        m.seen = false;
     for (const DrawItem& item : items) {
         const Renderer* r = item.renderer.get();
         if (r && !item.movable) {
             auto it = members_.find(r);
             if (it != members_.end()) {
                 Member& m = it->second;
-                bool same = m.renderer.get() == r && m.version == item.version && m.material == item.material.get() &&
-                            m.customId == item.customId && m.mesh == item.mesh;
+                bool same = m.renderer.get() == r && m.version == item.version &&
+                            m.material == item.material.get() && m.customId == item.customId &&
+                            m.mesh == item.mesh;
                 if (same) {
                     m.seen = true;
                     continue;
@@ -107,7 +109,8 @@ void SceneBatcher::plan(const std::vector<DrawItem>& items) {
         }
     }
     bool any = false;
-    for (bool d : dirty_) any = any || d;
+    for (bool d : dirty_)
+        any = any || d;
     if (!any) return;
     std::vector<std::vector<const Member*>> byBatch(batches_.size());
     for (auto& [r, m] : members_)
@@ -142,8 +145,8 @@ void SceneBatcher::addInstance(const DrawItem& item) {
     if (item.mesh == Primitive::None || (item.mesh == Primitive::Custom && !item.custom)) return;
     bool closed = item.mesh != Primitive::Custom || item.custom->closed;
     bool transparent = look.color.w < 0.999f;
-    std::string key = std::to_string(int(item.mesh)) + "|" + std::to_string(item.customId) + "|" + look.texture + "|" +
-                      (transparent ? "t" : "o");
+    std::string key = std::to_string(int(item.mesh)) + "|" + std::to_string(item.customId) + "|" +
+                      look.texture + "|" + (transparent ? "t" : "o");
     auto it = groupIndex_.find(key);
     size_t gi;
     if (it == groupIndex_.end()) {
@@ -164,7 +167,8 @@ void SceneBatcher::addInstance(const DrawItem& item) {
     d.model = item.world;
     d.color = look.color;
     d.uvTransform = glm::vec4(look.tiling, look.offset);
-    d.params = glm::vec4(look.unlit ? 1.0f : 0.0f, tilesByMetre(look.texture) ? 1.0f : 0.0f, look.shininess, 0.0f);
+    d.params =
+        glm::vec4(look.unlit ? 1.0f : 0.0f, tilesByMetre(look.texture) ? 1.0f : 0.0f, look.shininess, 0.0f);
     groups_[gi].instances.push_back(d);
 }
 

@@ -26,13 +26,18 @@ glm::mat4 trs(glm::vec3 p, glm::quat r, glm::vec3 s) {
     return glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(r) * glm::scale(glm::mat4(1.0f), s);
 }
 
-glm::mat4 localMatrix(const Transform& t) { return trs(t.localPosition(), t.localRotation(), t.localScale()); }
-
-glm::mat4 about(glm::vec3 pivot, glm::quat r) {
-    return glm::translate(glm::mat4(1.0f), pivot) * glm::mat4_cast(r) * glm::translate(glm::mat4(1.0f), -pivot);
+glm::mat4 localMatrix(const Transform& t) {
+    return trs(t.localPosition(), t.localRotation(), t.localScale());
 }
 
-glm::quat rotX(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(1, 0, 0)); }
+glm::mat4 about(glm::vec3 pivot, glm::quat r) {
+    return glm::translate(glm::mat4(1.0f), pivot) * glm::mat4_cast(r) *
+           glm::translate(glm::mat4(1.0f), -pivot);
+}
+
+glm::quat rotX(float degrees) {
+    return glm::angleAxis(glm::radians(degrees), glm::vec3(1, 0, 0));
+}
 
 int legIndex(const std::string& name) {
     if (name == "FrontLeft") return FrontLeft;
@@ -42,7 +47,9 @@ int legIndex(const std::string& name) {
     return -1;
 }
 
-bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+bool startsWith(const std::string& s, const char* p) {
+    return s.rfind(p, 0) == 0;
+}
 
 const AnimatorGraph::State* stateNamed(const AnimatorGraph& g, const std::string& name) {
     int i = g.findState(name);
@@ -51,27 +58,30 @@ const AnimatorGraph::State* stateNamed(const AnimatorGraph& g, const std::string
 
 uint32_t nameHash(const std::string& s) {
     uint32_t h = 2166136261u;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    for (char c : s)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     return h;
 }
 
 std::string objectPath(const SceneObject& o) {
     std::string p = o.name();
-    for (Transform* t = o.transform().parent(); t; t = t->parent()) p = t->sceneObject().name() + "/" + p;
+    for (Transform* t = o.transform().parent(); t; t = t->parent())
+        p = t->sceneObject().name() + "/" + p;
     return p;
 }
 
 } // namespace
 
-CameraView makeCameraView(glm::vec3 position, glm::quat rotation, float fov, float nearClip, float farClip, float aspect) {
+CameraView makeCameraView(glm::vec3 position, glm::quat rotation, float fov, float nearClip, float farClip,
+                          float aspect) {
     CameraView v;
     v.position = position;
     v.forward = rotation * glm::vec3(0, 0, 1);
     glm::mat4 world = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
     v.view = glm::inverse(world);
     float n = std::max(nearClip, 0.01f);
-    v.projection = glm::perspectiveLH_NO(glm::radians(std::clamp(fov, 5.0f, 170.0f)), std::max(aspect, 0.01f), n,
-                                         std::max(farClip, n * 2.0f));
+    v.projection = glm::perspectiveLH_NO(glm::radians(std::clamp(fov, 5.0f, 170.0f)), std::max(aspect, 0.01f),
+                                         n, std::max(farClip, n * 2.0f));
     v.farClip = farClip;
     return v;
 }
@@ -80,8 +90,10 @@ bool isHorseAnimator(const Animator& a) {
     const AnimatorGraph* g = a.controller.get();
     if (!g) return false;
     bool forward = false, gallop = false;
-    for (auto& p : g->parameters) forward = forward || (p.name == "Forward" && p.type == AnimatorGraph::ParamType::Float);
-    for (auto& s : g->states) gallop = gallop || gaitOf(s.name, s.tag) == Gait::Gallop;
+    for (auto& p : g->parameters)
+        forward = forward || (p.name == "Forward" && p.type == AnimatorGraph::ParamType::Float);
+    for (auto& s : g->states)
+        gallop = gallop || gaitOf(s.name, s.tag) == Gait::Gallop;
     return forward && gallop;
 }
 
@@ -130,8 +142,10 @@ HorsePoseInput readHorseAnimators(const Animator& horse, const Animator* rider) 
     for (auto& [name, v] : p.floats)
         if (name == "Forward") in.forward = v;
     if (horse.hasParameter("Jump")) in.jump = horse.getBool("Jump");
-    if (horse.hasParameter("OnGround")) in.onGround = horse.getBool("OnGround");
-    else if (horse.hasParameter("isGrounded") && (in.gait == Gait::Jump)) in.onGround = horse.getBool("isGrounded");
+    if (horse.hasParameter("OnGround"))
+        in.onGround = horse.getBool("OnGround");
+    else if (horse.hasParameter("isGrounded") && (in.gait == Gait::Jump))
+        in.onGround = horse.getBool("isGrounded");
     if (rider && rider->controller) {
         if (rider->hasParameter("RGallop")) in.riderGallop = rider->getBool("RGallop");
         in.riderPhase = rider->pose().normalizedTime;
@@ -181,7 +195,8 @@ glm::mat4 SceneCollector::posedLocal(const Transform& t, const HorseState& h) co
         if (auto* r = t.sceneObject().getComponent<Renderer>())
             if (r->mesh == "cylinder" || r->mesh == "capsule")
                 pivot = pos + t.localRotation() * glm::vec3(0, t.localScale().y, 0);
-        return about(pivot, glm::angleAxis(glm::radians(p.tailSway), glm::vec3(0, 0, 1)) * rotX(p.tailLift)) * local;
+        return about(pivot, glm::angleAxis(glm::radians(p.tailSway), glm::vec3(0, 0, 1)) * rotX(p.tailLift)) *
+               local;
     }
     int leg = legIndex(name);
     if (leg >= 0) return about(pos, pitchUp(p.legSwing[size_t(leg)])) * local;
@@ -194,14 +209,16 @@ glm::mat4 SceneCollector::posedLocal(const Transform& t, const HorseState& h) co
             Transform* upper = parent->find("Upper");
             Transform* lower = parent->find("Lower");
             if (upper && lower)
-                kneeY = 0.5f * ((upper->localPosition().y - upper->localScale().y) + (lower->localPosition().y + lower->localScale().y));
+                kneeY = 0.5f * ((upper->localPosition().y - upper->localScale().y) +
+                                (lower->localPosition().y + lower->localScale().y));
             else if (lower)
                 kneeY = lower->localPosition().y + lower->localScale().y;
             return about({0.0f, kneeY, 0.0f}, rotX(p.kneeFlex[size_t(pl)])) * local;
         }
     }
     if (name == "Rider") {
-        glm::mat4 own = glm::translate(glm::mat4(1.0f), glm::vec3(0, p.riderBob, 0)) * about(pos, rotX(p.riderLean * 0.7f));
+        glm::mat4 own = glm::translate(glm::mat4(1.0f), glm::vec3(0, p.riderBob, 0)) *
+                        about(pos, rotX(p.riderLean * 0.7f));
         // A rider beside the body rather than on it still moves with the horse's back.
         bool besideBody = t.parent() && &t.parent()->sceneObject() == h.root.get();
         if (besideBody) {
@@ -235,14 +252,30 @@ void SceneCollector::addDefaultHorse(const HorseState& h, glm::vec3 drawnOffset)
         d.movable = true;
         glm::vec4 c;
         switch (pp.part->paint) {
-        case P::Coat: c = h.coat; break;
-        case P::Mane: c = glm::vec4(glm::vec3(h.coat) * 0.35f, 1.0f); break;
-        case P::Hoof: c = {0.12f, 0.1f, 0.09f, 1}; break;
-        case P::Silk: c = h.silk; break;
-        case P::Skin: c = {0.92f, 0.76f, 0.62f, 1}; break;
-        case P::Boots: c = {0.1f, 0.09f, 0.09f, 1}; break;
-        case P::Saddle: c = {0.3f, 0.18f, 0.1f, 1}; break;
-        case P::White: c = {0.95f, 0.95f, 0.93f, 1}; break;
+        case P::Coat:
+            c = h.coat;
+            break;
+        case P::Mane:
+            c = glm::vec4(glm::vec3(h.coat) * 0.35f, 1.0f);
+            break;
+        case P::Hoof:
+            c = {0.12f, 0.1f, 0.09f, 1};
+            break;
+        case P::Silk:
+            c = h.silk;
+            break;
+        case P::Skin:
+            c = {0.92f, 0.76f, 0.62f, 1};
+            break;
+        case P::Boots:
+            c = {0.1f, 0.09f, 0.09f, 1};
+            break;
+        case P::Saddle:
+            c = {0.3f, 0.18f, 0.1f, 1};
+            break;
+        case P::White:
+            c = {0.95f, 0.95f, 0.93f, 1};
+            break;
         }
         d.look.color = c;
         d.look.shininess = pp.part->paint == P::Silk ? 0.5f : 0.2f;
@@ -267,10 +300,11 @@ void SceneCollector::collect(Scene& scene, float aspect, const BodyInterpolation
         // The chase camera follows the horse as drawn, not as last ticked, or the horse judders in
         // front of it.
         glm::vec3 follow(0.0f);
-        if (SceneObject* player = scene.findWithTag("Player"); player && bodies && drawnOffset(t) == glm::vec3(0.0f))
+        if (SceneObject* player = scene.findWithTag("Player");
+            player && bodies && drawnOffset(t) == glm::vec3(0.0f))
             follow = drawnOffset(player->transform());
-        camera_ = makeCameraView(t.position() + follow, t.rotation(), cam->fieldOfView, cam->nearClip, cam->farClip,
-                                 aspect);
+        camera_ = makeCameraView(t.position() + follow, t.rotation(), cam->fieldOfView, cam->nearClip,
+                                 cam->farClip, aspect);
         sceneCamera = cam;
         cameraRotation = t.rotation();
         camera_.fromScene = true;
@@ -298,20 +332,24 @@ void SceneCollector::collect(Scene& scene, float aspect, const BodyInterpolation
                     for (Animator* ra : t->sceneObject().getComponents<Animator>())
                         if (ra != a && ra->hasParameter("RGallop")) rider = ra;
                     if (t->sceneObject().getComponent<Renderer>()) anyRenderer = true;
-                    for (Transform* c : t->children()) stack.push_back(c);
+                    for (Transform* c : t->children())
+                        stack.push_back(c);
                 }
                 h.pose = poseHorse(readHorseAnimators(*a, rider));
                 h.builtIn = !anyRenderer;
                 // The stable's horses are MyHorse0..4; others get a coat from their place in the field.
                 int coat = h.index + 1;
                 const std::string& n = o->name();
-                if (startsWith(n, "MyHorse") && n.size() > 7 && std::isdigit(static_cast<unsigned char>(n[7])))
+                if (startsWith(n, "MyHorse") && n.size() > 7 &&
+                    std::isdigit(static_cast<unsigned char>(n[7])))
                     coat = n[7] - '0';
                 h.coat = coatColour(coat);
                 h.silk = silkColour(coat);
                 if (auto* spec = o->getComponentInChildren<PlayerSpecification>()) {
-                    if (spec->horse_mesh && spec->horse_mesh->material) h.coat = spec->horse_mesh->material->color;
-                    if (spec->player_mesh && spec->player_mesh->material) h.silk = spec->player_mesh->material->color;
+                    if (spec->horse_mesh && spec->horse_mesh->material)
+                        h.coat = spec->horse_mesh->material->color;
+                    if (spec->player_mesh && spec->player_mesh->material)
+                        h.silk = spec->player_mesh->material->color;
                 }
                 horseOf[o.get()] = static_cast<int>(frameHorses_.size());
                 frameHorses_.push_back(h);
@@ -324,7 +362,9 @@ void SceneCollector::collect(Scene& scene, float aspect, const BodyInterpolation
                 if (g.first.get() != o.get()) g = {Ref<SceneObject>(o.get()), pos.y};
                 if (grounded || pos.y < g.second) g.second = pos.y;
                 float height = std::max(0.0f, pos.y - g.second);
-                shadows_.push_back({{pos.x, g.second + 0.04f, pos.z}, 1.35f, std::clamp(0.55f - height * 0.12f, 0.15f, 0.55f)});
+                shadows_.push_back({{pos.x, g.second + 0.04f, pos.z},
+                                    1.35f,
+                                    std::clamp(0.55f - height * 0.12f, 0.15f, 0.55f)});
                 break;
             }
             if (isGateAnimator(*a) && o->getComponent<Renderer>()) gates[&o->transform()] = gateAngle(*a);
@@ -344,8 +384,9 @@ void SceneCollector::collect(Scene& scene, float aspect, const BodyInterpolation
                 info.movable = false;
                 for (const Transform* t = &o->transform(); t; t = t->parent()) {
                     const SceneObject& s = t->sceneObject();
-                    if (s.getComponent<RigidBody>() || s.getComponent<NavAgent>() || s.getComponent<Animator>() ||
-                        s.getComponent<CharacterMotor>() || s.getComponent<ParticleEffect>())
+                    if (s.getComponent<RigidBody>() || s.getComponent<NavAgent>() ||
+                        s.getComponent<Animator>() || s.getComponent<CharacterMotor>() ||
+                        s.getComponent<ParticleEffect>())
                         info.movable = true;
                 }
             }
@@ -371,7 +412,8 @@ void SceneCollector::collect(Scene& scene, float aspect, const BodyInterpolation
                 glm::vec3 s = t.localScale();
                 glm::vec3 hinge(-0.5f * s.x, 0.0f, 0.0f);
                 glm::mat4 parent = t.parent() ? t.parent()->localToWorld() : glm::mat4(1.0f);
-                d.world = parent * glm::translate(glm::mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+                d.world = parent * glm::translate(glm::mat4(1.0f), t.localPosition()) *
+                          glm::mat4_cast(t.localRotation()) *
                           about(hinge, glm::angleAxis(glm::radians(-g->second), glm::vec3(0, 1, 0))) *
                           glm::scale(glm::mat4(1.0f), s);
                 d.movable = true;
@@ -398,10 +440,11 @@ void SceneCollector::collect(Scene& scene, float aspect, const BodyInterpolation
             camera_ = makeCameraView(v.position, v.rotation, sceneCamera->fieldOfView, sceneCamera->nearClip,
                                      sceneCamera->farClip, aspect);
         } else {
-            glm::vec3 probed = probeCamera(horse + glm::vec3(0, 1.6f, 0), camera_.position, items_, horseItem_);
+            glm::vec3 probed =
+                probeCamera(horse + glm::vec3(0, 1.6f, 0), camera_.position, items_, horseItem_);
             if (probed != camera_.position)
-                camera_ = makeCameraView(probed, cameraRotation, sceneCamera->fieldOfView, sceneCamera->nearClip,
-                                         sceneCamera->farClip, aspect);
+                camera_ = makeCameraView(probed, cameraRotation, sceneCamera->fieldOfView,
+                                         sceneCamera->nearClip, sceneCamera->farClip, aspect);
         }
         camera_.fromScene = true;
     }

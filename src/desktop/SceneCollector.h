@@ -32,8 +32,8 @@ struct CameraView {
 };
 
 // Left-handed view and projection for a camera object's world pose.
-CameraView makeCameraView(glm::vec3 position, glm::quat rotation, float fovDegrees, float nearClip, float farClip,
-                          float aspect);
+CameraView makeCameraView(glm::vec3 position, glm::quat rotation, float fovDegrees, float nearClip,
+                          float farClip, float aspect);
 
 struct ShadowBlob {
     glm::vec3 position; // on the ground

@@ -157,7 +157,8 @@ const glm::vec3 kFog(0.78f, 0.86f, 0.93f);
 constexpr float kFogDensity = 1.0f / 420.0f;
 
 void setInstanceConstants(const glm::mat4& m, glm::vec4 color, glm::vec4 uvT, glm::vec4 params) {
-    for (int c = 0; c < 4; ++c) glVertexAttrib4fv(4 + c, &m[c][0]);
+    for (int c = 0; c < 4; ++c)
+        glVertexAttrib4fv(4 + c, &m[c][0]);
     glVertexAttrib4fv(8, &color[0]);
     glVertexAttrib4fv(9, &uvT[0]);
     glVertexAttrib4fv(10, &params[0]);
@@ -167,10 +168,14 @@ void setInstanceConstants(const glm::mat4& m, glm::vec4 color, glm::vec4 uvT, gl
 
 SceneRenderer::~SceneRenderer() {
     if (!program_) return;
-    for (auto& p : primitives_) release(p);
-    for (auto& [id, g] : staticMeshes_) release(g);
-    for (auto& [id, g] : customMeshes_) release(g);
-    for (auto& [n, t] : textures_) glDeleteTextures(1, &t);
+    for (auto& p : primitives_)
+        release(p);
+    for (auto& [id, g] : staticMeshes_)
+        release(g);
+    for (auto& [id, g] : customMeshes_)
+        release(g);
+    for (auto& [n, t] : textures_)
+        glDeleteTextures(1, &t);
     glDeleteTextures(1, &white_);
     glDeleteProgram(program_);
     glDeleteProgram(skyProgram_);
@@ -197,9 +202,11 @@ void SceneRenderer::upload(GpuMesh& g, const MeshData& m, bool instanced) {
     }
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(Vertex)), m.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(Vertex)), m.vertices.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(uint32_t)), m.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
+                 GL_STATIC_DRAW);
     auto attr = [](GLuint i, int n, size_t offset) {
         glEnableVertexAttribArray(i);
         glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
@@ -249,7 +256,8 @@ bool SceneRenderer::init(const Font& font, std::string& error) {
     bbCamera_ = glGetUniformLocation(billboardProgram_, "uCamera");
     bbFogDensity_ = glGetUniformLocation(billboardProgram_, "uFogDensity");
 
-    for (int i = 0; i < 6; ++i) upload(primitives_[i], SceneBatcher::primitiveMesh(Primitive(i)), true);
+    for (int i = 0; i < 6; ++i)
+        upload(primitives_[i], SceneBatcher::primitiveMesh(Primitive(i)), true);
     glGenVertexArrays(1, &emptyVao_);
 
     // Billboards: a unit quad as a strip, with per-instance position, size and colour.
@@ -267,19 +275,21 @@ bool SceneRenderer::init(const Font& font, std::string& error) {
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
     glVertexAttribDivisor(1, 1);
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<void*>(4 * sizeof(float)));
     glVertexAttribDivisor(2, 1);
     glBindVertexArray(0);
 
     RgbaImage white(2, 2);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) white.set(x, y, glm::vec4(1.0f));
+        for (int x = 0; x < 2; ++x)
+            white.set(x, y, glm::vec4(1.0f));
     white_ = uploadTexture(white, true, false);
     for (const char* name : {"grass", "dirt", "water", "wood", "stone", "banner"}) {
         RgbaImage img = makeSurfaceTexture(name);
         if (std::string(name) == "banner")
-            font.drawInto(img, "FINISH", {img.width * 0.5f, img.height * 0.5f + 4.0f}, 76.0f, {0.8f, 0.08f, 0.06f, 1.0f},
-                          0.62f);
+            font.drawInto(img, "FINISH", {img.width * 0.5f, img.height * 0.5f + 4.0f}, 76.0f,
+                          {0.8f, 0.08f, 0.06f, 1.0f}, 0.62f);
         // Texture coordinates run up the faces (v = 0 at the bottom); pictures are drawn top row first.
         RgbaImage flipped(img.width, img.height);
         for (int y = 0; y < img.height; ++y)
@@ -304,7 +314,8 @@ GLuint SceneRenderer::texture(const std::string& name) const {
     return it == textures_.end() ? white_ : it->second;
 }
 
-void SceneRenderer::draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport, FrameStats& stats) {
+void SceneRenderer::draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport,
+                         FrameStats& stats) {
     ++frame_;
     const CameraView& cam = scene.camera();
     glm::mat4 viewProj = cam.projection * cam.view;
@@ -378,8 +389,10 @@ void SceneRenderer::draw(const SceneCollector& scene, const SceneBatcher& batche
             Look look = lookOf(*b.material);
             bool transparent = look.color.w < 0.999f;
             if (transparent != transparentPass) continue;
-            if (b.closed) glEnable(GL_CULL_FACE);
-            else glDisable(GL_CULL_FACE);
+            if (b.closed)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
             glBindTexture(GL_TEXTURE_2D, texture(look.texture));
             setInstanceConstants(glm::mat4(1.0f), look.color, glm::vec4(look.tiling, look.offset),
                                  glm::vec4(look.unlit ? 1.0f : 0.0f, 0.0f, look.shininess, 0.0f));
@@ -396,15 +409,19 @@ void SceneRenderer::draw(const SceneCollector& scene, const SceneBatcher& batche
             GpuMesh* g = grp.mesh == Primitive::Custom ? &customMeshes_[grp.customId]
                                                        : &primitives_[std::clamp(int(grp.mesh), 0, 5)];
             if (!g->vao) continue;
-            if (grp.closed) glEnable(GL_CULL_FACE);
-            else glDisable(GL_CULL_FACE);
+            if (grp.closed)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
             glBindTexture(GL_TEXTURE_2D, texture(grp.texture));
             glBindVertexArray(g->vao);
             glBindBuffer(GL_ARRAY_BUFFER, g->instances);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(grp.instances.size() * sizeof(InstanceData)), grp.instances.data(),
-                         GL_STREAM_DRAW);
-            glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(grp.instances.size()));
-            stats.draw(static_cast<long long>(g->indexCount / 3) * static_cast<long long>(grp.instances.size()));
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(grp.instances.size() * sizeof(InstanceData)),
+                         grp.instances.data(), GL_STREAM_DRAW);
+            glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
+                                    GLsizei(grp.instances.size()));
+            stats.draw(static_cast<long long>(g->indexCount / 3) *
+                       static_cast<long long>(grp.instances.size()));
             ++stats.instanceGroups;
             stats.instances += int(grp.instances.size());
         }
@@ -440,7 +457,8 @@ void SceneRenderer::draw(const SceneCollector& scene, const SceneBatcher& batche
     {
         std::vector<float> data;
         for (const ShadowBlob& s : scene.shadows())
-            data.insert(data.end(), {s.position.x, s.position.y, s.position.z, s.radius, 0, 0, 0, s.strength});
+            data.insert(data.end(),
+                        {s.position.x, s.position.y, s.position.z, s.radius, 0, 0, 0, s.strength});
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-2.0f, -2.0f);
         billboards(data, 1);
@@ -452,7 +470,8 @@ void SceneRenderer::draw(const SceneCollector& scene, const SceneBatcher& batche
     {
         std::vector<float> data;
         for (const Particle& p : scene.particles())
-            data.insert(data.end(), {p.position.x, p.position.y, p.position.z, p.size, p.color.x, p.color.y, p.color.z, p.color.w});
+            data.insert(data.end(), {p.position.x, p.position.y, p.position.z, p.size, p.color.x, p.color.y,
+                                     p.color.z, p.color.w});
         billboards(data, 0);
         stats.particles = int(scene.particles().size());
     }

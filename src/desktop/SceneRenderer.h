@@ -29,7 +29,8 @@ public:
     float anisotropy() const { return anisotropy_; }
     static float defaultAnisotropy();
 
-    void draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport, FrameStats& stats);
+    void draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport,
+              FrameStats& stats);
 
 private:
     struct GpuMesh {
@@ -47,7 +48,8 @@ private:
     GLint uViewProj_ = -1, uCamera_ = -1, uSun_ = -1, uSunColor_ = -1, uSky_ = -1, uGround_ = -1, uFog_ = -1,
           uFogDensity_ = -1, uTex_ = -1;
     GLint skyInvViewProj_ = -1, skyCamera_ = -1, skySun_ = -1;
-    GLint bbViewProj_ = -1, bbRight_ = -1, bbUp_ = -1, bbMode_ = -1, bbFog_ = -1, bbCamera_ = -1, bbFogDensity_ = -1;
+    GLint bbViewProj_ = -1, bbRight_ = -1, bbUp_ = -1, bbMode_ = -1, bbFog_ = -1, bbCamera_ = -1,
+          bbFogDensity_ = -1;
     GLuint emptyVao_ = 0, billboardVao_ = 0, billboardVbo_ = 0, billboardInstances_ = 0;
     GpuMesh primitives_[6];
     std::unordered_map<uint64_t, GpuMesh> staticMeshes_;

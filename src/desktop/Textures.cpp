@@ -11,16 +11,21 @@ namespace {
 constexpr float kTwoPi = 6.28318530718f;
 
 uint32_t hash2(int x, int y, uint32_t seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 0x8da6b343U ^ static_cast<uint32_t>(y) * 0xd8163841U ^ seed * 0xcb1ab31fU;
+    uint32_t h =
+        static_cast<uint32_t>(x) * 0x8da6b343U ^ static_cast<uint32_t>(y) * 0xd8163841U ^ seed * 0xcb1ab31fU;
     h ^= h >> 13;
     h *= 0x5bd1e995U;
     h ^= h >> 15;
     return h;
 }
 
-float rnd(int x, int y, uint32_t seed) { return float(hash2(x, y, seed) >> 8) / float(1u << 24); }
+float rnd(int x, int y, uint32_t seed) {
+    return float(hash2(x, y, seed) >> 8) / float(1u << 24);
+}
 
-float smooth(float t) { return t * t * (3.0f - 2.0f * t); }
+float smooth(float t) {
+    return t * t * (3.0f - 2.0f * t);
+}
 
 // Value noise on a lattice of `px` by `py` cells per texture, wrapping so the texture tiles.
 float noise2(float u, float v, int px, int py, uint32_t seed) {
@@ -35,7 +40,9 @@ float noise2(float u, float v, int px, int py, uint32_t seed) {
     return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
 }
 
-float noise(float u, float v, int period, uint32_t seed) { return noise2(u, v, period, period, seed); }
+float noise(float u, float v, int period, uint32_t seed) {
+    return noise2(u, v, period, period, seed);
+}
 
 float fbm(float u, float v, int basePeriod, uint32_t seed, int octaves = 4) {
     float sum = 0, amp = 0.5f, norm = 0;
@@ -57,7 +64,8 @@ glm::vec4 grey(float l, glm::vec3 hue = glm::vec3(1.0f)) {
 RgbaImage paint(int size, const std::function<glm::vec4(float, float)>& f) {
     RgbaImage img(size, size);
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) img.set(x, y, f((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size)));
+        for (int x = 0; x < size; ++x)
+            img.set(x, y, f((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size)));
     return img;
 }
 
@@ -119,7 +127,8 @@ RgbaImage stone(int n) {
             for (int i = -1; i <= 1; ++i) {
                 int gx = cx + i, gy = cy + j;
                 int wx = ((gx % cells) + cells) % cells, wy = ((gy % cells) + cells) % cells;
-                float px = float(gx) + 0.2f + 0.6f * rnd(wx, wy, 51), py = float(gy) + 0.2f + 0.6f * rnd(wx, wy, 52);
+                float px = float(gx) + 0.2f + 0.6f * rnd(wx, wy, 51),
+                      py = float(gy) + 0.2f + 0.6f * rnd(wx, wy, 52);
                 float d = std::hypot(px - x, py - y);
                 if (d < f1) {
                     f2 = f1;
@@ -169,7 +178,9 @@ float sdEllipse(glm::vec2 p, glm::vec2 c, glm::vec2 r) {
     return (glm::length(q) - 1.0f) * std::min(r.x, r.y);
 }
 
-float coverage(float d, float pixel) { return std::clamp(0.5f - d / pixel, 0.0f, 1.0f); }
+float coverage(float d, float pixel) {
+    return std::clamp(0.5f - d / pixel, 0.0f, 1.0f);
+}
 
 using Shader = std::function<glm::vec4(glm::vec2 /*0..1, y down*/, float /*one pixel in those units*/)>;
 
@@ -214,9 +225,12 @@ glm::vec4 lockLook(glm::vec2 p, float px) {
     // Shackle: the upper half of a ring, with straight legs down into the body.
     glm::vec2 c(0.5f, 0.4f);
     float ring = std::abs(glm::length(p - c) - 0.17f) - 0.05f;
-    if (p.y > c.y) ring = std::min(sdCapsule(p, {0.33f, 0.4f}, {0.33f, 0.5f}, 0.05f), sdCapsule(p, {0.67f, 0.4f}, {0.67f, 0.5f}, 0.05f));
+    if (p.y > c.y)
+        ring = std::min(sdCapsule(p, {0.33f, 0.4f}, {0.33f, 0.5f}, 0.05f),
+                        sdCapsule(p, {0.67f, 0.4f}, {0.67f, 0.5f}, 0.05f));
     float shape = std::min(body, ring);
-    float hole = std::min(glm::length(p - glm::vec2(0.5f, 0.62f)) - 0.06f, sdCapsule(p, {0.5f, 0.62f}, {0.5f, 0.76f}, 0.025f));
+    float hole = std::min(glm::length(p - glm::vec2(0.5f, 0.62f)) - 0.06f,
+                          sdCapsule(p, {0.5f, 0.62f}, {0.5f, 0.76f}, 0.025f));
     float a = coverage(shape, px) * (1.0f - coverage(hole, px));
     float l = p.y > 0.44f ? 1.0f - 0.25f * (p.y - 0.44f) : 0.9f;
     return {l, l, l, a};
@@ -236,9 +250,12 @@ glm::vec4 coinLook(glm::vec2 p, float px) {
     float r = glm::length(p - glm::vec2(0.5f));
     float a = coverage(r - 0.5f + px, px);
     float l = 1.0f;
-    if (r > 0.4f) l = 0.78f;                       // milled rim
-    else if (r > 0.36f) l = 0.62f;                 // groove inside the rim
-    else l = 0.95f - 0.2f * (p.y - 0.5f) + 0.05f;  // face, lit from above
+    if (r > 0.4f)
+        l = 0.78f; // milled rim
+    else if (r > 0.36f)
+        l = 0.62f; // groove inside the rim
+    else
+        l = 0.95f - 0.2f * (p.y - 0.5f) + 0.05f; // face, lit from above
     // A raised star on the face.
     glm::vec2 q = p - glm::vec2(0.5f);
     float ang = std::atan2(q.y, q.x);
@@ -288,7 +305,8 @@ glm::vec4 horseLook(glm::vec2 p, float px) {
 
 void RgbaImage::set(int x, int y, glm::vec4 c) {
     uint8_t* p = at(x, y);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255.0f));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255.0f));
 }
 
 glm::vec4 RgbaImage::get(int x, int y) const {
@@ -308,7 +326,9 @@ bool isSurfaceTexture(std::string_view n) {
     return n == "grass" || n == "dirt" || n == "water" || n == "wood" || n == "stone" || n == "banner";
 }
 
-bool tilesByMetre(std::string_view name) { return name != "banner"; }
+bool tilesByMetre(std::string_view name) {
+    return name != "banner";
+}
 
 RgbaImage makeSurfaceTexture(std::string_view name, int size) {
     if (name == "grass") return grass(size);
@@ -319,7 +339,8 @@ RgbaImage makeSurfaceTexture(std::string_view name, int size) {
     if (name == "banner") return banner();
     RgbaImage white(4, 4);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) white.set(x, y, glm::vec4(1.0f));
+        for (int x = 0; x < 4; ++x)
+            white.set(x, y, glm::vec4(1.0f));
     return white;
 }
 
@@ -365,7 +386,8 @@ SpriteAtlas buildSpriteAtlas() {
         y += rowH + pad;
     }
     for (int j = 0; j < 8; ++j)
-        for (int i = 0; i < 8; ++i) atlas.image.set(x + i, y + j, glm::vec4(1.0f));
+        for (int i = 0; i < 8; ++i)
+            atlas.image.set(x + i, y + j, glm::vec4(1.0f));
     atlas.sprites["white"] = Sprite{x + 2, y + 2, 4, 4, 0, false};
     return atlas;
 }

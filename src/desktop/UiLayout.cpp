@@ -59,14 +59,15 @@ void UiLayout::build(const Scene& scene, glm::vec2 windowSize, const SafeArea& s
     }
 }
 
-void UiLayout::addChildren(SceneObject& parent, const CanvasRect& parentRect, float scale, float windowHeight, int depth,
-                           Button* owner) {
+void UiLayout::addChildren(SceneObject& parent, const CanvasRect& parentRect, float scale, float windowHeight,
+                           int depth, Button* owner) {
     for (Transform* ct : parent.transform().children()) {
         SceneObject& o = ct->sceneObject();
         if (!o.activeSelf() || o.destroyPending()) continue;
         CanvasRect r = parentRect;
         if (auto* rt = o.getComponent<RectTransform>())
-            r = layoutRect(parentRect, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition, rt->sizeDelta);
+            r = layoutRect(parentRect, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition,
+                           rt->sizeDelta);
         UiElement e;
         e.object = &o;
         e.scale = scale;
@@ -105,7 +106,8 @@ UiHit UiLayout::hitTest(glm::vec2 p) const {
         // come earlier in the list.
         int j = i;
         for (const SceneObject* o = e.object; o && j >= 0;) {
-            while (j >= 0 && elements_[j].object != o) --j;
+            while (j >= 0 && elements_[j].object != o)
+                --j;
             if (j < 0) break;
             const UiElement& a = elements_[j];
             if (a.button || a.virtualButton || a.slider) {
@@ -150,7 +152,8 @@ CountdownFrame countdownFrame(const Animator& a) {
     const AnimatorGraph* g = a.controller.get();
     if (!g) return f;
     bool anyCount = false;
-    for (auto& s : g->states) anyCount = anyCount || hasCount(s);
+    for (auto& s : g->states)
+        anyCount = anyCount || hasCount(s);
     if (!anyCount) return f;
     f.animated = true;
     AnimatorPose p = a.pose();
@@ -171,8 +174,10 @@ CountdownFrame countdownFrame(const Animator& a) {
     const AnimatorGraph::Event* next = nullptr;
     for (auto& e : s.events) {
         if (!countLabel(e.function)) continue;
-        if (e.time <= t) shown = &e;
-        else if (!next) next = &e;
+        if (e.time <= t)
+            shown = &e;
+        else if (!next)
+            next = &e;
     }
     if (!shown) return f;
     f.visible = true;

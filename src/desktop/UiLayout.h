@@ -90,8 +90,8 @@ public:
     static float sliderValueAt(const Slider& slider, const PixelRect& rect, glm::vec2 pixel);
 
 private:
-    void addChildren(SceneObject& parent, const CanvasRect& parentRect, float scale, float windowHeight, int depth,
-                     Button* owner);
+    void addChildren(SceneObject& parent, const CanvasRect& parentRect, float scale, float windowHeight,
+                     int depth, Button* owner);
     std::vector<UiElement> elements_;
 };
 

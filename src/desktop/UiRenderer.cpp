@@ -56,7 +56,9 @@ void main() {
 }
 )";
 
-float luminance(glm::vec4 c) { return 0.3f * c.x + 0.59f * c.y + 0.11f * c.z; }
+float luminance(glm::vec4 c) {
+    return 0.3f * c.x + 0.59f * c.y + 0.11f * c.z;
+}
 
 glm::vec4 disabledLook(glm::vec4 c) {
     float l = luminance(c);
@@ -88,8 +90,8 @@ bool UiRenderer::init(const Font& font, std::string& error) {
     glBindTexture(GL_TEXTURE_2D, fontTex_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (font.hasTrueType())
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.atlasWidth(), font.atlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     font.atlas().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.atlasWidth(), font.atlasHeight(), 0, GL_RED,
+                     GL_UNSIGNED_BYTE, font.atlas().data());
     else {
         uint8_t zero = 0;
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &zero);
@@ -120,8 +122,8 @@ void UiRenderer::begin(glm::vec2 window) {
     verts_.clear();
 }
 
-void UiRenderer::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, glm::vec4 c,
-                      float mode, float outline) {
+void UiRenderer::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                      glm::vec4 c, float mode, float outline) {
     if (x1 <= x0 || y1 <= y0) return;
     V a{x0, y0, u0, v0, c.x, c.y, c.z, c.w, mode, outline};
     V b{x1, y0, u1, v0, c.x, c.y, c.z, c.w, mode, outline};
@@ -130,13 +132,14 @@ void UiRenderer::quad(float x0, float y0, float x1, float y1, float u0, float v0
     verts_.insert(verts_.end(), {a, b, d, b, e, d});
 }
 
-void UiRenderer::spriteQuad(float x0, float y0, float x1, float y1, const Sprite& s, float sx0, float sy0, float sx1,
-                            float sy1, glm::vec4 c) {
+void UiRenderer::spriteQuad(float x0, float y0, float x1, float y1, const Sprite& s, float sx0, float sy0,
+                            float sx1, float sy1, glm::vec4 c) {
     float W = float(atlas_.image.width), H = float(atlas_.image.height);
     quad(x0, y0, x1, y1, (s.x + sx0) / W, (s.y + sy0) / H, (s.x + sx1) / W, (s.y + sy1) / H, c, 0.0f);
 }
 
-void UiRenderer::sprite(const PixelRect& rect, std::string_view name, glm::vec4 color, float scale, float fill) {
+void UiRenderer::sprite(const PixelRect& rect, std::string_view name, glm::vec4 color, float scale,
+                        float fill) {
     if (color.w <= 0.0f || rect.w <= 0 || rect.h <= 0) return;
     const Sprite& s = atlas_.find(name);
     PixelRect r = rect;
@@ -160,11 +163,12 @@ void UiRenderer::sprite(const PixelRect& rect, std::string_view name, glm::vec4 
     float us[4] = {0, b, float(s.w) - b, float(s.w)};
     float vs[4] = {0, b, float(s.h) - b, float(s.h)};
     for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) spriteQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], s, us[i], vs[j], us[i + 1], vs[j + 1], color);
+        for (int i = 0; i < 3; ++i)
+            spriteQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], s, us[i], vs[j], us[i + 1], vs[j + 1], color);
 }
 
-void UiRenderer::text(std::string_view s, const PixelRect& box, float pixelSize, glm::vec4 color, TextAlign align,
-                      bool outline) {
+void UiRenderer::text(std::string_view s, const PixelRect& box, float pixelSize, glm::vec4 color,
+                      TextAlign align, bool outline) {
     if (s.empty() || color.w <= 0.0f || !font_) return;
     auto quads = font_->layout(s, pixelSize, box.x, box.y, box.w, box.h, align);
     // An outline of about 1.5 screen pixels, in the distance field's units.
@@ -175,7 +179,9 @@ void UiRenderer::text(std::string_view s, const PixelRect& box, float pixelSize,
     }
     for (const GlyphQuad& q : quads) {
         if (q.solid) {
-            if (outline) quad(q.x0 + 1, q.y0 + 1, q.x1 + 1, q.y1 + 1, 0, 0, 0, 0, {0.02f, 0.03f, 0.02f, color.w * 0.8f}, 2.0f);
+            if (outline)
+                quad(q.x0 + 1, q.y0 + 1, q.x1 + 1, q.y1 + 1, 0, 0, 0, 0,
+                     {0.02f, 0.03f, 0.02f, color.w * 0.8f}, 2.0f);
             quad(q.x0, q.y0, q.x1, q.y1, 0, 0, 0, 0, color, 2.0f);
         } else {
             quad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, color, 1.0f, outlineAmount);
@@ -201,7 +207,8 @@ void UiRenderer::canvas(const UiLayout& layout, const SceneObject* pressed, cons
             float fill = e.image->type == "filled" ? e.image->fillAmount() : 1.0f;
             sprite(r, e.image->sprite, dress(e.image->color), e.scale, fill);
         }
-        if (const auto* strip = e.object->getComponent<ProgressStrip>()) drawProgressStrip(*this, r, *strip, e.scale);
+        if (const auto* strip = e.object->getComponent<ProgressStrip>())
+            drawProgressStrip(*this, r, *strip, e.scale);
         if (e.slider) {
             const Slider& s = *e.slider;
             float h = std::min(r.h, std::max(8.0f, r.h * 0.5f));
@@ -213,11 +220,14 @@ void UiRenderer::canvas(const UiLayout& layout, const SceneObject* pressed, cons
             if (t > 0.0f) {
                 // A slider the player drags fills up to its knob; a read-only one is a gauge.
                 PixelRect fill{track.x, track.y, s.interactable ? knobX - track.x : track.w * t, h};
-                sprite(fill, "bar", s.interactable ? glm::vec4(0.95f, 0.75f, 0.25f, 1) : glm::vec4(0.9f, 0.28f, 0.22f, 1), e.scale);
+                sprite(fill, "bar",
+                       s.interactable ? glm::vec4(0.95f, 0.75f, 0.25f, 1) : glm::vec4(0.9f, 0.28f, 0.22f, 1),
+                       e.scale);
             }
             if (s.interactable) {
                 float d = std::max(r.h * 1.05f, 18.0f);
-                sprite({knobX - d * 0.5f, r.y + r.h * 0.5f - d * 0.5f, d, d}, "circle", dress({1, 1, 1, 1}), e.scale);
+                sprite({knobX - d * 0.5f, r.y + r.h * 0.5f - d * 0.5f, d, d}, "circle", dress({1, 1, 1, 1}),
+                       e.scale);
             }
         }
         if (e.text) {
@@ -229,7 +239,8 @@ void UiRenderer::canvas(const UiLayout& layout, const SceneObject* pressed, cons
                 text(e.text->text, r, px, c, textAlignFromName(e.text->alignment), outline);
             } else if (cf.visible) {
                 glm::vec2 m = r.centre();
-                PixelRect big{m.x - r.w * cf.scale * 0.5f, m.y - r.h * cf.scale * 0.5f, r.w * cf.scale, r.h * cf.scale};
+                PixelRect big{m.x - r.w * cf.scale * 0.5f, m.y - r.h * cf.scale * 0.5f, r.w * cf.scale,
+                              r.h * cf.scale};
                 text(cf.text, big, px * cf.scale, c, TextAlign::Center, true);
             }
         }
@@ -241,7 +252,8 @@ void UiRenderer::immediate(const ImmediateGui& gui, glm::vec2 mouse) {
         PixelRect r{it.rect.x, it.rect.y, it.rect.w, it.rect.h};
         float px = std::clamp(r.h * 0.5f, 11.0f, 20.0f);
         if (it.kind == ImmediateGui::Item::Button) {
-            glm::vec4 c = r.contains(mouse) ? glm::vec4(0.36f, 0.42f, 0.55f, 0.95f) : glm::vec4(0.24f, 0.28f, 0.36f, 0.92f);
+            glm::vec4 c = r.contains(mouse) ? glm::vec4(0.36f, 0.42f, 0.55f, 0.95f)
+                                            : glm::vec4(0.24f, 0.28f, 0.36f, 0.92f);
             sprite(r, "button", c, 0.5f);
             text(it.text, r, px, {1, 1, 1, 1}, TextAlign::Center, false);
         } else {
@@ -258,18 +270,22 @@ void UiRenderer::adCard(const DesktopAds& ads) {
     sprite(L.card, "white", {0.02f, 0.03f, 0.05f, 0.97f});
     PixelRect panel{window_.x * 0.18f, window_.y * 0.12f, window_.x * 0.64f, window_.y * 0.54f};
     sprite(panel, "panel", rewarded ? glm::vec4(0.1f, 0.16f, 0.3f, 1) : glm::vec4(0.12f, 0.24f, 0.14f, 1), s);
-    sprite({panel.x + panel.w * 0.5f - 90 * s, panel.y + 36 * s, 180 * s, 135 * s}, "horse", {0.86f, 0.7f, 0.38f, 1}, s);
+    sprite({panel.x + panel.w * 0.5f - 90 * s, panel.y + 36 * s, 180 * s, 135 * s}, "horse",
+           {0.86f, 0.7f, 0.38f, 1}, s);
     text(rewarded ? "REWARDED VIDEO" : "ADVERTISEMENT", {panel.x, panel.y + 180 * s, panel.w, 60 * s}, 44 * s,
          {1, 0.9f, 0.3f, 1}, TextAlign::Center, true);
-    text(rewarded ? "Watch to the end to earn your reward." : "Hoofbeat Saddlery: hand-stitched tack for champions.",
-         {panel.x + 30 * s, panel.y + 245 * s, panel.w - 60 * s, 70 * s}, 26 * s, {1, 1, 1, 1}, TextAlign::Center, true);
+    text(rewarded ? "Watch to the end to earn your reward."
+                  : "Hoofbeat Saddlery: hand-stitched tack for champions.",
+         {panel.x + 30 * s, panel.y + 245 * s, panel.w - 60 * s, 70 * s}, 26 * s, {1, 1, 1, 1},
+         TextAlign::Center, true);
     char line[96];
     std::string button;
     if (rewarded) {
         double left = ads.remaining();
         std::snprintf(line, sizeof line, "Reward in %d s", int(std::ceil(left)));
         sprite(L.progress, "bar", {0.15f, 0.15f, 0.18f, 1}, s);
-        sprite(L.progress, "bar", {0.4f, 0.85f, 0.35f, 1}, s, float(1.0 - left / DesktopAds::kRewardedLength));
+        sprite(L.progress, "bar", {0.4f, 0.85f, 0.35f, 1}, s,
+               float(1.0 - left / DesktopAds::kRewardedLength));
         button = "SKIP (NO REWARD)";
     } else if (!ads.closeAvailable()) {
         std::snprintf(line, sizeof line, "You can close this in %d s",
@@ -278,7 +294,8 @@ void UiRenderer::adCard(const DesktopAds& ads) {
         std::snprintf(line, sizeof line, "Thanks for watching");
         button = "CLOSE  X";
     }
-    text(line, {0, L.progress.y - 56 * s, window_.x, 44 * s}, 28 * s, {0.85f, 0.9f, 0.95f, 1}, TextAlign::Center, true);
+    text(line, {0, L.progress.y - 56 * s, window_.x, 44 * s}, 28 * s, {0.85f, 0.9f, 0.95f, 1},
+         TextAlign::Center, true);
     if (!button.empty()) {
         sprite(L.button, "button", {0.95f, 0.75f, 0.25f, 1}, s);
         text(button, L.button, 22 * s, {0.1f, 0.08f, 0.05f, 1}, TextAlign::Center, false);

@@ -34,8 +34,10 @@ public:
     void flush(FrameStats& stats);
 
     // Building blocks, in window pixels.
-    void sprite(const PixelRect& r, std::string_view name, glm::vec4 color, float scale = 1.0f, float fill = 1.0f);
-    void text(std::string_view s, const PixelRect& box, float pixelSize, glm::vec4 color, TextAlign align, bool outline);
+    void sprite(const PixelRect& r, std::string_view name, glm::vec4 color, float scale = 1.0f,
+                float fill = 1.0f);
+    void text(std::string_view s, const PixelRect& box, float pixelSize, glm::vec4 color, TextAlign align,
+              bool outline);
 
 private:
     struct V {
@@ -43,10 +45,10 @@ private:
         float r, g, b, a;
         float mode, outline;
     };
-    void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, glm::vec4 c, float mode,
-              float outline = 0.0f);
-    void spriteQuad(float x0, float y0, float x1, float y1, const Sprite& s, float sx0, float sy0, float sx1, float sy1,
-                    glm::vec4 c);
+    void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, glm::vec4 c,
+              float mode, float outline = 0.0f);
+    void spriteQuad(float x0, float y0, float x1, float y1, const Sprite& s, float sx0, float sy0, float sx1,
+                    float sy1, glm::vec4 c);
 
     const Font* font_ = nullptr;
     SpriteAtlas atlas_;

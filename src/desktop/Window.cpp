@@ -9,12 +9,15 @@ namespace hr::desktop {
 glm::ivec2 fitWindow(glm::ivec2 wanted, glm::ivec2 usable) {
     if (usable.x <= 0 || usable.y <= 0 || wanted.x <= 0 || wanted.y <= 0) return wanted;
     // Leave room for the title bar and the frame.
-    float room = std::min(float(usable.x) * 0.95f / float(wanted.x), float(usable.y) * 0.9f / float(wanted.y));
+    float room =
+        std::min(float(usable.x) * 0.95f / float(wanted.x), float(usable.y) * 0.9f / float(wanted.y));
     if (room >= 1.0f) return wanted;
     return {std::max(1, int(float(wanted.x) * room)), std::max(1, int(float(wanted.y) * room))};
 }
 
-Window::~Window() { destroy(); }
+Window::~Window() {
+    destroy();
+}
 
 void Window::destroy() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -29,7 +32,8 @@ bool Window::open(const Settings& s, std::string& error) {
     std::string desktopError = error;
     destroy();
     if (create(s, GlFlavour::Es30, error)) {
-        if (!s.gles) SDL_Log("no OpenGL 3.3 core context (%s): drawing with OpenGL ES 3.0", desktopError.c_str());
+        if (!s.gles)
+            SDL_Log("no OpenGL 3.3 core context (%s): drawing with OpenGL ES 3.0", desktopError.c_str());
         return true;
     }
     if (!desktopError.empty()) error = desktopError + "; " + error;
@@ -42,7 +46,8 @@ bool Window::create(const Settings& s, GlFlavour flavour, std::string& error) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -52,8 +57,10 @@ bool Window::create(const Settings& s, GlFlavour flavour, std::string& error) {
     SDL_Rect usable;
     // The first window fits the display it opens on (an 800 x 600 screen gets a smaller window, not
     // one whose edges and controls hang off it); hidden off-screen windows keep the asked size.
-    if (!s.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0) size = fitWindow(size, {usable.w, usable.h});
-    window_ = SDL_CreateWindow("Horse Race", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
+    if (!s.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        size = fitWindow(size, {usable.w, usable.h});
+    window_ =
+        SDL_CreateWindow("Horse Race", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -72,7 +79,8 @@ bool Window::create(const Settings& s, GlFlavour flavour, std::string& error) {
         reinterpret_cast<PFNGLGETSTRINGPROC>(SDL_GL_GetProcAddress("glGetString"))(GL_VERSION));
     const bool gotEs = version && std::string(version).rfind("OpenGL ES", 0) == 0;
     if (gotEs != es) {
-        error = std::string("asked for ") + kind + ", the driver gave " + (version ? version : "an unknown context");
+        error = std::string("asked for ") + kind + ", the driver gave " +
+                (version ? version : "an unknown context");
         return false;
     }
     std::string loadError;
@@ -82,8 +90,10 @@ bool Window::create(const Settings& s, GlFlavour flavour, std::string& error) {
     }
     flavour_ = flavour;
     vsync_ = false;
-    if (s.vsync) vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
-    else SDL_GL_SetSwapInterval(0);
+    if (s.vsync)
+        vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    else
+        SDL_GL_SetSwapInterval(0);
     return true;
 }
 
@@ -104,6 +114,8 @@ void Window::toggleFullscreen() {
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-void Window::swap() { SDL_GL_SwapWindow(window_); }
+void Window::swap() {
+    SDL_GL_SwapWindow(window_);
+}
 
 } // namespace hr::desktop

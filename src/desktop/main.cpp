@@ -13,7 +13,8 @@
 namespace {
 
 constexpr const char* kAbout =
-    "The desktop game: horserace [OPTIONS], or horserace --screenshot FILE.png --at SECONDS [--script FILE].\n"
+    "The desktop game: horserace [OPTIONS], or horserace --screenshot FILE.png --at SECONDS [--script "
+    "FILE].\n"
     "  keys: Left/Right or A/D turn, Up/W or Shift run, Space jump, Escape pause, F3 stats,\n"
     "  F11 fullscreen (remap in keybindings.json beside the preference store)";
 
@@ -29,7 +30,8 @@ int demoRace(const hr::Options& o) {
     if (o.horse >= 0) args.insert(args.end(), {"--horse", std::to_string(o.horse)});
     if (o.prefs) args.insert(args.end(), {"--prefs", *o.prefs});
     if (!o.content.empty()) args.insert(args.end(), {"--content", o.content});
-    for (auto& c : o.logCategories) args.insert(args.end(), {"--log", c});
+    for (auto& c : o.logCategories)
+        args.insert(args.end(), {"--log", c});
     if (o.devKeys) args.push_back("--dev-keys");
     std::string headless = hr::siblingProgram("horserace");
     if (!headless.empty()) hr::execProgram(headless, args);
@@ -46,10 +48,12 @@ int main(int argc, char** argv) {
     hr::cli::style(app);
     hr::cli::desktopGame(app, o);
     hr::desktop::addDesktopFlags(app, flags);
-    app.add_option("--anisotropy", flags.anisotropy, "anisotropic filtering 1..16 (default 8, 1 on a software renderer)")
+    app.add_option("--anisotropy", flags.anisotropy,
+                   "anisotropic filtering 1..16 (default 8, 1 on a software renderer)")
         ->check(CLI::Range(1.0f, 16.0f));
     std::string window;
-    app.add_option("--window", window, "first window size WIDTHxHEIGHT, also the screenshot's (default 1280x720)");
+    app.add_option("--window", window,
+                   "first window size WIDTHxHEIGHT, also the screenshot's (default 1280x720)");
     app.add_option("--bench-frames", flags.benchFrames,
                    "benchmark: play --at SECONDS undrawn, then time N drawn frames of 1/60 s and exit")
         ->check(CLI::Range(1, 100000));
@@ -62,9 +66,11 @@ int main(int argc, char** argv) {
     if (error.empty() && !window.empty()) {
         int w = 0, h = 0;
         char end = 0;
-        if (std::sscanf(window.c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 240 || h < 240 || w > 8192 || h > 8192)
+        if (std::sscanf(window.c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 240 || h < 240 || w > 8192 ||
+            h > 8192)
             error = "--window: expected WIDTHxHEIGHT between 240 and 8192, got '" + window + "'";
-        else flags.windowSize = {w, h};
+        else
+            flags.windowSize = {w, h};
     }
     if (error.empty()) error = hr::cli::crossCheck(o);
     if (error.empty()) error = hr::cli::checkAgainstContent(o);
@@ -84,7 +90,8 @@ int main(int argc, char** argv) {
     hr::desktop::DesktopResult r = hr::desktop::runDesktopGame(o, flags);
     if (r.noDisplay) {
         if (!o.screenshot.empty()) {
-            std::fprintf(stderr, "horserace: cannot open a window for the screenshot: %s\n", r.message.c_str());
+            std::fprintf(stderr, "horserace: cannot open a window for the screenshot: %s\n",
+                         r.message.c_str());
             return 1;
         }
         std::printf("no usable display (%s): running the headless demo race instead\n", r.message.c_str());

@@ -8,9 +8,8 @@ namespace hr {
 void FadeOut::onEnable() {
     if (!(m_BlinkTransitionTime > 0.0f) && !reported_) {
         reported_ = true;
-        reportContentError(
-            "FadeOut on '" + sceneObject().name() +
-            "', field m_BlinkTransitionTime: must be above 0; the blink has no fades");
+        reportContentError("FadeOut on '" + sceneObject().name() +
+                           "', field m_BlinkTransitionTime: must be above 0; the blink has no fades");
     }
     startRoutine(Blink());
 }

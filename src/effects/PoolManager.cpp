@@ -38,8 +38,7 @@ template <class R> SceneObject* firstFree(const std::vector<R>& pool) {
 void PoolManager::reportOnce(const char* what, const std::string& problem) {
     if (std::find(reported_.begin(), reported_.end(), what) != reported_.end()) return;
     reported_.push_back(what);
-    reportContentError("PoolManager on '" + sceneObject().name() + "', field " + what + ": " +
-                                problem);
+    reportContentError("PoolManager on '" + sceneObject().name() + "', field " + what + ": " + problem);
 }
 
 SceneObject* PoolManager::make(const Prefab& prefab, const char* what, bool underCanvas) {

@@ -13,8 +13,7 @@ void RandomSound::onCreate() {
 void RandomSound::onEnable() {
     if (sounds.empty()) {
         if (!reported_)
-            reportContentError("RandomSound on '" + sceneObject().name() +
-                                        "', field sounds: no clips");
+            reportContentError("RandomSound on '" + sceneObject().name() + "', field sounds: no clips");
         reported_ = true;
         return;
     }

@@ -22,11 +22,13 @@ void Tweening::onFrame() {
 }
 
 void Tweening::SlideTo(SceneObject* marker) {
-    if (auto* r = marker ? marker->getComponent<RectTransform>() : nullptr) SetTargetPos(r->anchoredPosition, false);
+    if (auto* r = marker ? marker->getComponent<RectTransform>() : nullptr)
+        SetTargetPos(r->anchoredPosition, false);
 }
 
 void Tweening::SlideToAndHide(SceneObject* marker) {
-    if (auto* r = marker ? marker->getComponent<RectTransform>() : nullptr) SetTargetPos(r->anchoredPosition, true);
+    if (auto* r = marker ? marker->getComponent<RectTransform>() : nullptr)
+        SetTargetPos(r->anchoredPosition, true);
 }
 
 void Tweening::SetTargetPos(glm::vec2 v, bool dis) {

@@ -11,9 +11,9 @@ namespace hr {
 
 class LevelRecords : public Component {
 public:
-    std::vector<Ref<Text>> recordTexts;   // one per level
-    std::vector<Ref<Image>> medalImages;  // one per level; hidden without a medal
-    std::vector<Ref<Image>> medalRings;   // the dark ring behind each, shown with it
+    std::vector<Ref<Text>> recordTexts;  // one per level
+    std::vector<Ref<Image>> medalImages; // one per level; hidden without a medal
+    std::vector<Ref<Image>> medalRings;  // the dark ring behind each, shown with it
     glm::vec4 goldColor{1.0f, 0.82f, 0.2f, 1.0f};
     glm::vec4 silverColor{0.82f, 0.85f, 0.9f, 1.0f};
     glm::vec4 bronzeColor{0.85f, 0.55f, 0.3f, 1.0f};

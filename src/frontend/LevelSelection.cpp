@@ -53,7 +53,8 @@ void LevelSelection::PlayGame() {
 }
 
 void LevelSelection::unlockWithReward() {
-    PlayerPrefsManager::setUnlockedLevel(prefs(), saturatingAdd(PlayerPrefsManager::UnlockedLevel(prefs()), 1));
+    PlayerPrefsManager::setUnlockedLevel(prefs(),
+                                         saturatingAdd(PlayerPrefsManager::UnlockedLevel(prefs()), 1));
     LockImages();
     ButtonInteractable();
 }

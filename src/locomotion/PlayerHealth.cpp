@@ -1,7 +1,7 @@
 #include "locomotion/PlayerHealth.h"
 
-#include "platform/Collider.h"
 #include "effects/PoolManager.h"
+#include "platform/Collider.h"
 #include "platform/Scene.h"
 #include "race/GameManager.h"
 
@@ -29,8 +29,7 @@ void PlayerHealth::onTriggerEnter(Collider& other) {
     if (other.sceneObject().compareTag("hit")) {
         GameManager::inst->SendDemage(0.0002f);
         showHit(scene(), transform().position(), 0.0002f);
-    }
-    else if (other.sceneObject().compareTag("save"))
+    } else if (other.sceneObject().compareTag("save"))
         GameManager::inst->Savelife(0.4f);
 }
 

@@ -23,7 +23,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-
 template <class T> void readOptional(const Json& j, const char* key, T& out, LoadContext& ctx) {
     if (!j.contains(key)) return;
     LoadContext::Scope s(ctx, key);
@@ -652,7 +651,8 @@ float Animator::stepTime(int s, float& t, float dt, std::vector<Pending>* events
         // float stops counting at 2^24, where adding one no longer changes it.
         const float firstPass = std::floor(before);
         const float span = std::floor(after) - firstPass;
-        const int passes = span < static_cast<float>(kMaxPassesPerStep) ? static_cast<int>(span) : kMaxPassesPerStep;
+        const int passes =
+            span < static_cast<float>(kMaxPassesPerStep) ? static_cast<int>(span) : kMaxPassesPerStep;
         for (int i = 0; i <= passes; ++i)
             for (auto& e : st.events) {
                 float at = firstPass + static_cast<float>(i) + e.time;
@@ -704,7 +704,7 @@ void Animator::advance(float dt) {
     if (!(speed <= kMaxSpeed)) { // NaN too
         if (noted_.insert("speed").second)
             reportContentError("Animator on '" + sceneObject().name() + "': speed " + shortNumber(speed) +
-                                        " is above 100; the animation stands still");
+                               " is above 100; the animation stands still");
         return;
     }
     std::vector<Pending> events;

@@ -45,7 +45,8 @@ bool visibleText(std::string_view s) {
             c = (c << 6) | (cont & 0x3f);
         }
         // Overlong forms, surrogates and values past U+10FFFF are malformed.
-        if ((n == 2 && c < 0x800) || (n == 3 && (c < 0x10000 || c > 0x10ffff)) || (c >= 0xd800 && c <= 0xdfff))
+        if ((n == 2 && c < 0x800) || (n == 3 && (c < 0x10000 || c > 0x10ffff)) ||
+            (c >= 0xd800 && c <= 0xdfff))
             return false;
         if (invisible(c)) return false;
         i += size_t(n) + 1;
@@ -60,7 +61,9 @@ AppState& AppState::process() {
     return state;
 }
 
-std::string AppServices::version() { return HR_VERSION; }
+std::string AppServices::version() {
+    return HR_VERSION;
+}
 
 bool AppServices::isOpenableUrl(std::string_view url) {
     auto startsWith = [&](std::string_view p) {
@@ -82,7 +85,8 @@ bool AppServices::isOpenableUrl(std::string_view url) {
     const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     const size_t at = authority.rfind('@');
     std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
-    if (!host.empty() && host.front() != '[') host = host.substr(0, host.find(':')); // [::1]:80 keeps its brackets
+    if (!host.empty() && host.front() != '[')
+        host = host.substr(0, host.find(':')); // [::1]:80 keeps its brackets
     return !host.empty();
 }
 
@@ -112,6 +116,8 @@ void AppServices::reapOpeners() {
     std::erase_if(openers_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
-AppServices::~AppServices() { reapOpeners(); }
+AppServices::~AppServices() {
+    reapOpeners();
+}
 
 } // namespace hr

@@ -25,7 +25,9 @@ public:
     bool quitRequested() const { return quitRequested_; }
     // The front end's pause key (Escape, Start, a lost focus): the game installs what it means, so
     // a front end asks without knowing the game's objects. `resumeIfOpen`: a second press resumes.
-    void setPauseHandler(std::function<void(bool resumeIfOpen)> handler) { pauseHandler_ = std::move(handler); }
+    void setPauseHandler(std::function<void(bool resumeIfOpen)> handler) {
+        pauseHandler_ = std::move(handler);
+    }
     void requestPause(bool resumeIfOpen) {
         if (pauseHandler_) pauseHandler_(resumeIfOpen);
     }
@@ -36,7 +38,6 @@ public:
     size_t runningOpeners() const { return openers_.size(); }
 
 private:
-
     Log& log_;
     bool quitRequested_ = false;
     std::vector<int> openers_; // process ids of started openers not yet reaped

@@ -12,7 +12,9 @@ namespace {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
-uint16_t read16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t read16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 uint32_t read32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -154,7 +156,8 @@ std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::stri
                 hint = " (clip paths leave out the .wav extension)";
             throw LoadError(name + ": file not found in the content folder" + hint);
         }
-        if (read == FileRead::Unreadable) throw LoadError(name + ": " + (why.empty() ? "cannot be read" : why));
+        if (read == FileRead::Unreadable)
+            throw LoadError(name + ": " + (why.empty() ? "cannot be read" : why));
         return parseWav(bytes, name);
     });
 }

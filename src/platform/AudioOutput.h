@@ -30,7 +30,7 @@ struct VoiceStart {
     float volume = 1.0f;                   // what to play at: source volume × one-shot factor, 0 when muted
     float pitch = 1.0f;                    // playback rate; 2 plays twice as fast and an octave up
     bool loop = false;
-    float pan = 0.0f;                      // stereo place: -1 all left, 0 centre, 1 all right
+    float pan = 0.0f; // stereo place: -1 all left, 0 centre, 1 all right
 };
 
 class AudioOutput {

@@ -12,7 +12,9 @@ namespace hr {
 
 namespace {
 
-float clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+    return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+}
 
 std::string objectPath(const SceneObject& o) {
     std::string path = o.name();
@@ -23,13 +25,21 @@ std::string objectPath(const SceneObject& o) {
 
 } // namespace
 
-AudioOutput& AudioSource::output() const { return engine().audio(); }
+AudioOutput& AudioSource::output() const {
+    return engine().audio();
+}
 
-int64_t AudioSource::now() const { return clock().realTicks(); }
+int64_t AudioSource::now() const {
+    return clock().realTicks();
+}
 
-float AudioSource::volume() const { return clamp01(volume_); }
+float AudioSource::volume() const {
+    return clamp01(volume_);
+}
 
-float AudioSource::effectiveVolume(const Voice& v) const { return mute_ ? 0.0f : volume() * v.factor; }
+float AudioSource::effectiveVolume(const Voice& v) const {
+    return mute_ ? 0.0f : volume() * v.factor;
+}
 
 double AudioSource::positionOf(const Voice& v) const {
     if (v.paused) return v.basePosition;
@@ -176,7 +186,9 @@ void AudioSource::stopAll() {
     voices_.clear();
 }
 
-void AudioSource::stop() { stopAll(); }
+void AudioSource::stop() {
+    stopAll();
+}
 
 void AudioSource::pause() {
     prune();

@@ -24,7 +24,9 @@ std::unique_ptr<btCollisionShape> CapsuleMover::makeShape(glm::vec3 scale) const
     return std::make_unique<btCapsuleShape>(r, h - 2.0f * r);
 }
 
-Collider::ShapeKey CapsuleMover::shapeKey() const { return {5, radius, height, 0, 0, 0}; }
+Collider::ShapeKey CapsuleMover::shapeKey() const {
+    return {5, radius, height, 0, 0, 0};
+}
 
 int CapsuleMover::move(glm::vec3 displacement) {
     PhysicsWorld& world = scene().system<PhysicsWorld>();

@@ -14,8 +14,8 @@ public:
 
     // Tunable. `center` (inherited) is the capsule's centre in the object's local space.
     float radius = 0.5f;
-    float height = 2.0f;     // end to end, caps included; always upright along world Y
-    float skinWidth = 0.02f; // gap kept to surfaces so the next sweep does not start touching
+    float height = 2.0f;      // end to end, caps included; always upright along world Y
+    float skinWidth = 0.02f;  // gap kept to surfaces so the next sweep does not start touching
     float slopeLimit = 45.0f; // degrees; a flatter surface under the capsule counts as ground
 
     CapsuleMover() { center = glm::vec3(0.0f, 1.0f, 0.0f); }

@@ -16,7 +16,9 @@ namespace {
 
 const glm::vec3 kUp(0.0f, 1.0f, 0.0f);
 
-glm::vec3 flatten(glm::vec3 v) { return v - kUp * glm::dot(v, kUp); }
+glm::vec3 flatten(glm::vec3 v) {
+    return v - kUp * glm::dot(v, kUp);
+}
 
 // Turns a horizontal vector about the vertical axis toward `dir` (unit, horizontal) by `t` of the
 // angle between them, keeping its length.
@@ -59,7 +61,9 @@ void CharacterMotor::prepareBody(RigidBody& rb) const {
     rb.friction = 0.0f;
 }
 
-RigidBody* CharacterMotor::rigidBody() const { return getComponent<RigidBody>(); }
+RigidBody* CharacterMotor::rigidBody() const {
+    return getComponent<RigidBody>();
+}
 
 GroundProbe* CharacterMotor::groundProbe() const {
     if (probeComponent_ && &probeComponent_->sceneObject() == &sceneObject()) return probe_;
@@ -178,7 +182,9 @@ void CharacterMotor::setVelocity(glm::vec3 v) {
     if (RigidBody* rb = rigidBody()) rb->setVelocity(v);
 }
 
-float CharacterMotor::forwardSpeed() const { return glm::dot(velocity(), transform().forward()); }
+float CharacterMotor::forwardSpeed() const {
+    return glm::dot(velocity(), transform().forward());
+}
 
 void CharacterMotor::reflect(TypeBuilder<CharacterMotor>& t) {
     t.field("maxMoveSpeed", &CharacterMotor::maxMoveSpeed)

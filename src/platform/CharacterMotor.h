@@ -10,8 +10,7 @@
 namespace hr {
 
 class Collider;
-template <class T>
-class TypeBuilder;
+template <class T> class TypeBuilder;
 
 // What the motor needs from a ground probe. The game's probe (GroundDetection) implements this
 // next to Component, so platform/ never depends on the game's folders. The motor finds it among
@@ -37,11 +36,11 @@ class CharacterMotor : public Component {
 public:
     // Tunable from scene data. A horse of ~2.5 units length cruises at 7 and runs at 15; the values
     // below are chosen for that scale.
-    float maxMoveSpeed = 10.0f;  // cap on horizontal speed; the controller rewrites it every tick
-    float gravity = 25.0f;       // stronger than 9.81 so jumps are short and snappy, not floaty
-    float slopeLimit = 45.0f;    // degrees; steeper ground makes the horse slide instead of run
-    float maxRiseSpeed = 20.0f;  // above the 10 units/s take-off plus the held-jump lift
-    float maxFallSpeed = 30.0f;  // terminal speed: a fall from a ramp stays readable on screen
+    float maxMoveSpeed = 10.0f; // cap on horizontal speed; the controller rewrites it every tick
+    float gravity = 25.0f;      // stronger than 9.81 so jumps are short and snappy, not floaty
+    float slopeLimit = 45.0f;   // degrees; steeper ground makes the horse slide instead of run
+    float maxRiseSpeed = 20.0f; // above the 10 units/s take-off plus the held-jump lift
+    float maxFallSpeed = 30.0f; // terminal speed: a fall from a ramp stays readable on screen
 
     CharacterMotor() = default;
     ~CharacterMotor() override = default;

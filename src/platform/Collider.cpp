@@ -17,12 +17,13 @@ namespace hr {
 
 namespace {
 
-template <class T>
-void reflectCommon(TypeBuilder<T>& t) {
+template <class T> void reflectCommon(TypeBuilder<T>& t) {
     t.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center);
 }
 
-float absMax(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
+float absMax(float a, float b) {
+    return std::max(std::fabs(a), std::fabs(b));
+}
 
 // A triangle mesh shape that owns the arrays Bullet reads from. The holder base is built first,
 // so the arrays exist before the shape is constructed over them.
@@ -62,7 +63,9 @@ Collider::~Collider() {
     if (world_) world_->removeCollider(*this);
 }
 
-void Collider::onEnable() { scene().system<PhysicsWorld>().addCollider(*this); }
+void Collider::onEnable() {
+    scene().system<PhysicsWorld>().addCollider(*this);
+}
 
 void Collider::onDisable() {
     if (world_) world_->removeCollider(*this);
@@ -96,14 +99,18 @@ std::unique_ptr<btCollisionShape> BoxCollider::makeShape(glm::vec3 scale) const 
     return shape;
 }
 
-Collider::ShapeKey BoxCollider::shapeKey() const { return {1, size.x, size.y, size.z, 0, 0}; }
+Collider::ShapeKey BoxCollider::shapeKey() const {
+    return {1, size.x, size.y, size.z, 0, 0};
+}
 
 std::unique_ptr<btCollisionShape> SphereCollider::makeShape(glm::vec3 scale) const {
     float s = std::max(absMax(scale.x, scale.y), std::fabs(scale.z));
     return std::make_unique<btSphereShape>(std::max(0.001f, radius * s));
 }
 
-Collider::ShapeKey SphereCollider::shapeKey() const { return {2, radius, 0, 0, 0, 0}; }
+Collider::ShapeKey SphereCollider::shapeKey() const {
+    return {2, radius, 0, 0, 0, 0};
+}
 
 std::unique_ptr<btCollisionShape> CapsuleCollider::makeShape(glm::vec3 scale) const {
     int axis = std::clamp(direction, 0, 2);
@@ -144,14 +151,14 @@ bool MeshCollider::validate() {
     std::string where = "MeshCollider on '" + sceneObject().name() + "'";
     if (triangles.size() % 3 != 0) {
         reportContentError(where + ": triangles holds " + std::to_string(triangles.size()) +
-                                    " indices, not a multiple of 3");
+                           " indices, not a multiple of 3");
         return false;
     }
     for (size_t i = 0; i < triangles.size(); ++i) {
         int v = triangles[i];
         if (v < 0 || static_cast<size_t>(v) >= vertices.size()) {
             reportContentError(where + ": triangles[" + std::to_string(i) + "] = " + std::to_string(v) +
-                                        " is outside the " + std::to_string(vertices.size()) + " vertices");
+                               " is outside the " + std::to_string(vertices.size()) + " vertices");
             return false;
         }
     }
@@ -172,8 +179,12 @@ std::unique_ptr<btCollisionShape> MeshCollider::makeShape(glm::vec3 scale) const
 }
 
 Collider::ShapeKey MeshCollider::shapeKey() const {
-    return {4, static_cast<float>(version_), static_cast<float>(vertices.size()), static_cast<float>(triangles.size()),
-            0, 0};
+    return {4,
+            static_cast<float>(version_),
+            static_cast<float>(vertices.size()),
+            static_cast<float>(triangles.size()),
+            0,
+            0};
 }
 
 // ---- reflection -------------------------------------------------------------------------------

@@ -20,8 +20,7 @@ namespace hr {
 class PhysicsWorld;
 struct PhysicsWorldOps;
 class RigidBody;
-template <class T>
-class TypeBuilder;
+template <class T> class TypeBuilder;
 
 struct ContactPoint {
     glm::vec3 point{0.0f};

@@ -18,16 +18,36 @@ void Component::setEnabled(bool enabled) {
     }
 }
 
-Engine& Component::engine() const { return scene().engine(); }
-Clock& Component::clock() const { return engine().clock(); }
-Input& Component::input() const { return engine().input(); }
-Prefs& Component::prefs() const { return engine().prefs(); }
-Random& Component::random() const { return engine().random(); }
-Log& Component::log() const { return engine().log(); }
-AdService& Component::ads() const { return engine().ads(); }
-AppServices& Component::app() const { return engine().app(); }
-Resources& Component::resources() const { return engine().resources(); }
-void Component::debugLog(std::string_view line) const { engine().log().debug(line); }
+Engine& Component::engine() const {
+    return scene().engine();
+}
+Clock& Component::clock() const {
+    return engine().clock();
+}
+Input& Component::input() const {
+    return engine().input();
+}
+Prefs& Component::prefs() const {
+    return engine().prefs();
+}
+Random& Component::random() const {
+    return engine().random();
+}
+Log& Component::log() const {
+    return engine().log();
+}
+AdService& Component::ads() const {
+    return engine().ads();
+}
+AppServices& Component::app() const {
+    return engine().app();
+}
+Resources& Component::resources() const {
+    return engine().resources();
+}
+void Component::debugLog(std::string_view line) const {
+    engine().log().debug(line);
+}
 
 void Component::startRoutine(Routine routine) {
     // A component on an inactive object cannot run routines.
@@ -45,7 +65,9 @@ bool Component::startRoutine(std::string_view name) {
     return true;
 }
 
-void Component::stopAllRoutines() { scene().routines().stopAll(this); }
+void Component::stopAllRoutines() {
+    scene().routines().stopAll(this);
+}
 
 void Component::schedule(std::string_view method, float delay) {
     scene().calls().add(*this, std::string(method), clock().gameTicks() + Clock::toTicks(delay));
@@ -53,9 +75,12 @@ void Component::schedule(std::string_view method, float delay) {
 
 void Component::reportContentError(const std::string& what) const {
     const Scene& s = scene();
-    engine().reportContentError((s.index() >= 0 ? "scenes/" + s.name() + ".json" : "scene '" + s.name() + "'") + ": " + what);
+    engine().reportContentError(
+        (s.index() >= 0 ? "scenes/" + s.name() + ".json" : "scene '" + s.name() + "'") + ": " + what);
 }
 
-std::string_view Component::typeName() const { return type_ ? std::string_view(type_->name) : "Component"; }
+std::string_view Component::typeName() const {
+    return type_ ? std::string_view(type_->name) : "Component";
+}
 
 } // namespace hr

@@ -61,18 +61,11 @@ public:
 
     SceneObject& sceneObject() const { return *object_; }
     Transform& transform() const { return object_->transform(); }
-    template <class T>
-    T* getComponent() const {
-        return object_->getComponent<T>();
-    }
-    template <class T>
-    T* getComponentInChildren(bool includeInactive = false) const {
+    template <class T> T* getComponent() const { return object_->getComponent<T>(); }
+    template <class T> T* getComponentInChildren(bool includeInactive = false) const {
         return object_->getComponentInChildren<T>(includeInactive);
     }
-    template <class T>
-    T* addComponent() {
-        return object_->addComponent<T>();
-    }
+    template <class T> T* addComponent() { return object_->addComponent<T>(); }
 
     Scene& scene() const { return object_->scene(); }
     Engine& engine() const;
@@ -102,8 +95,7 @@ public:
 
     // Which per-frame hooks T overrides (anywhere between Component and T). A member pointer to a
     // hook T inherits unchanged has Component as its class; an override gives the overriding class.
-    template <class T>
-    static constexpr uint8_t hooksOf() {
+    template <class T> static constexpr uint8_t hooksOf() {
         uint8_t h = 0;
         if (!std::is_same_v<decltype(&T::onFrame), void (Component::*)()>) h |= kHookFrame;
         if (!std::is_same_v<decltype(&T::onLateFrame), void (Component::*)()>) h |= kHookLateFrame;
@@ -128,8 +120,7 @@ private:
     uint8_t hooks_ = kAllHooks;
 };
 
-template <class T>
-T* SceneObject::addComponent() {
+template <class T> T* SceneObject::addComponent() {
     auto owned = std::make_unique<T>();
     T* raw = owned.get();
     raw->setHooks(Component::hooksOf<T>());

@@ -2,22 +2,23 @@
 
 #include <cstdio>
 
-#include "platform/Registry.h"
 #include "platform/Material.h"
-#include "platform/Replay.h"
 #include "platform/Prefs.h"
+#include "platform/Registry.h"
+#include "platform/Replay.h"
 #include "platform/Scene.h"
 #include "platform/TextEscape.h"
 
 namespace hr {
 
 Engine::Engine(const EngineServices& s)
-    : registry_(s.registry), prefs_(s.prefs), ads_(s.ads), random_(s.seed), resources_(s.contentRoot), app_(log_),
-      scenes_(*this), audio_(std::make_unique<RecordingAudioOutput>()), seed_(s.seed) {
+    : registry_(s.registry), prefs_(s.prefs), ads_(s.ads), random_(s.seed), resources_(s.contentRoot),
+      app_(log_), scenes_(*this), audio_(std::make_unique<RecordingAudioOutput>()), seed_(s.seed) {
     AppState::process().reset();
     Material::registerKind(resources_);
     if (registry_)
-        for (auto& [key, loader] : registry_->assetKinds()) resources_.registerAssetKind(key, loader);
+        for (auto& [key, loader] : registry_->assetKinds())
+            resources_.registerAssetKind(key, loader);
 }
 
 void Engine::setAudioOutput(std::unique_ptr<AudioOutput> output) {

@@ -52,7 +52,9 @@ public:
     // Physics ticks run so far, and how far the time not yet ticked reaches into the next tick
     // (0..1): a renderer draws bodies that far between their last two physics states.
     uint64_t physicsTicks() const { return physicsTicks_; }
-    float physicsFraction() const { return float(double(physicsAccumulator_) / double(Clock::kFixedStepTicks)); }
+    float physicsFraction() const {
+        return float(double(physicsAccumulator_) / double(Clock::kFixedStepTicks));
+    }
     // Counts scene replacements. Tells one scene from the next where an address cannot: a new
     // scene may be allocated where an earlier one lived.
     uint64_t sceneSerial() const { return sceneSerial_; }

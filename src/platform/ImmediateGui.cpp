@@ -12,8 +12,12 @@ bool ImmediateGui::button(Rect r, std::string_view label) {
     return false;
 }
 
-void ImmediateGui::label(Rect r, std::string_view text) { items_.push_back({Item::Label, r, std::string(text)}); }
+void ImmediateGui::label(Rect r, std::string_view text) {
+    items_.push_back({Item::Label, r, std::string(text)});
+}
 
-void ImmediateGui::clickAt(float x, float y) { pendingPoints_.push_back({x, y}); }
+void ImmediateGui::clickAt(float x, float y) {
+    pendingPoints_.push_back({x, y});
+}
 
 } // namespace hr

@@ -26,8 +26,10 @@ bool Input::getButton(std::string_view name) const {
 void Input::setButton(std::string_view name, bool held) {
     int i = namedButton(name);
     if (i >= 0) {
-        if (held) now_.buttons |= 1u << i;
-        else now_.buttons &= ~(1u << i);
+        if (held)
+            now_.buttons |= 1u << i;
+        else
+            now_.buttons &= ~(1u << i);
         return;
     }
     auto& v = now_.otherButtons;
@@ -44,8 +46,10 @@ float Input::getAxisRaw(std::string_view name) const {
 }
 
 void Input::setAxis(std::string_view name, float value) {
-    if (name == "Horizontal") now_.horizontal = value;
-    else if (name == "Vertical") now_.vertical = value;
+    if (name == "Horizontal")
+        now_.horizontal = value;
+    else if (name == "Vertical")
+        now_.vertical = value;
 }
 
 void Input::noteClick(const Button& button) {

@@ -32,8 +32,8 @@ public:
 private:
     static const std::array<std::string_view, kCount>& names() {
         static constexpr std::array<std::string_view, kCount> n = {
-            "Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "",
-            "JumpIgnore", "Ground", "Rocks", "Horse", "Rival", "Hurdle", "Track", "Trigger"};
+            "Default",    "TransparentFX", "Ignore Raycast", "",      "Water", "UI",     "",      "",
+            "JumpIgnore", "Ground",        "Rocks",          "Horse", "Rival", "Hurdle", "Track", "Trigger"};
         return n;
     }
 };

@@ -11,7 +11,9 @@ float wrap360(float deg) {
 }
 } // namespace
 
-glm::quat angleAxis(float degrees, glm::vec3 axis) { return glm::angleAxis(degrees * kDeg2Rad, glm::normalize(axis)); }
+glm::quat angleAxis(float degrees, glm::vec3 axis) {
+    return glm::angleAxis(degrees * kDeg2Rad, glm::normalize(axis));
+}
 
 glm::quat fromEuler(glm::vec3 d) {
     glm::quat qx = glm::angleAxis(d.x * kDeg2Rad, glm::vec3(1, 0, 0));

@@ -11,8 +11,12 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;
 
-inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
+inline float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+inline float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 
 // Angle difference in (-180, 180], so an interpolation takes the short way round.
 inline float deltaAngle(float current, float target) {
@@ -21,7 +25,9 @@ inline float deltaAngle(float current, float target) {
     if (d <= -180.0f) d += 360.0f;
     return d;
 }
-inline float lerpAngle(float a, float b, float t) { return a + deltaAngle(a, b) * clamp01(t); }
+inline float lerpAngle(float a, float b, float t) {
+    return a + deltaAngle(a, b) * clamp01(t);
+}
 
 inline float moveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
@@ -55,7 +61,9 @@ inline glm::quat nlerp(glm::quat a, glm::quat b, float t) {
 }
 
 // Spherical interpolation of rotations, fraction clamped to [0, 1].
-inline glm::quat slerp(glm::quat a, glm::quat b, float t) { return glm::slerp(a, b, clamp01(t)); }
+inline glm::quat slerp(glm::quat a, glm::quat b, float t) {
+    return glm::slerp(a, b, clamp01(t));
+}
 
 // Spherical interpolation of vectors: direction and length are interpolated separately.
 glm::vec3 slerpVector(glm::vec3 a, glm::vec3 b, float t);

@@ -215,7 +215,8 @@ bool TileBake::compact(const std::vector<int>& tris, const std::vector<unsigned 
     if (!chf_ || !rcBuildCompactHeightfield(&ctx_, tc_.walkableHeight, tc_.walkableClimb, *hf, *chf_))
         return failedStep_ = "building the compact height field", false;
     hf.reset();
-    if (!rcErodeWalkableArea(&ctx_, tc_.walkableRadius, *chf_)) return failedStep_ = "eroding by the agent radius", false;
+    if (!rcErodeWalkableArea(&ctx_, tc_.walkableRadius, *chf_))
+        return failedStep_ = "eroding by the agent radius", false;
     return true;
 }
 
@@ -229,7 +230,8 @@ void TileBake::markObstacleAreas() {
         for (auto& p : sh.hull)
             v.insert(v.end(), {p.x, 0.0f, p.y});
         auto area = static_cast<unsigned char>(kFirstObstacleArea + k % kObstacleAreaCount);
-        rcMarkConvexPolyArea(&ctx_, v.data(), static_cast<int>(sh.hull.size()), sh.ymin, sh.ymax, area, *chf_);
+        rcMarkConvexPolyArea(&ctx_, v.data(), static_cast<int>(sh.hull.size()), sh.ymin, sh.ymax, area,
+                             *chf_);
     }
 }
 
@@ -246,10 +248,11 @@ TileBake::Result TileBake::run(const std::vector<int>& tris, const std::vector<u
     if (cset->nconts == 0) return Result::Empty;
     anyContour = true;
     pmesh_.reset(rcAllocPolyMesh());
-    if (!pmesh_ || !rcBuildPolyMesh(&ctx_, *cset, tc_.maxVertsPerPoly, *pmesh_)) return fail("building polygons", error);
+    if (!pmesh_ || !rcBuildPolyMesh(&ctx_, *cset, tc_.maxVertsPerPoly, *pmesh_))
+        return fail("building polygons", error);
     dmesh_.reset(rcAllocPolyMeshDetail());
-    if (!dmesh_ ||
-        !rcBuildPolyMeshDetail(&ctx_, *pmesh_, *chf_, tc_.detailSampleDist, tc_.detailSampleMaxError, *dmesh_))
+    if (!dmesh_ || !rcBuildPolyMeshDetail(&ctx_, *pmesh_, *chf_, tc_.detailSampleDist,
+                                          tc_.detailSampleMaxError, *dmesh_))
         return fail("building the height detail", error);
     return pmesh_->npolys == 0 ? Result::Empty : Result::Built;
 }
@@ -392,9 +395,11 @@ bool NavigationSystem::build(const BakeInput& in, std::vector<uint8_t>& out, std
         TileBake::Result result = tile.run(tileTris, tileAreas, anyContour, error);
         if (result == TileBake::Result::Failed) return false;
         if (result == TileBake::Result::Empty) continue;
-        markObstaclePolygons(tile.polys(), in.shapes, tile.config(), static_cast<uint32_t>(tiles.size()), owned);
+        markObstaclePolygons(tile.polys(), in.shapes, tile.config(), static_cast<uint32_t>(tiles.size()),
+                             owned);
         TileData data;
-        if (!detourTile(tile.polys(), tile.detail(), in.settings, tile.config(), tx, tz, data, error)) return false;
+        if (!detourTile(tile.polys(), tile.detail(), in.settings, tile.config(), tx, tz, data, error))
+            return false;
         tiles.push_back(std::move(data));
         maxPolys = std::max(maxPolys, tile.polys().npolys);
     }

@@ -89,7 +89,9 @@ bool NavigationSystem::checkBakedData(const std::vector<uint8_t>& bytes, uint64_
                     std::to_string(size) + " bytes";
             return false;
         }
-        if (!checkDetourTileIndices(bytes.data() + at, size, tile() + " at byte " + std::to_string(at), error)) return false;
+        if (!checkDetourTileIndices(bytes.data() + at, size, tile() + " at byte " + std::to_string(at),
+                                    error))
+            return false;
         rd.pos += size;
     }
     if (shortAt(4, "the obstacle list")) return false;

@@ -16,8 +16,7 @@ size_t padded(size_t n) {
 }
 
 // The tile's bytes may sit at any alignment inside the file: each record is copied out.
-template <class T>
-T recordAt(const uint8_t* base, size_t offset, size_t index) {
+template <class T> T recordAt(const uint8_t* base, size_t offset, size_t index) {
     T v;
     std::memcpy(&v, base + offset + index * sizeof(T), sizeof(T));
     return v;
@@ -45,16 +44,18 @@ bool checkDetourTileIndices(const uint8_t* tile, size_t size, const std::string&
         error = name + ": " + what;
         return false;
     };
-    if (h.vertCount < 0 || h.polyCount < 0 || h.maxLinkCount < 0 || h.detailMeshCount < 0 || h.detailVertCount < 0 ||
-        h.detailTriCount < 0 || h.bvNodeCount < 0 || h.offMeshConCount < 0 || end != size)
+    if (h.vertCount < 0 || h.polyCount < 0 || h.maxLinkCount < 0 || h.detailMeshCount < 0 ||
+        h.detailVertCount < 0 || h.detailTriCount < 0 || h.bvNodeCount < 0 || h.offMeshConCount < 0 ||
+        end != size)
         return fail("its counts do not describe its " + std::to_string(size) + " bytes");
     if (h.offMeshBase < 0 || h.offMeshBase > h.polyCount || h.polyCount - h.offMeshBase != h.offMeshConCount)
         return fail("off-mesh polygons start at " + std::to_string(h.offMeshBase) + " of " +
-                    std::to_string(h.polyCount) + " but " + std::to_string(h.offMeshConCount) + " connections are listed");
+                    std::to_string(h.polyCount) + " but " + std::to_string(h.offMeshConCount) +
+                    " connections are listed");
     // Detour looks up the detail mesh of every ground polygon by the polygon's index.
     if (h.detailMeshCount < h.offMeshBase)
-        return fail(std::to_string(h.detailMeshCount) + " detail meshes for " + std::to_string(h.offMeshBase) +
-                    " ground polygons");
+        return fail(std::to_string(h.detailMeshCount) + " detail meshes for " +
+                    std::to_string(h.offMeshBase) + " ground polygons");
     for (int i = 0; i < 3 * h.vertCount; ++i)
         if (!std::isfinite(recordAt<float>(tile, verts, size_t(i))))
             return fail("vertex " + std::to_string(i / 3) + " is not a finite point");
@@ -85,8 +86,8 @@ bool checkDetourTileIndices(const uint8_t* tile, size_t size, const std::string&
             for (int k = 0; k < 3; ++k) {
                 const uint8_t v = tile[detailTris + (size_t(d.triBase) + t) * 4 + size_t(k)];
                 if (v >= poly.vertCount + d.vertCount)
-                    return fail("a detail triangle of " + which + " names vertex " + std::to_string(v) + " of " +
-                                std::to_string(poly.vertCount + d.vertCount));
+                    return fail("a detail triangle of " + which + " names vertex " + std::to_string(v) +
+                                " of " + std::to_string(poly.vertCount + d.vertCount));
             }
     }
     for (int n = 0; n < h.bvNodeCount; ++n) {
@@ -99,7 +100,8 @@ bool checkDetourTileIndices(const uint8_t* tile, size_t size, const std::string&
     for (int c = 0; c < h.offMeshConCount; ++c) {
         const auto con = recordAt<dtOffMeshConnection>(tile, offMesh, size_t(c));
         if (con.poly < h.offMeshBase || con.poly >= h.polyCount)
-            return fail("off-mesh connection " + std::to_string(c) + " names polygon " + std::to_string(con.poly));
+            return fail("off-mesh connection " + std::to_string(c) + " names polygon " +
+                        std::to_string(con.poly));
     }
     return true;
 }

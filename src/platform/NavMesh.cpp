@@ -25,9 +25,15 @@ using namespace navmesh;
 
 static_assert(sizeof(dtPolyRef) == sizeof(unsigned int), "NavAgent stores polygon refs as unsigned int");
 
-void DetourFree::operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
-void DetourFree::operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
-void DetourFree::operator()(dtCrowd* p) const { dtFreeCrowd(p); }
+void DetourFree::operator()(dtNavMesh* p) const {
+    dtFreeNavMesh(p);
+}
+void DetourFree::operator()(dtNavMeshQuery* p) const {
+    dtFreeNavMeshQuery(p);
+}
+void DetourFree::operator()(dtCrowd* p) const {
+    dtFreeCrowd(p);
+}
 
 // ---- NavMeshCache ------------------------------------------------------------------------------
 
@@ -50,7 +56,9 @@ void NavMeshCache::store(uint64_t key, Bytes bytes) {
 
 // ---- NavigationSystem ---------------------------------------------------------------------------
 
-NavigationSystem::NavigationSystem(Scene& scene) : scene_(scene) { setCache(&scene.engine().navMeshCache()); }
+NavigationSystem::NavigationSystem(Scene& scene) : scene_(scene) {
+    setCache(&scene.engine().navMeshCache());
+}
 
 NavigationSystem::~NavigationSystem() {
     freeMesh();
@@ -141,7 +149,6 @@ void NavigationSystem::removeAgent(NavAgent& a) {
     agents_.erase(std::remove_if(agents_.begin(), agents_.end(), [&](auto& r) { return !r || r == &a; }),
                   agents_.end());
 }
-
 
 void NavigationSystem::freeMesh() {
     ++meshVersion_;
@@ -275,7 +282,6 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
     }
     return true;
 }
-
 
 std::shared_ptr<const std::vector<uint8_t>> NavigationSystem::findBake(uint64_t key) const {
     for (auto& e : recentBakes_)

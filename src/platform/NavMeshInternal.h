@@ -98,7 +98,6 @@ struct Reader {
     }
 };
 
-
 } // namespace navmesh
 
 struct NavigationSystem::ObstacleShape {

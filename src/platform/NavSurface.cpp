@@ -50,11 +50,13 @@ bool NavSurface::collect(std::vector<float>& worldVerts, std::vector<int>& tris,
     auto put = [&](glm::vec3 local) {
         glm::vec3 w = glm::vec3(m * glm::vec4(local, 1.0f));
         worldVerts.insert(worldVerts.end(), {w.x, w.y, w.z});
-        return std::abs(w.x) <= kMaxCoordinate && std::abs(w.y) <= kMaxCoordinate && std::abs(w.z) <= kMaxCoordinate;
+        return std::abs(w.x) <= kMaxCoordinate && std::abs(w.y) <= kMaxCoordinate &&
+               std::abs(w.z) <= kMaxCoordinate;
     };
     for (size_t i = 0; i < vertices.size(); ++i)
         if (!put(vertices[i])) {
-            error = "vertices[" + std::to_string(i) + "] is not a finite point within 1000000 m of the world's origin";
+            error = "vertices[" + std::to_string(i) +
+                    "] is not a finite point within 1000000 m of the world's origin";
             return false;
         }
     for (int t : triangles)

@@ -29,14 +29,12 @@ private:
 
 // The only way to hold another object across frames. Reads as empty once the target is destroyed,
 // so a static instance field or a scene reference never dangles after a scene switch.
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) { reset(target); }
-    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& other) {
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>> Ref(const Ref<U>& other) {
         reset(other.get());
     }
 

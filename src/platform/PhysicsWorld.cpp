@@ -21,11 +21,21 @@ namespace hr {
 
 namespace {
 
-btVector3 toBt(glm::vec3 v) { return btVector3(v.x, v.y, v.z); }
-glm::vec3 toGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
-btQuaternion toBt(glm::quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-glm::quat toGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
-btTransform toBt(glm::vec3 p, glm::quat q) { return btTransform(toBt(q), toBt(p)); }
+btVector3 toBt(glm::vec3 v) {
+    return btVector3(v.x, v.y, v.z);
+}
+glm::vec3 toGlm(const btVector3& v) {
+    return glm::vec3(v.x(), v.y(), v.z());
+}
+btQuaternion toBt(glm::quat q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+glm::quat toGlm(const btQuaternion& q) {
+    return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
+btTransform toBt(glm::vec3 p, glm::quat q) {
+    return btTransform(toBt(q), toBt(p));
+}
 
 // Seams between the track's triangles would otherwise give contacts with tilted normals.
 bool adjustMeshEdgeContact(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int partId0, int index0,
@@ -74,8 +84,9 @@ struct ColliderSig {
     // and lets a NaN field compare equal to itself instead of rebuilding the shape each step.
     bool operator==(const ColliderSig& o) const {
         return std::memcmp(shape.data(), o.shape.data(), sizeof(float) * shape.size()) == 0 &&
-               std::memcmp(&scale, &o.scale, sizeof scale) == 0 && std::memcmp(&center, &o.center, sizeof center) == 0 &&
-               layer == o.layer && trigger == o.trigger;
+               std::memcmp(&scale, &o.scale, sizeof scale) == 0 &&
+               std::memcmp(&center, &o.center, sizeof center) == 0 && layer == o.layer &&
+               trigger == o.trigger;
     }
 };
 
@@ -280,7 +291,8 @@ static ColliderRec* colliderAt(const btCollisionObject* o, int index) {
     if (info->body) {
         auto& parts = info->body->parts;
         if (parts.empty()) return nullptr;
-        if (info->body->compound && index >= 0 && static_cast<size_t>(index) < parts.size()) return parts[index];
+        if (info->body->compound && index >= 0 && static_cast<size_t>(index) < parts.size())
+            return parts[index];
         return parts[0];
     }
     return nullptr;
@@ -330,8 +342,10 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
         matrix_[b] &= ~(1u << a);
     }
     // The broadphase reads the filter only when a pair is made: rebuild everything.
-    for (auto& c : impl_->colliders) c->dirty = true;
-    for (auto& r : impl_->bodies) r->dirty = true;
+    for (auto& c : impl_->colliders)
+        c->dirty = true;
+    for (auto& r : impl_->bodies)
+        r->dirty = true;
     impl_->rebuild = true;
     impl_->checkAll = true;
     impl_->structureDirty = true;
@@ -346,8 +360,12 @@ int PhysicsWorld::layerCollisionMask(int layer) const {
     return layer >= 0 && layer < 32 ? static_cast<int>(matrix_[layer]) : 0;
 }
 
-int PhysicsWorld::bulletObjectCount() const { return impl_->world.getNumCollisionObjects(); }
-int PhysicsWorld::trackedPairCount() const { return static_cast<int>(impl_->pairs.size()); }
+int PhysicsWorld::bulletObjectCount() const {
+    return impl_->world.getNumCollisionObjects();
+}
+int PhysicsWorld::trackedPairCount() const {
+    return static_cast<int>(impl_->pairs.size());
+}
 
 // ---- registration -------------------------------------------------------------------------------
 
@@ -382,7 +400,8 @@ void PhysicsWorld::removeCollider(Collider& c) {
     queue(*impl_, *rec);
     // Its overlaps end here without exit hooks, as when a collider is switched off in the editor.
     auto& p = impl_->pairs;
-    p.erase(std::remove_if(p.begin(), p.end(), [rec](const Pair& x) { return x.a == rec || x.b == rec; }), p.end());
+    p.erase(std::remove_if(p.begin(), p.end(), [rec](const Pair& x) { return x.a == rec || x.b == rec; }),
+            p.end());
     impl_->structureDirty = true;
 }
 
@@ -417,7 +436,6 @@ void PhysicsWorld::removeBody(RigidBody& b) {
 }
 
 // ---- body state -------------------------------------------------------------------------------
-
 
 glm::vec3 PhysicsWorld::bodyVelocity(const RigidBody& b) const {
     BodyRec* r = static_cast<BodyRec*>(b.handle_);
@@ -558,7 +576,9 @@ void PhysicsWorldOps::destroyBody(PhysicsWorld::Impl& m, BodyRec& r) {
     r.parts.clear();
 }
 
-void PhysicsWorld::stepBulletOnly(float dt) { impl_->world.stepSimulation(dt, 0, dt); }
+void PhysicsWorld::stepBulletOnly(float dt) {
+    impl_->world.stepSimulation(dt, 0, dt);
+}
 
 void PhysicsWorld::fixedStep(float dt) {
     PhysicsWorldOps::sync(*this, true);
@@ -595,7 +615,6 @@ void PhysicsWorldOps::applyDrag(PhysicsWorld& w, float dt) {
         if (rb.angularDrag > 0.0f)
             body.setAngularVelocity(body.getAngularVelocity() * (1.0f / (1.0f + rb.angularDrag * dt)));
     }
-
 }
 
 void PhysicsWorldOps::stepBullet(PhysicsWorld& w, float dt) {
@@ -656,14 +675,16 @@ std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
     auto velocityOf = [](ColliderRec* r) { return r->owner ? r->owner->preStepVelocity : glm::vec3(0.0f); };
     for (size_t i = 0; i < raw.size();) {
         size_t j = i;
-        while (j < raw.size() && raw[j].key == raw[i].key) ++j;
+        while (j < raw.size() && raw[j].key == raw[i].key)
+            ++j;
         Pair p{raw[i].key, raw[i].trigger, raw[i].a, raw[i].b};
         now.push_back(p);
         auto old = std::lower_bound(m.pairs.begin(), m.pairs.end(), p.key,
                                     [](const Pair& x, uint64_t k) { return x.key < k; });
         bool known = old != m.pairs.end() && old->key == p.key;
         if (!known) {
-            Event e{p.trigger ? Event::Enter : Event::Collide, p.a->c, p.b->c, bodyOf(p.a), bodyOf(p.b), {}, {}};
+            Event e{
+                p.trigger ? Event::Enter : Event::Collide, p.a->c, p.b->c, bodyOf(p.a), bodyOf(p.b), {}, {}};
             if (!p.trigger) {
                 RigidBody* ba = bodyOf(p.a);
                 RigidBody* bb = bodyOf(p.b);
@@ -676,7 +697,8 @@ std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
                     // Bullet's normal points from body1 toward body0.
                     glm::vec3 nTo0 = toGlm(pt.m_normalWorldOnB);
                     glm::vec3 nTowardA = raw[k].aIsBody0 ? nTo0 : -nTo0;
-                    glm::vec3 point = (toGlm(pt.getPositionWorldOnA()) + toGlm(pt.getPositionWorldOnB())) * 0.5f;
+                    glm::vec3 point =
+                        (toGlm(pt.getPositionWorldOnA()) + toGlm(pt.getPositionWorldOnB())) * 0.5f;
                     e.forA.contacts.push_back({point, nTowardA, pt.getDistance()});
                     e.forB.contacts.push_back({point, -nTowardA, pt.getDistance()});
                 }
@@ -689,7 +711,8 @@ std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
     {
         size_t k = 0;
         for (const Pair& p : m.pairs) {
-            while (k < now.size() && now[k].key < p.key) ++k;
+            while (k < now.size() && now[k].key < p.key)
+                ++k;
             bool still = k < now.size() && now[k].key == p.key;
             if (!still && p.trigger && p.a->c && p.b->c)
                 events.push_back({Event::Exit, p.a->c, p.b->c, bodyOf(p.a), bodyOf(p.b), {}, {}});
@@ -712,7 +735,8 @@ void PhysicsWorldOps::deliverContacts(std::vector<ContactEvent>& events) {
     auto deliverTo = [](SceneObject& obj, auto&& call) {
         std::vector<Ref<Component>> comps;
         comps.reserve(obj.components().size());
-        for (auto& c : obj.components()) comps.emplace_back(c.get());
+        for (auto& c : obj.components())
+            comps.emplace_back(c.get());
         for (auto& c : comps)
             if (c && c->isActiveAndEnabled()) call(*c);
     };
@@ -730,8 +754,12 @@ void PhysicsWorldOps::deliverContacts(std::vector<ContactEvent>& events) {
             for (SceneObject* obj : targets) {
                 if (!obj) continue;
                 switch (e.kind) {
-                case Event::Enter: deliverTo(*obj, [other](Component& c) { c.onTriggerEnter(*other); }); break;
-                case Event::Exit: deliverTo(*obj, [other](Component& c) { c.onTriggerExit(*other); }); break;
+                case Event::Enter:
+                    deliverTo(*obj, [other](Component& c) { c.onTriggerEnter(*other); });
+                    break;
+                case Event::Exit:
+                    deliverTo(*obj, [other](Component& c) { c.onTriggerExit(*other); });
+                    break;
                 case Event::Collide: {
                     const Collision& col = side == 0 ? e.forA : e.forB;
                     deliverTo(*obj, [&col](Component& c) { c.onCollisionEnter(col); });
@@ -774,7 +802,8 @@ void PhysicsWorldOps::checkCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
             // A collider turned solid (or trigger) starts over: no exit for the old kind of contact.
             auto& p = m.pairs;
             ColliderRec* self = &r;
-            p.erase(std::remove_if(p.begin(), p.end(), [self](const Pair& x) { return x.a == self || x.b == self; }),
+            p.erase(std::remove_if(p.begin(), p.end(),
+                                   [self](const Pair& x) { return x.a == self || x.b == self; }),
                     p.end());
         }
         if (r.owner) r.owner->dirty = true;
@@ -807,7 +836,8 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
     } else {
         // What moves with a body or by itself, every step; static colliders only when queued.
         if (poll)
-            for (ColliderRec* r : m.live) checkCollider(m, *r);
+            for (ColliderRec* r : m.live)
+                checkCollider(m, *r);
         for (ColliderRec* r : m.pending) {
             r->pending = false;
             checkCollider(m, *r);
@@ -890,8 +920,9 @@ void PhysicsWorldOps::buildBody(PhysicsWorld& w, BodyRec& r) {
             // Bullet cannot move a triangle mesh dynamically; the body moves without it.
             if (std::find(m.warnedConcave.begin(), m.warnedConcave.end(), c->id) == m.warnedConcave.end()) {
                 m.warnedConcave.push_back(c->id);
-                rb.log().write("physics", "MeshCollider on '" + c->c->sceneObject().name() +
-                                              "' is ignored by its dynamic RigidBody (make the body kinematic)");
+                rb.log().write("physics",
+                               "MeshCollider on '" + c->c->sceneObject().name() +
+                                   "' is ignored by its dynamic RigidBody (make the body kinematic)");
             }
             continue;
         }
@@ -995,7 +1026,8 @@ void PhysicsWorldOps::buildColliderObject(PhysicsWorld& w, ColliderRec& r) {
         r.info.ownSweep = !r.trigger() && r.shape->isConcave();
     }
     r.grid.reset();
-    if (r.shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (r.shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+        flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     o.setCollisionFlags(flags);
     o.setUserPointer(&r.info);
     int layer = std::clamp(r.sig.layer, 0, 31);
@@ -1041,8 +1073,10 @@ void PhysicsWorldOps::syncPoses(PhysicsWorld& w) {
         r->writtenPos = p;
         r->writtenRot = q;
     }
-    for (ColliderRec* r : m.live) poseCollider(m, *r);
-    for (ColliderRec* r : m.movedStatics) poseCollider(m, *r);
+    for (ColliderRec* r : m.live)
+        poseCollider(m, *r);
+    for (ColliderRec* r : m.movedStatics)
+        poseCollider(m, *r);
     m.movedStatics.clear();
     m.posesStale = false;
 }
@@ -1082,11 +1116,12 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
         return filter.accept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        hits.push_back({static_cast<float>(r.m_hitFraction), toGlm(r.m_hitPointLocal), toGlm(n), r.m_hitCollisionObject,
-                        child});
+        hits.push_back({static_cast<float>(r.m_hitFraction), toGlm(r.m_hitPointLocal), toGlm(n),
+                        r.m_hitCollisionObject, child});
         return m_closestHitFraction; // keep looking
     }
 };
@@ -1118,13 +1153,15 @@ static std::unique_ptr<TriangleGrid> meshGrid(const btCollisionObject& o) {
     btVector3 grow(1, 1, 1);
     shape->processAllTriangles(&collect, lo - grow, hi + grow);
     // Bullet's BVH walk visits them in tree order: put them back in the mesh's own order.
-    std::sort(collect.tris.begin(), collect.tris.end(),
-              [](const TriangleGrid::Triangle& a, const TriangleGrid::Triangle& b) { return a.index < b.index; });
+    std::sort(
+        collect.tris.begin(), collect.tris.end(),
+        [](const TriangleGrid::Triangle& a, const TriangleGrid::Triangle& b) { return a.index < b.index; });
     return std::make_unique<TriangleGrid>(std::move(collect.tris));
 }
 
 struct PhysicsWorldCasts {
-    static bool ray(PhysicsWorld::Impl& m, glm::vec3 origin, glm::vec3 d, float len, int mask, RaycastHit& hit) {
+    static bool ray(PhysicsWorld::Impl& m, glm::vec3 origin, glm::vec3 d, float len, int mask,
+                    RaycastHit& hit) {
         btVector3 from = toBt(origin), to = toBt(origin + d * len);
         RayCallback cb(from, to);
         cb.filter.mask = mask;
@@ -1149,8 +1186,8 @@ struct PhysicsWorldCasts {
     // reported at distance 0 if it lies ahead of the origin; behind it, it is something the sphere
     // at `origin` does not touch (a ceiling) and is skipped. Hits at fraction 0 are geometry the
     // sphere is buried in and are skipped as well.
-    static bool sphere(PhysicsWorld::Impl& m, glm::vec3 origin, float radius, glm::vec3 d, float len, int mask,
-                       const SceneObject* self, RaycastHit& hit) {
+    static bool sphere(PhysicsWorld::Impl& m, glm::vec3 origin, float radius, glm::vec3 d, float len,
+                       int mask, const SceneObject* self, RaycastHit& hit) {
         float back = radius;
         glm::vec3 start = origin - d * back;
         float total = len + back;
@@ -1164,7 +1201,8 @@ struct PhysicsWorldCasts {
             if (!r->grid) r->grid = meshGrid(*r->object);
             own.clear();
             r->grid->sweepSphere(start, d * total, radius, own);
-            for (const SphereSweepHit& h : own) cb.hits.push_back({h.fraction, h.point, h.normal, r->object.get(), h.triangle});
+            for (const SphereSweepHit& h : own)
+                cb.hits.push_back({h.fraction, h.point, h.normal, r->object.get(), h.triangle});
         }
         // Everything else solid on the mask's layers: Bullet's sweep.
         cb.filter.skipOwnSweeps = true;
@@ -1206,7 +1244,8 @@ static void prepareQuery(PhysicsWorld& w, PhysicsWorld::Impl& m) {
     if (m.posesStale) PhysicsWorldOps::syncPoses(w);
 }
 
-bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, RaycastHit& hit, float maxDistance, int layerMask) {
+bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, RaycastHit& hit, float maxDistance,
+                           int layerMask) {
     hit = RaycastHit{};
     float len = glm::length(dir);
     if (!(len > 1e-12f) || !(maxDistance > 0.0f)) return false;
@@ -1223,8 +1262,8 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, RaycastHit& hit, flo
     return true;
 }
 
-bool PhysicsWorld::sphereCast(glm::vec3 origin, float radius, glm::vec3 dir, RaycastHit& hit, float maxDistance,
-                              int layerMask) {
+bool PhysicsWorld::sphereCast(glm::vec3 origin, float radius, glm::vec3 dir, RaycastHit& hit,
+                              float maxDistance, int layerMask) {
     if (!(radius > 0.0f)) return raycast(origin, dir, hit, maxDistance, layerMask);
     hit = RaycastHit{};
     float len = glm::length(dir);
@@ -1236,7 +1275,8 @@ bool PhysicsWorld::sphereCast(glm::vec3 origin, float radius, glm::vec3 dir, Ray
     float close = hit.distance + 1.0f;
     if (reach > 2.0f * close) {
         RaycastHit again;
-        if (PhysicsWorldCasts::sphere(*impl_, origin, radius, d, close, layerMask, nullptr, again)) hit = again;
+        if (PhysicsWorldCasts::sphere(*impl_, origin, radius, d, close, layerMask, nullptr, again))
+            hit = again;
     }
     return true;
 }
@@ -1321,20 +1361,24 @@ glm::vec3 PhysicsWorld::capsuleDepenetration(float radius, float height, glm::ve
         impl_->world.contactTest(&probe, cb);
     }
     glm::vec3 push(0.0f);
-    for (const Deepest& d : cb.perObject) push += d.push;
+    for (const Deepest& d : cb.perObject)
+        push += d.push;
     return push;
 }
 
-RigidBody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidBody() : nullptr; }
+RigidBody* RaycastHit::rigidbody() const {
+    return collider ? collider->attachedRigidBody() : nullptr;
+}
 
 namespace Physics {
 
-bool raycast(Scene& scene, glm::vec3 origin, glm::vec3 dir, RaycastHit& hit, float maxDistance, int layerMask) {
+bool raycast(Scene& scene, glm::vec3 origin, glm::vec3 dir, RaycastHit& hit, float maxDistance,
+             int layerMask) {
     return scene.system<PhysicsWorld>().raycast(origin, dir, hit, maxDistance, layerMask);
 }
 
-bool sphereCast(Scene& scene, glm::vec3 origin, float radius, glm::vec3 dir, RaycastHit& hit, float maxDistance,
-                int layerMask) {
+bool sphereCast(Scene& scene, glm::vec3 origin, float radius, glm::vec3 dir, RaycastHit& hit,
+                float maxDistance, int layerMask) {
     return scene.system<PhysicsWorld>().sphereCast(origin, radius, dir, hit, maxDistance, layerMask);
 }
 

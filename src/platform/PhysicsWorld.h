@@ -15,7 +15,8 @@
 //   rigid body's object too; only active and enabled components are called.
 // A collider switched off, or whose object is deactivated or destroyed, simply stops overlapping:
 // no exit hook is sent (the finish line switched off in its own enter hook must not also report
-// the horse leaving it); switched on again it enters afresh. Static-static pairs and solid pairs with no dynamic side are never made.
+// the horse leaving it); switched on again it enters afresh. Static-static pairs and solid pairs with no
+// dynamic side are never made.
 //
 // Drag is applied before each step as v *= 1 / (1 + drag * dt): it never reverses a body and
 // stays stable for any drag, where 1 - drag * dt would stop a body dead at drag >= 50.

@@ -25,7 +25,8 @@ int Random::range(int min, int maxExclusive) {
     // Rejection keeps the result unbiased.
     uint32_t limit = UINT32_MAX - UINT32_MAX % span;
     uint32_t r;
-    do r = nextU32();
+    do
+        r = nextU32();
     while (r >= limit);
     return min + static_cast<int>(r % span);
 }
@@ -37,7 +38,9 @@ float Random::value() {
     return static_cast<float>(r) / static_cast<float>(1u << 24);
 }
 
-float Random::range(float min, float max) { return min + (max - min) * value(); }
+float Random::range(float min, float max) {
+    return min + (max - min) * value();
+}
 
 glm::vec3 Random::insideUnitSphere() {
     for (;;) {

@@ -20,13 +20,15 @@ void SceneRecording::add(int64_t ticks, const InputRecord& input) {
 
 uint64_t SceneRecording::frameCount() const {
     uint64_t n = 0;
-    for (const auto& f : frames) n += f.repeat;
+    for (const auto& f : frames)
+        n += f.repeat;
     return n;
 }
 
 int64_t SceneRecording::totalTicks() const {
     int64_t n = 0;
-    for (const auto& f : frames) n += f.ticks * int64_t(f.repeat);
+    for (const auto& f : frames)
+        n += f.ticks * int64_t(f.repeat);
     return n;
 }
 

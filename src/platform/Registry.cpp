@@ -4,7 +4,9 @@
 
 namespace hr {
 
-void LoadContext::fail(const std::string& message) const { throw LoadError(file_ + ": " + where() + ": " + message); }
+void LoadContext::fail(const std::string& message) const {
+    throw LoadError(file_ + ": " + where() + ": " + message);
+}
 
 void LoadContext::checkKeys(const Json& j, std::initializer_list<const char*> allowed) {
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -75,20 +77,29 @@ void FieldCodec<Prefab>::read(const Json& j, Prefab& v, LoadContext& c) {
 
 std::string argKindName(ArgKind k) {
     switch (k) {
-    case ArgKind::None: return "none";
-    case ArgKind::Bool: return "bool";
-    case ArgKind::Int: return "int";
-    case ArgKind::Float: return "float";
-    case ArgKind::String: return "string";
-    case ArgKind::Object: return "object";
-    case ArgKind::Asset: return "asset";
+    case ArgKind::None:
+        return "none";
+    case ArgKind::Bool:
+        return "bool";
+    case ArgKind::Int:
+        return "int";
+    case ArgKind::Float:
+        return "float";
+    case ArgKind::String:
+        return "string";
+    case ArgKind::Object:
+        return "object";
+    case ArgKind::Asset:
+        return "asset";
     }
     return "?";
 }
 
 void readArgValue(const Json& j, ArgKind kind, ArgValue& out, LoadContext& c) {
     switch (kind) {
-    case ArgKind::None: out = std::monostate{}; return;
+    case ArgKind::None:
+        out = std::monostate{};
+        return;
     case ArgKind::Bool: {
         bool b = false;
         FieldCodec<bool>::read(j, b, c);
@@ -165,7 +176,8 @@ const TypeInfo* Registry::find(std::type_index type) const {
 
 std::vector<const TypeInfo*> Registry::all() const {
     std::vector<const TypeInfo*> out;
-    for (auto& [n, t] : byName_) out.push_back(t.get());
+    for (auto& [n, t] : byName_)
+        out.push_back(t.get());
     return out;
 }
 

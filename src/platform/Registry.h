@@ -32,7 +32,8 @@ class Registry;
 using Json = nlohmann::json;
 
 // The argument of an operation called by name.
-using ArgValue = std::variant<std::monostate, bool, int, float, std::string, Ref<Object>, std::shared_ptr<Asset>>;
+using ArgValue =
+    std::variant<std::monostate, bool, int, float, std::string, Ref<Object>, std::shared_ptr<Asset>>;
 
 enum class ArgKind { None, Bool, Int, Float, String, Object, Asset };
 
@@ -93,10 +94,11 @@ template <class T, class Enable = void>
 struct FieldCodec; // read(const Json&, T&, LoadContext&), write(const T&) -> Json, typeName()
 
 template <class T>
-concept HasFieldCodec = requires(const Json& j, T& v, LoadContext& c) { FieldCodec<T>::read(j, v, c); };
+concept HasFieldCodec = requires(const Json& j, T& v, LoadContext& c) {
+    FieldCodec<T>::read(j, v, c);
+};
 
-template <>
-struct FieldCodec<bool> {
+template <> struct FieldCodec<bool> {
     static void read(const Json& j, bool& v, LoadContext& c) {
         if (!j.is_boolean()) c.fail("expected a bool");
         v = j.get<bool>();
@@ -105,13 +107,13 @@ struct FieldCodec<bool> {
     static std::string typeName() { return "bool"; }
 };
 
-template <>
-struct FieldCodec<int> {
+template <> struct FieldCodec<int> {
     static void read(const Json& j, int& v, LoadContext& c) {
         if (!j.is_number_integer()) c.fail("expected an integer");
         // Unsigned values are compared as such: through int64, 18446744073709551615 reads as -1.
-        bool inRange = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(INT32_MAX)
-                                              : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
+        bool inRange = j.is_number_unsigned()
+                           ? j.get<uint64_t>() <= uint64_t(INT32_MAX)
+                           : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
         if (!inRange) c.fail("integer out of range: " + j.dump());
         v = static_cast<int>(j.get<int64_t>());
     }
@@ -124,13 +126,15 @@ struct FieldCodec<int> {
 inline float readFiniteFloat(const Json& j, LoadContext& c, const char* expected) {
     if (!j.is_number()) c.fail(expected);
     const double d = j.get<double>();
-    if (!(std::abs(d) <= double(std::numeric_limits<float>::max()))) c.fail("number out of range for a float: " + j.dump());
+    if (!(std::abs(d) <= double(std::numeric_limits<float>::max())))
+        c.fail("number out of range for a float: " + j.dump());
     return static_cast<float>(d);
 }
 
-template <>
-struct FieldCodec<float> {
-    static void read(const Json& j, float& v, LoadContext& c) { v = readFiniteFloat(j, c, "expected a number"); }
+template <> struct FieldCodec<float> {
+    static void read(const Json& j, float& v, LoadContext& c) {
+        v = readFiniteFloat(j, c, "expected a number");
+    }
     // The shortest decimal that reads back as the same float: 0.7f lists as 0.7, not 0.699999988.
     static Json write(float v) {
         char buf[32];
@@ -140,8 +144,7 @@ struct FieldCodec<float> {
     static std::string typeName() { return "float"; }
 };
 
-template <>
-struct FieldCodec<std::string> {
+template <> struct FieldCodec<std::string> {
     static void read(const Json& j, std::string& v, LoadContext& c) {
         if (!j.is_string()) c.fail("expected a string");
         v = j.get<std::string>();
@@ -150,8 +153,7 @@ struct FieldCodec<std::string> {
     static std::string typeName() { return "string"; }
 };
 
-template <class E>
-struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void read(const Json& j, E& v, LoadContext& c) {
         if (!j.is_number_integer()) c.fail("expected an integer (enumeration value)");
         int i = 0;
@@ -162,31 +164,28 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static std::string typeName() { return "enum"; }
 };
 
-template <int N>
-struct VecCodec {
+template <int N> struct VecCodec {
     using V = glm::vec<N, float, glm::defaultp>;
     static void read(const Json& j, V& v, LoadContext& c) {
         if (!j.is_array() || j.size() != N) c.fail("expected an array of " + std::to_string(N) + " numbers");
         for (int i = 0; i < N; ++i)
-            v[i] = readFiniteFloat(j[i], c, ("expected an array of " + std::to_string(N) + " numbers").c_str());
+            v[i] =
+                readFiniteFloat(j[i], c, ("expected an array of " + std::to_string(N) + " numbers").c_str());
     }
     static Json write(const V& v) {
         Json a = Json::array();
-        for (int i = 0; i < N; ++i) a.push_back(FieldCodec<float>::write(v[i]));
+        for (int i = 0; i < N; ++i)
+            a.push_back(FieldCodec<float>::write(v[i]));
         return a;
     }
     static std::string typeName() { return "vec" + std::to_string(N); }
 };
-template <>
-struct FieldCodec<glm::vec2> : VecCodec<2> {};
-template <>
-struct FieldCodec<glm::vec3> : VecCodec<3> {};
-template <>
-struct FieldCodec<glm::vec4> : VecCodec<4> {};
+template <> struct FieldCodec<glm::vec2> : VecCodec<2> {};
+template <> struct FieldCodec<glm::vec3> : VecCodec<3> {};
+template <> struct FieldCodec<glm::vec4> : VecCodec<4> {};
 
 // Rotations are written as Euler angles in degrees.
-template <>
-struct FieldCodec<glm::quat> {
+template <> struct FieldCodec<glm::quat> {
     static void read(const Json& j, glm::quat& v, LoadContext& c) {
         glm::vec3 e;
         VecCodec<3>::read(j, e, c);
@@ -196,8 +195,7 @@ struct FieldCodec<glm::quat> {
     static std::string typeName() { return "euler"; }
 };
 
-template <class U>
-struct FieldCodec<std::vector<U>> {
+template <class U> struct FieldCodec<std::vector<U>> {
     static void read(const Json& j, std::vector<U>& v, LoadContext& c) {
         if (!j.is_array()) c.fail("expected an array");
         v.clear();
@@ -209,15 +207,15 @@ struct FieldCodec<std::vector<U>> {
     }
     static Json write(const std::vector<U>& v) {
         Json a = Json::array();
-        for (auto& x : v) a.push_back(FieldCodec<U>::write(x));
+        for (auto& x : v)
+            a.push_back(FieldCodec<U>::write(x));
         return a;
     }
     static std::string typeName() { return "list of " + FieldCodec<U>::typeName(); }
 };
 
 // References to objects of the same file: an object, its transform or one of its components.
-template <class U>
-struct FieldCodec<Ref<U>> {
+template <class U> struct FieldCodec<Ref<U>> {
     static void read(const Json& j, Ref<U>& v, LoadContext& c) {
         v.reset();
         if (j.is_null()) return;
@@ -240,8 +238,7 @@ struct FieldCodec<Ref<U>> {
 };
 
 // Object templates by resource path: {"template": "Env/Env1_10"}.
-template <>
-struct FieldCodec<Prefab> {
+template <> struct FieldCodec<Prefab> {
     static void read(const Json& j, Prefab& v, LoadContext& c);
     static Json write(const Prefab& v) { return v ? Json{{"template", v.path()}} : Json(nullptr); }
     static std::string typeName() { return "template"; }
@@ -250,8 +247,7 @@ struct FieldCodec<Prefab> {
 // Loaded assets by resource path: {"clip": "sounds/jump"}, {"material": "Materials/Grass"}, ...
 // An asset type declares `static constexpr const char* kKey` and
 // `static std::shared_ptr<T> load(Resources&, const std::string& path)`.
-template <class A>
-struct FieldCodec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
+template <class A> struct FieldCodec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
     static void read(const Json& j, std::shared_ptr<A>& v, LoadContext& c) {
         v.reset();
         if (j.is_null()) return;
@@ -270,17 +266,16 @@ struct FieldCodec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, 
 };
 
 // Plain records inside components (no component themselves): `static void reflect(StructBuilder<T>&)`.
-template <class S>
-class StructBuilder {
+template <class S> class StructBuilder {
 public:
     struct Member {
         std::string name;
         std::function<void(S&, const Json&, LoadContext&)> read;
         std::function<Json(const S&)> write;
     };
-    template <class F>
-    StructBuilder& field(std::string name, F S::*m) {
-        members.push_back({name, [m](S& s, const Json& j, LoadContext& c) { FieldCodec<F>::read(j, s.*m, c); },
+    template <class F> StructBuilder& field(std::string name, F S::*m) {
+        members.push_back({name,
+                           [m](S& s, const Json& j, LoadContext& c) { FieldCodec<F>::read(j, s.*m, c); },
                            [m](const S& s) { return FieldCodec<F>::write(s.*m); }});
         return *this;
     }
@@ -288,10 +283,12 @@ public:
 };
 
 template <class S>
-concept ReflectedStruct = requires(StructBuilder<S>& b) { S::reflect(b); } && !std::is_base_of_v<Component, S>;
+concept ReflectedStruct = requires(StructBuilder<S>& b) {
+    S::reflect(b);
+}
+&&!std::is_base_of_v<Component, S>;
 
-template <ReflectedStruct S>
-struct FieldCodec<S> {
+template <ReflectedStruct S> struct FieldCodec<S> {
     static const StructBuilder<S>& table() {
         static const StructBuilder<S> b = [] {
             StructBuilder<S> t;
@@ -316,7 +313,8 @@ struct FieldCodec<S> {
     }
     static Json write(const S& v) {
         Json o = Json::object();
-        for (auto& m : table().members) o[m.name] = m.write(v);
+        for (auto& m : table().members)
+            o[m.name] = m.write(v);
         return o;
     }
     static std::string typeName() { return "record"; }
@@ -324,11 +322,9 @@ struct FieldCodec<S> {
 
 // ---- Operation arguments ----------------------------------------------------------------------
 
-template <class A, class Enable = void>
-struct ArgCodec;
+template <class A, class Enable = void> struct ArgCodec;
 
-template <>
-struct ArgCodec<bool> {
+template <> struct ArgCodec<bool> {
     static constexpr ArgKind kind = ArgKind::Bool;
     static bool from(const ArgValue& v) {
         if (auto* b = std::get_if<bool>(&v)) return *b;
@@ -336,8 +332,7 @@ struct ArgCodec<bool> {
         return false;
     }
 };
-template <>
-struct ArgCodec<int> {
+template <> struct ArgCodec<int> {
     static constexpr ArgKind kind = ArgKind::Int;
     static int from(const ArgValue& v) {
         if (auto* i = std::get_if<int>(&v)) return *i;
@@ -353,8 +348,7 @@ struct ArgCodec<int> {
         return 0;
     }
 };
-template <>
-struct ArgCodec<float> {
+template <> struct ArgCodec<float> {
     static constexpr ArgKind kind = ArgKind::Float;
     static float from(const ArgValue& v) {
         if (auto* f = std::get_if<float>(&v)) return *f;
@@ -362,16 +356,14 @@ struct ArgCodec<float> {
         return 0.0f;
     }
 };
-template <>
-struct ArgCodec<std::string> {
+template <> struct ArgCodec<std::string> {
     static constexpr ArgKind kind = ArgKind::String;
     static std::string from(const ArgValue& v) {
         if (auto* s = std::get_if<std::string>(&v)) return *s;
         return {};
     }
 };
-template <class U>
-struct ArgCodec<U*, std::enable_if_t<std::is_base_of_v<Object, U>>> {
+template <class U> struct ArgCodec<U*, std::enable_if_t<std::is_base_of_v<Object, U>>> {
     static constexpr ArgKind kind = ArgKind::Object;
     static U* from(const ArgValue& v) {
         auto* r = std::get_if<Ref<Object>>(&v);
@@ -384,8 +376,7 @@ struct ArgCodec<U*, std::enable_if_t<std::is_base_of_v<Object, U>>> {
         return dynamic_cast<U*>(r->get());
     }
 };
-template <class A>
-struct ArgCodec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
+template <class A> struct ArgCodec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
     static constexpr ArgKind kind = ArgKind::Asset;
     static std::shared_ptr<A> from(const ArgValue& v) {
         auto* a = std::get_if<std::shared_ptr<Asset>>(&v);
@@ -401,10 +392,7 @@ std::string argKindName(ArgKind k);
 // ---- Type tables --------------------------------------------------------------------------------
 
 // The lower bound of a field checked by the loader (see TypeBuilder::field).
-template <class F>
-struct Above {
-    F limit;
-};
+template <class F> struct Above { F limit; };
 
 struct FieldInfo {
     std::string name;
@@ -433,13 +421,11 @@ struct TypeInfo {
     bool invoke(Component& target, std::string_view name, const ArgValue& arg = {}) const;
 };
 
-template <class T>
-class TypeBuilder {
+template <class T> class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    template <class C, class F>
-    TypeBuilder& field(std::string name, F C::*member) {
+    template <class C, class F> TypeBuilder& field(std::string name, F C::*member) {
         static_assert(std::is_base_of_v<C, T>);
         static_assert(HasFieldCodec<F>, "no FieldCodec for this field type");
         info_.fields.push_back({name, FieldCodec<F>::typeName(),
@@ -454,8 +440,7 @@ public:
 
     // A field that must stay above `limit`: a divisor such as a cruising speed the animation divides
     // by. Scene data giving less is a content error naming the file and the field.
-    template <class C, class F>
-    TypeBuilder& field(std::string name, F C::*member, Above<F> rule) {
+    template <class C, class F> TypeBuilder& field(std::string name, F C::*member, Above<F> rule) {
         field(name, member);
         auto read = std::move(info_.fields.back().read);
         info_.fields.back().read = [read, member, rule](Component& c, const Json& j, LoadContext& ctx) {
@@ -467,8 +452,7 @@ public:
     }
 
     // Operations with no argument or one; a returned Routine is started on the component.
-    template <class C, class R>
-    TypeBuilder& method(std::string name, R (C::*fn)()) {
+    template <class C, class R> TypeBuilder& method(std::string name, R (C::*fn)()) {
         static_assert(std::is_base_of_v<C, T>);
         add(std::move(name), ArgKind::None, std::is_same_v<R, Routine>, [fn](Component& c, const ArgValue&) {
             if constexpr (std::is_same_v<R, Routine>)
@@ -478,8 +462,7 @@ public:
         });
         return *this;
     }
-    template <class C, class R, class A>
-    TypeBuilder& method(std::string name, R (C::*fn)(A)) {
+    template <class C, class R, class A> TypeBuilder& method(std::string name, R (C::*fn)(A)) {
         static_assert(std::is_base_of_v<C, T>);
         using D = std::remove_cvref_t<A>;
         add(std::move(name), ArgCodec<D>::kind, std::is_same_v<R, Routine>,
@@ -493,24 +476,24 @@ public:
     }
 
     // Const operations (queries such as GetHeight): content may call them; the result is unused.
-    template <class C, class R>
-    TypeBuilder& method(std::string name, R (C::*fn)() const) {
+    template <class C, class R> TypeBuilder& method(std::string name, R (C::*fn)() const) {
         static_assert(std::is_base_of_v<C, T>);
         add(std::move(name), ArgKind::None, false,
             [fn](Component& c, const ArgValue&) { (void)(static_cast<const T&>(c).*fn)(); });
         return *this;
     }
-    template <class C, class R, class A>
-    TypeBuilder& method(std::string name, R (C::*fn)(A) const) {
+    template <class C, class R, class A> TypeBuilder& method(std::string name, R (C::*fn)(A) const) {
         static_assert(std::is_base_of_v<C, T>);
         using D = std::remove_cvref_t<A>;
-        add(std::move(name), ArgCodec<D>::kind, false,
-            [fn](Component& c, const ArgValue& v) { (void)(static_cast<const T&>(c).*fn)(ArgCodec<D>::from(v)); });
+        add(std::move(name), ArgCodec<D>::kind, false, [fn](Component& c, const ArgValue& v) {
+            (void)(static_cast<const T&>(c).*fn)(ArgCodec<D>::from(v));
+        });
         return *this;
     }
 
 private:
-    void add(std::string name, ArgKind kind, bool routine, std::function<void(Component&, const ArgValue&)> f) {
+    void add(std::string name, ArgKind kind, bool routine,
+             std::function<void(Component&, const ArgValue&)> f) {
         info_.methods.push_back({std::move(name), kind, routine, std::move(f)});
     }
     TypeInfo& info_;
@@ -518,8 +501,7 @@ private:
 
 class Registry {
 public:
-    template <class T>
-    TypeBuilder<T> add(std::string name) {
+    template <class T> TypeBuilder<T> add(std::string name) {
         auto info = std::make_unique<TypeInfo>();
         info->name = name;
         info->type = typeid(T);
@@ -538,8 +520,7 @@ public:
     // Asset kinds that scene data may pass as operation arguments ({"animator": "animators/Horse"});
     // every engine built on this registry hands them to its Resources.
     using AssetKindLoader = std::function<std::shared_ptr<Asset>(Resources&, const std::string& path)>;
-    template <class A>
-    void addAssetKind() {
+    template <class A> void addAssetKind() {
         assetKinds_[A::kKey] = [](Resources& r, const std::string& path) -> std::shared_ptr<Asset> {
             return A::load(r, path);
         };

@@ -23,13 +23,15 @@ uint32_t crc32(const uint8_t* data, size_t n) {
         std::array<uint32_t, 256> t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             t[i] = c;
         }
         return t;
     }();
     uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
+    for (size_t i = 0; i < n; ++i)
+        c = table[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -49,7 +51,8 @@ public:
 
 private:
     void bytes(uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < n; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
 };
 
@@ -72,7 +75,8 @@ public:
     // A count of items of at least `itemBytes` each: never more than the bytes left can hold.
     uint32_t count(size_t itemBytes) {
         uint32_t n = u32();
-        if (size_t(n) * itemBytes > size_ - pos_) fail("a count of " + std::to_string(n) + " runs past the end");
+        if (size_t(n) * itemBytes > size_ - pos_)
+            fail("a count of " + std::to_string(n) + " runs past the end");
         return n;
     }
     bool atEnd() const { return pos_ == size_; }
@@ -84,7 +88,8 @@ private:
     uint64_t bytes(int n) {
         if (size_ - pos_ < size_t(n)) fail("it ends early");
         uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v |= uint64_t(data_[pos_ + size_t(i)]) << (8 * i);
+        for (int i = 0; i < n; ++i)
+            v |= uint64_t(data_[pos_ + size_t(i)]) << (8 * i);
         pos_ += size_t(n);
         return v;
     }
@@ -97,7 +102,14 @@ private:
 
 // Each frame is written as what changed from the one before.
 enum FrameField : uint16_t {
-    kTicks = 1, kButtons = 2, kAxes = 4, kJoystick = 8, kTilt = 16, kKeys = 32, kOther = 64, kClicks = 128,
+    kTicks = 1,
+    kButtons = 2,
+    kAxes = 4,
+    kJoystick = 8,
+    kTilt = 16,
+    kKeys = 32,
+    kOther = 64,
+    kClicks = 128,
     kRepeat = 256,
 };
 
@@ -133,11 +145,13 @@ void writeFrames(Writer& w, const SceneRecording& r) {
         if (m & kKeys) w.u32(a.keys);
         if (m & kOther) {
             w.u32(static_cast<uint32_t>(a.otherButtons.size()));
-            for (const auto& s : a.otherButtons) w.str(s);
+            for (const auto& s : a.otherButtons)
+                w.str(s);
         }
         if (m & kClicks) {
             w.u32(static_cast<uint32_t>(a.clicks.size()));
-            for (uint32_t c : a.clicks) w.u32(c);
+            for (uint32_t c : a.clicks)
+                w.u32(c);
         }
         if (m & kRepeat) w.u32(f.repeat);
         prev = f;
@@ -171,12 +185,14 @@ void readFrames(Reader& r, SceneRecording& out) {
         if (m & kKeys) a.keys = r.u32();
         if (m & kOther) {
             a.otherButtons.resize(r.count(4));
-            for (auto& s : a.otherButtons) s = r.str();
+            for (auto& s : a.otherButtons)
+                s = r.str();
         }
         a.clicks.clear();
         if (m & kClicks) {
             a.clicks.resize(r.count(4));
-            for (auto& c : a.clicks) c = r.u32();
+            for (auto& c : a.clicks)
+                c = r.u32();
         }
         f.repeat = (m & kRepeat) ? r.u32() : 1;
         if (f.repeat == 0) r.fail("a frame repeated 0 times");
@@ -242,18 +258,20 @@ Replay Replay::decode(const std::vector<uint8_t>& bytes, const std::string& name
     if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         throw ReplayError(name + ": not a replay file");
     Reader head(bytes.data(), bytes.size(), 0, name);
-    for (size_t i = 0; i < sizeof kMagic; ++i) head.u8();
+    for (size_t i = 0; i < sizeof kMagic; ++i)
+        head.u8();
     uint32_t format = head.u32();
     if (format != kFormat)
-        throw ReplayError(name + ": replay format " + std::to_string(format) + " is not one this game reads (it reads " +
-                          std::to_string(kFormat) + ")");
+        throw ReplayError(name + ": replay format " + std::to_string(format) +
+                          " is not one this game reads (it reads " + std::to_string(kFormat) + ")");
     uint32_t length = head.u32();
     if (bytes.size() != kHeader + size_t(length) + 4)
-        throw ReplayError(name + ": damaged replay: " + std::to_string(bytes.size()) + " bytes where the header says " +
-                          std::to_string(kHeader + size_t(length) + 4));
+        throw ReplayError(name + ": damaged replay: " + std::to_string(bytes.size()) +
+                          " bytes where the header says " + std::to_string(kHeader + size_t(length) + 4));
     const uint8_t* payload = bytes.data() + kHeader;
     Reader tail(payload + length, 4, kHeader + length, name);
-    if (tail.u32() != crc32(payload, length)) throw ReplayError(name + ": damaged replay: the checksum does not match");
+    if (tail.u32() != crc32(payload, length))
+        throw ReplayError(name + ": damaged replay: the checksum does not match");
 
     Reader r(payload, length, kHeader, name);
     Replay out;
@@ -277,9 +295,12 @@ Replay Replay::decode(const std::vector<uint8_t>& bytes, const std::string& name
     for (uint32_t i = 0; i < prefs; ++i) {
         std::string key = r.str();
         uint8_t kind = r.u8();
-        if (kind == 0) s.prefs[key] = static_cast<int>(r.u32());
-        else if (kind == 1) s.prefs[key] = r.f32();
-        else r.fail("a stored value of unknown kind");
+        if (kind == 0)
+            s.prefs[key] = static_cast<int>(r.u32());
+        else if (kind == 1)
+            s.prefs[key] = r.f32();
+        else
+            r.fail("a stored value of unknown kind");
     }
     readFrames(r, out.run);
     uint32_t poses = r.count(25);
@@ -338,7 +359,8 @@ Replay Replay::load(const std::string& path) {
     if (!fs::is_regular_file(path, ec)) throw ReplayError(path + ": no such replay file");
     auto size = fs::file_size(path, ec);
     if (ec) throw ReplayError(path + ": cannot read it: " + ec.message());
-    if (size > kMaxFileBytes) throw ReplayError(path + ": too large for a replay (" + std::to_string(size) + " bytes)");
+    if (size > kMaxFileBytes)
+        throw ReplayError(path + ": too large for a replay (" + std::to_string(size) + " bytes)");
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes(size);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
@@ -351,8 +373,8 @@ void Replay::checkPlayable(const std::string& name, const std::string& version, 
         throw ReplayError(name + ": recorded by game version " + gameVersion + ", this is " + version);
     if (contentHash != content) {
         char buf[96];
-        std::snprintf(buf, sizeof buf, " (content %016llx, this game's %016llx)", (unsigned long long)contentHash,
-                      (unsigned long long)content);
+        std::snprintf(buf, sizeof buf, " (content %016llx, this game's %016llx)",
+                      (unsigned long long)contentHash, (unsigned long long)content);
         throw ReplayError(name + ": recorded on other content" + buf);
     }
 }
@@ -360,27 +382,30 @@ void Replay::checkPlayable(const std::string& name, const std::string& version, 
 uint64_t contentHash(const std::string& contentRoot) {
     std::vector<fs::path> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(contentRoot, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(contentRoot, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file(ec)) files.push_back(it->path());
     std::sort(files.begin(), files.end());
     // FNV-1a over each relative path and its bytes.
     uint64_t h = 0xcbf29ce484222325ULL;
     auto mix = [&h](const char* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(p[i])) * 0x100000001b3ULL;
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ uint8_t(p[i])) * 0x100000001b3ULL;
     };
     std::vector<char> buf(1 << 16);
     for (const fs::path& f : files) {
         std::string rel = fs::relative(f, contentRoot, ec).generic_string();
         mix(rel.c_str(), rel.size() + 1);
         std::ifstream in(f, std::ios::binary);
-        while (in.read(buf.data(), std::streamsize(buf.size())) || in.gcount() > 0) mix(buf.data(), size_t(in.gcount()));
+        while (in.read(buf.data(), std::streamsize(buf.size())) || in.gcount() > 0)
+            mix(buf.data(), size_t(in.gcount()));
     }
     return h;
 }
 
 std::string bestReplayPath(const std::string& saveDirectory, int level) {
-    return (fs::path(saveDirectory) / "replays" / ("best-level" + std::to_string(level) + ".hrreplay")).string();
+    return (fs::path(saveDirectory) / "replays" / ("best-level" + std::to_string(level) + ".hrreplay"))
+        .string();
 }
 
 } // namespace hr

@@ -29,8 +29,8 @@ static FileRead checkReadable(const fs::path& file, size_t maxBytes, std::string
     return FileRead::Ok;
 }
 
-FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes, const FileSource& source, size_t maxBytes,
-                       std::string* why) {
+FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes, const FileSource& source,
+                       size_t maxBytes, std::string* why) {
     bytes.clear();
     if (why) why->clear();
     if (const FileRead checked = checkReadable(file, maxBytes, why); checked != FileRead::Ok) return checked;
@@ -56,9 +56,12 @@ nlohmann::json readJsonFile(const FileSource& source, const fs::path& file, std:
     std::vector<uint8_t> text;
     std::string why;
     switch (readWholeFile(file, text, source, kMaxContentFileBytes, &why)) {
-    case FileRead::Missing: throw LoadError(std::string(name) + ": file not found in the content folder");
-    case FileRead::Unreadable: throw LoadError(std::string(name) + ": " + (why.empty() ? "cannot be read" : why));
-    case FileRead::Ok: break;
+    case FileRead::Missing:
+        throw LoadError(std::string(name) + ": file not found in the content folder");
+    case FileRead::Unreadable:
+        throw LoadError(std::string(name) + ": " + (why.empty() ? "cannot be read" : why));
+    case FileRead::Ok:
+        break;
     }
     try {
         return nlohmann::json::parse(text.begin(), text.end());
@@ -113,7 +116,8 @@ fs::path Resources::resolve(std::string_view resourcePath, std::string_view exte
 std::shared_ptr<const nlohmann::json> Resources::loadJson(std::string_view relativeFile) {
     auto it = json_.find(relativeFile);
     if (it != json_.end()) return it->second;
-    auto j = std::make_shared<const nlohmann::json>(readJsonFile(*files_, resolve(relativeFile, ""), relativeFile));
+    auto j = std::make_shared<const nlohmann::json>(
+        readJsonFile(*files_, resolve(relativeFile, ""), relativeFile));
     ++parseCount_;
     json_.emplace(std::string(relativeFile), j);
     return j;
@@ -146,7 +150,9 @@ Prefab Resources::loadTemplate(std::string_view resourcePath) {
     return Prefab(data);
 }
 
-void Resources::registerAssetKind(std::string key, AssetLoader loader) { loaders_[std::move(key)] = std::move(loader); }
+void Resources::registerAssetKind(std::string key, AssetLoader loader) {
+    loaders_[std::move(key)] = std::move(loader);
+}
 
 std::shared_ptr<Asset> Resources::loadAsset(std::string_view kind, std::string_view resourcePath) {
     auto it = loaders_.find(kind);

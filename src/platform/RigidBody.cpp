@@ -12,7 +12,9 @@ RigidBody::~RigidBody() {
     if (world_) world_->removeBody(*this);
 }
 
-void RigidBody::onEnable() { scene().system<PhysicsWorld>().addBody(*this); }
+void RigidBody::onEnable() {
+    scene().system<PhysicsWorld>().addBody(*this);
+}
 
 void RigidBody::onDisable() {
     if (world_) world_->removeBody(*this);
@@ -22,7 +24,9 @@ void RigidBody::onDestroy() {
     if (world_) world_->removeBody(*this);
 }
 
-glm::vec3 RigidBody::velocity() const { return world_ ? world_->bodyVelocity(*this) : velocity_; }
+glm::vec3 RigidBody::velocity() const {
+    return world_ ? world_->bodyVelocity(*this) : velocity_;
+}
 
 void RigidBody::setVelocity(glm::vec3 v) {
     if (world_)
@@ -55,21 +59,36 @@ void RigidBody::addForce(glm::vec3 f, ForceMode mode) {
             pendingForce_ += force;
         break;
     }
-    case ForceMode::Impulse: setVelocity(velocity() + f / m); break;
-    case ForceMode::VelocityChange: setVelocity(velocity() + f); break;
-    default: break; // an unknown number from content: nothing happens
+    case ForceMode::Impulse:
+        setVelocity(velocity() + f / m);
+        break;
+    case ForceMode::VelocityChange:
+        setVelocity(velocity() + f);
+        break;
+    default:
+        break; // an unknown number from content: nothing happens
     }
 }
 
-glm::vec3 RigidBody::position() const { return transform().position(); }
+glm::vec3 RigidBody::position() const {
+    return transform().position();
+}
 
-glm::quat RigidBody::rotation() const { return transform().rotation(); }
+glm::quat RigidBody::rotation() const {
+    return transform().rotation();
+}
 
-void RigidBody::setPosition(glm::vec3 p) { transform().setPosition(p); }
+void RigidBody::setPosition(glm::vec3 p) {
+    transform().setPosition(p);
+}
 
-void RigidBody::setRotation(glm::quat q) { transform().setRotation(q); }
+void RigidBody::setRotation(glm::quat q) {
+    transform().setRotation(q);
+}
 
-bool RigidBody::isSleeping() const { return world_ && world_->bodySleeping(*this); }
+bool RigidBody::isSleeping() const {
+    return world_ && world_->bodySleeping(*this);
+}
 
 void RigidBody::wakeUp() {
     if (world_) world_->wakeBody(*this);

@@ -13,8 +13,7 @@ namespace hr {
 
 class PhysicsWorld;
 struct PhysicsWorldOps;
-template <class T>
-class TypeBuilder;
+template <class T> class TypeBuilder;
 
 // Numbers as stored in scene data.
 enum class ForceMode : int {
@@ -28,7 +27,7 @@ class RigidBody : public Component {
 public:
     // Tunable. Changes made at run time are picked up before the next physics step.
     float mass = 1.0f;
-    float drag = 0.0f;       // per second; applied as v *= 1 / (1 + drag * dt) before each step
+    float drag = 0.0f; // per second; applied as v *= 1 / (1 + drag * dt) before each step
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;

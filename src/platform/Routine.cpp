@@ -78,10 +78,18 @@ void RoutineScheduler::resumeDue() {
         const RoutineWait& w = e.handle.promise().wait;
         bool due = false;
         switch (w.kind) {
-        case RoutineWait::None: due = true; break;
-        case RoutineWait::NextFrame: due = static_cast<int64_t>(frame_) >= w.due; break;
-        case RoutineWait::GameTime: due = clock_.gameTicks() >= w.due; break;
-        case RoutineWait::RealTime: due = clock_.realTicks() >= w.due; break;
+        case RoutineWait::None:
+            due = true;
+            break;
+        case RoutineWait::NextFrame:
+            due = static_cast<int64_t>(frame_) >= w.due;
+            break;
+        case RoutineWait::GameTime:
+            due = clock_.gameTicks() >= w.due;
+            break;
+        case RoutineWait::RealTime:
+            due = clock_.realTicks() >= w.due;
+            break;
         }
         if (due) runStep(i);
     }
@@ -94,7 +102,8 @@ void RoutineScheduler::sweep() {
 }
 
 size_t RoutineScheduler::size() const {
-    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.handle; }));
+    return static_cast<size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.handle; }));
 }
 
 } // namespace hr

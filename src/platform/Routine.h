@@ -27,7 +27,9 @@ public:
 
         promise_type() { ++liveFrames_; }
         ~promise_type() { --liveFrames_; }
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -72,9 +74,15 @@ struct WaitNextFrame {
     void await_suspend(Routine::Handle h) const noexcept;
     void await_resume() const noexcept {}
 };
-inline WaitSeconds seconds(float s) { return {s, false}; }
-inline WaitSeconds realSeconds(float s) { return {s, true}; }
-inline WaitNextFrame nextFrame() { return {}; }
+inline WaitSeconds seconds(float s) {
+    return {s, false};
+}
+inline WaitSeconds realSeconds(float s) {
+    return {s, true};
+}
+inline WaitNextFrame nextFrame() {
+    return {};
+}
 
 // Owns the frames of every running routine of a scene and resumes them on the frame loop.
 class RoutineScheduler {

@@ -17,7 +17,8 @@ Scene::Scene(Engine& engine, std::string name, int index)
 Scene::~Scene() {
     shutdown();
     // Children before parents, so no transform unlinks from a parent already gone.
-    while (!objects_.empty()) objects_.pop_back();
+    while (!objects_.empty())
+        objects_.pop_back();
 }
 
 SceneObject& Scene::createUnbuilt(std::string name, Transform* parent) {
@@ -36,12 +37,14 @@ SceneObject& Scene::createObject(std::string name, Transform* parent) {
 
 void Scene::collectSubtree(SceneObject& root, std::vector<SceneObject*>& out) const {
     out.push_back(&root);
-    for (Transform* c : root.transform().children()) collectSubtree(c->sceneObject(), out);
+    for (Transform* c : root.transform().children())
+        collectSubtree(c->sceneObject(), out);
 }
 
 void Scene::finishBuild(const std::vector<SceneObject*>& roots) {
     std::vector<SceneObject*> all;
-    for (SceneObject* r : roots) collectSubtree(*r, all);
+    for (SceneObject* r : roots)
+        collectSubtree(*r, all);
     for (SceneObject* o : all) {
         o->built_ = true;
         o->refreshHierarchyActivity();
@@ -52,8 +55,7 @@ void Scene::finishBuild(const std::vector<SceneObject*>& roots) {
     activationChanged(active, true);
 }
 
-template <class Pred>
-void Scene::forgetComponents(Pred pred) {
+template <class Pred> void Scene::forgetComponents(Pred pred) {
     for (auto* list : {&components_, &frameList_, &lateList_, &physicsList_, &guiList_})
         list->erase(std::remove_if(list->begin(), list->end(), pred), list->end());
     startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), pred), startQueue_.end());
@@ -63,7 +65,8 @@ void Scene::discardUnbuilt(const std::vector<SceneObject*>& roots) {
     for (SceneObject* r : roots) {
         std::vector<SceneObject*> sub;
         collectSubtree(*r, sub);
-        forgetComponents([&sub](Component* c) { return std::find(sub.begin(), sub.end(), c->object_) != sub.end(); });
+        forgetComponents(
+            [&sub](Component* c) { return std::find(sub.begin(), sub.end(), c->object_) != sub.end(); });
         removeObjects(*r);
     }
 }
@@ -95,7 +98,8 @@ void Scene::queueStart(Component& c) {
 void Scene::activationChanged(const std::vector<SceneObject*>& changed, bool nowActive) {
     std::vector<Component*> comps;
     for (SceneObject* o : changed)
-        for (auto& c : o->components_) comps.push_back(c.get());
+        for (auto& c : o->components_)
+            comps.push_back(c.get());
     if (nowActive) {
         // All creation hooks first, then the enable hooks, both in hierarchy order.
         for (Component* c : comps)
@@ -104,7 +108,8 @@ void Scene::activationChanged(const std::vector<SceneObject*>& changed, bool now
                 c->onCreate();
             }
         for (Component* c : comps)
-            if (c->created_ && c->enabled_ && !c->enableCalled_ && c->object_->activeInHierarchy()) enable(*c);
+            if (c->created_ && c->enabled_ && !c->enableCalled_ && c->object_->activeInHierarchy())
+                enable(*c);
     } else {
         for (Component* c : comps) {
             if (c->enableCalled_) {
@@ -129,7 +134,8 @@ SceneObject* Scene::instantiate(const Prefab& prefab, Transform* parent) {
     return o;
 }
 
-SceneObject* Scene::instantiate(const Prefab& prefab, glm::vec3 position, glm::quat rotation, Transform* parent) {
+SceneObject* Scene::instantiate(const Prefab& prefab, glm::vec3 position, glm::quat rotation,
+                                Transform* parent) {
     if (!prefab) return nullptr;
     SceneObject* o = nullptr;
     try {
@@ -146,7 +152,8 @@ void Scene::destroy(SceneObject& obj) {
     if (obj.destroyPending_) return;
     std::vector<SceneObject*> sub;
     collectSubtree(obj, sub);
-    for (SceneObject* o : sub) o->destroyPending_ = true;
+    for (SceneObject* o : sub)
+        o->destroyPending_ = true;
     destroyQueue_.push_back(&obj);
 }
 
@@ -206,7 +213,8 @@ void Scene::physicsTick(float dt) {
         Component* c = physicsList_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->onPhysicsTick();
     }
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(dt);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->fixedStep(dt);
 }
 
 void Scene::frameTick() {
@@ -221,16 +229,19 @@ void Scene::runDueCalls() {
     calls_.runDue(engine_.clock().gameTicks(), [this](Component& c, const std::string& method) {
         const TypeInfo* t = c.typeInfo();
         if (!t || !t->invoke(c, method))
-            engine_.log().debug("scheduled call: " + std::string(c.typeName()) + " has no operation '" + method + "'");
+            engine_.log().debug("scheduled call: " + std::string(c.typeName()) + " has no operation '" +
+                                method + "'");
     });
 }
 
 void Scene::animate(float dt) {
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->animate(dt);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->animate(dt);
 }
 
 void Scene::navigate(float dt) {
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->navigate(dt);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->navigate(dt);
 }
 
 void Scene::lateTick() {
@@ -276,7 +287,8 @@ void Scene::flushDestroyed() {
             calls_.cancel(c);
             forgetComponents([c](Component* x) { return x == c; });
             auto& list = c->object_->components_;
-            list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
+            list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
+                       list.end());
         }
         auto queue = std::move(destroyQueue_);
         destroyQueue_.clear();
@@ -285,7 +297,8 @@ void Scene::flushDestroyed() {
             collectSubtree(*root, sub);
             std::vector<Component*> comps;
             for (SceneObject* o : sub)
-                for (auto& c : o->components_) comps.push_back(c.get());
+                for (auto& c : o->components_)
+                    comps.push_back(c.get());
             for (Component* c : comps)
                 if (c->enableCalled_) {
                     c->enableCalled_ = false;

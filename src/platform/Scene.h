@@ -46,19 +46,18 @@ public:
     SceneObject* find(std::string_view nameOrPath) const;
     SceneObject* findWithTag(std::string_view tag) const;
     std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
-    template <class T>
-    T* findComponent() const {
+    template <class T> T* findComponent() const {
         for (auto& o : objects_)
             if (o->activeInHierarchy() && !o->destroyPending())
                 if (auto* c = o->getComponent<T>()) return c;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> findComponents() const {
+    template <class T> std::vector<T*> findComponents() const {
         std::vector<T*> out;
         for (auto& o : objects_)
             if (o->activeInHierarchy() && !o->destroyPending())
-                for (auto* c : o->getComponents<T>()) out.push_back(c);
+                for (auto* c : o->getComponents<T>())
+                    out.push_back(c);
         return out;
     }
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
@@ -67,16 +66,14 @@ public:
     RoutineScheduler& routines() { return routines_; }
     CallScheduler& calls() { return calls_; }
 
-    template <class S>
-    S& system() {
+    template <class S> S& system() {
         auto it = systemIndex_.find(typeid(S));
         if (it != systemIndex_.end()) return static_cast<S&>(*systems_[it->second]);
         systems_.push_back(std::make_unique<S>(*this));
         systemIndex_[typeid(S)] = systems_.size() - 1;
         return static_cast<S&>(*systems_.back());
     }
-    template <class S>
-    S* findSystem() const {
+    template <class S> S* findSystem() const {
         auto it = systemIndex_.find(typeid(S));
         return it == systemIndex_.end() ? nullptr : static_cast<S*>(systems_[it->second].get());
     }
@@ -114,8 +111,7 @@ private:
     void collectSubtree(SceneObject& root, std::vector<SceneObject*>& out) const;
     void removeObjects(SceneObject& root);
     // Drops components from the component list and the hook lists, keeping their order.
-    template <class Pred>
-    void forgetComponents(Pred pred);
+    template <class Pred> void forgetComponents(Pred pred);
 
     Engine& engine_;
     std::string name_;

@@ -30,14 +30,15 @@ struct BuildGuard {
     }
 };
 
-
 } // namespace
 
-std::vector<SceneObject*> SceneLoader::buildScene(Scene& scene, const Json& file, const std::string& fileName) {
+std::vector<SceneObject*> SceneLoader::buildScene(Scene& scene, const Json& file,
+                                                  const std::string& fileName) {
     LoadContext ctx(fileName, &scene.engine().resources(), &scene.engine().registry());
     if (!file.is_object()) ctx.fail("a scene file must be an object");
     ctx.checkKeys(file, {"name", "objects"});
-    if (!file.contains("objects") || !file["objects"].is_array()) ctx.fail("a scene needs an \"objects\" array");
+    if (!file.contains("objects") || !file["objects"].is_array())
+        ctx.fail("a scene needs an \"objects\" array");
     BuildGuard guard{scene, {}};
     const Json& objs = file["objects"];
     {
@@ -75,7 +76,8 @@ SceneObject& SceneLoader::buildObject(Scene& scene, const Json& j, Transform* pa
     // refused, not run the stack out. The game's content nests fewer than ten levels.
     int depth = 0;
     for (Transform* p = parent; p; p = p->parent())
-        if (++depth >= kMaxNesting) ctx.fail("objects nest deeper than " + std::to_string(kMaxNesting) + " levels");
+        if (++depth >= kMaxNesting)
+            ctx.fail("objects nest deeper than " + std::to_string(kMaxNesting) + " levels");
     ctx.checkKeys(j, {"name", "id", "tag", "layer", "active", "transform", "components", "children"});
     std::string name = "Object";
     if (j.contains("name")) {
@@ -104,7 +106,8 @@ SceneObject& SceneLoader::buildObject(Scene& scene, const Json& j, Transform* pa
         // Only a plain value is quoted back: writing out a list nested thousands deep would recurse
         // as deep as the loader refuses to.
         if (layer < 0 || layer >= Layers::kCount)
-            ctx.fail("unknown layer " + (l.is_primitive() ? l.dump() : std::string(l.is_array() ? "(a list)" : "(an object)")));
+            ctx.fail("unknown layer " +
+                     (l.is_primitive() ? l.dump() : std::string(l.is_array() ? "(a list)" : "(an object)")));
         o.setLayer(layer);
     }
     if (j.contains("active")) {

@@ -18,13 +18,15 @@ class LoadContext;
 class SceneLoader {
 public:
     // A scene file: {"name": "...", "objects": [ ... ]}. Returns the root objects, not yet built.
-    static std::vector<SceneObject*> buildScene(Scene& scene, const nlohmann::json& file, const std::string& fileName);
+    static std::vector<SceneObject*> buildScene(Scene& scene, const nlohmann::json& file,
+                                                const std::string& fileName);
     // One template instance under `parent`; position and rotation override the template root's.
     static SceneObject* buildTemplate(Scene& scene, const TemplateData& data, Transform* parent,
                                       const glm::vec3* position, const glm::quat* rotation);
 
 private:
-    static SceneObject& buildObject(Scene& scene, const nlohmann::json& j, Transform* parent, LoadContext& ctx);
+    static SceneObject& buildObject(Scene& scene, const nlohmann::json& j, Transform* parent,
+                                    LoadContext& ctx);
     static void readTransform(SceneObject& o, const nlohmann::json& j, LoadContext& ctx);
     static void readComponent(Scene& scene, SceneObject& o, const nlohmann::json& j, LoadContext& ctx);
 };

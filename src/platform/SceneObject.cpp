@@ -8,9 +8,12 @@
 
 namespace hr {
 
-SceneObject::SceneObject(Scene& scene, std::string name) : scene_(scene), name_(std::move(name)), transform_(*this) {}
+SceneObject::SceneObject(Scene& scene, std::string name)
+    : scene_(scene), name_(std::move(name)), transform_(*this) {}
 
-SceneObject::~SceneObject() { components_.clear(); }
+SceneObject::~SceneObject() {
+    components_.clear();
+}
 
 void SceneObject::setLayer(int layer) {
     int was = layer_;
@@ -38,7 +41,8 @@ void SceneObject::refreshHierarchyActivity() {
         bool now = o.active_ && parentActive;
         if (now != o.activeInHierarchy_ && o.built_) (now ? turnedOn : turnedOff).push_back(&o);
         o.activeInHierarchy_ = now;
-        for (Transform* c : o.transform_.children()) self(self, c->sceneObject(), now);
+        for (Transform* c : o.transform_.children())
+            self(self, c->sceneObject(), now);
     };
     Transform* p = transform_.parent();
     walk(walk, *this, p ? p->sceneObject().activeInHierarchy_ : true);

@@ -37,30 +37,26 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-    template <class T>
-    T* getComponent() const {
+    template <class T> T* getComponent() const {
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> getComponents() const {
+    template <class T> std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
     // Depth first, this object first; inactive descendants are skipped unless asked for.
-    template <class T>
-    T* getComponentInChildren(bool includeInactive = false) const {
+    template <class T> T* getComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return nullptr;
         if (auto* t = getComponent<T>()) return t;
         for (Transform* c : transform_.children())
             if (auto* t = c->sceneObject().template getComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
-    template <class T>
-    T* getComponentInParent() const {
+    template <class T> T* getComponentInParent() const {
         for (const Transform* p = &transform_; p; p = p->parent())
             if (auto* t = p->sceneObject().template getComponent<T>()) return t;
         return nullptr;
@@ -69,8 +65,7 @@ public:
 
     // Adds a component and, when the object is active, runs its creation and enable hooks at once.
     // (Defined in Component.h, which knows the hooks.)
-    template <class T>
-    T* addComponent();
+    template <class T> T* addComponent();
     Component* attach(std::unique_ptr<Component> component, bool runHooks = true);
 
 private:

@@ -20,7 +20,9 @@ void Slider::setValue(float v) {
     onValueChanged.invoke(value_);
 }
 
-void Slider::setValueWithoutNotify(float v) { value_ = clampValue(v); }
+void Slider::setValueWithoutNotify(float v) {
+    value_ = clampValue(v);
+}
 
 float Slider::normalizedValue() const {
     if (maxValue == minValue) return 0.0f;

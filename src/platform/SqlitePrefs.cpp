@@ -297,7 +297,8 @@ struct SqlitePrefsOpener {
         // A row that breaks a CHECK or NOT NULL (a hand edit) is one unreadable entry, which the
         // load skips and reports; only damage to the file's structure makes the store unusable.
         std::erase_if(rows, [](const std::string& r) {
-            return r.rfind("CHECK constraint failed in prefs", 0) == 0 || r.rfind("NULL value in prefs.", 0) == 0;
+            return r.rfind("CHECK constraint failed in prefs", 0) == 0 ||
+                   r.rfind("NULL value in prefs.", 0) == 0;
         });
         if (rows.empty()) rows.push_back("ok");
         if (rows.front() != "ok") return fail(SQLITE_CORRUPT, "damaged: " + rows.front());
@@ -444,8 +445,8 @@ PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReport report,
                    std::to_string(opened.newerSchema) + "); using its values without saving changes";
         if (opened.skippedRows)
             line += (line.empty() ? "prefs: " + name + ": ignored " : "; ignored ") +
-                    std::to_string(opened.skippedRows) + " unreadable entr" + (opened.skippedRows == 1 ? "y" : "ies") +
-                    " (first: " + opened.firstSkipped + ")";
+                    std::to_string(opened.skippedRows) + " unreadable entr" +
+                    (opened.skippedRows == 1 ? "y" : "ies") + " (first: " + opened.firstSkipped + ")";
         if (!line.empty()) say(line);
         if (status == PrefsOpenStatus::Opened && opened.store->readOnly())
             status = PrefsOpenStatus::OpenedReadOnly;
@@ -465,7 +466,8 @@ PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReport report,
         // Its writes are refused quietly: this line already says they are not saved.
         shared.store->reportedFailures_.insert(SQLITE_READONLY);
         shared.store->readOnly_ = true;
-        return finish(shared, PrefsOpenStatus::OpenedReadOnly, {}, inUse + "; using its values without saving changes");
+        return finish(shared, PrefsOpenStatus::OpenedReadOnly, {},
+                      inUse + "; using its values without saving changes");
     }
 
     SqlitePrefsOpener::Attempt first;
@@ -651,11 +653,11 @@ void SqlitePrefs::reportWriteFailure(int code, const std::string& message) {
     }
     std::string text = readOnlyReason_.empty() ? message : readOnlyReason_;
     std::replace(text.begin(), text.end(), '\n', ' ');
-    report_(oneLine("prefs: could not save to " + path_.string() + " (" + text +
-            (readOnlyReason_.empty() ? message : readOnlyReason_) +
-            (readOnly_
-                 ? "); changes are kept for this session only"
-                 : "); changes are kept for this session and saved with the next change that succeeds")));
+    report_(oneLine(
+        "prefs: could not save to " + path_.string() + " (" + text +
+        (readOnlyReason_.empty() ? message : readOnlyReason_) +
+        (readOnly_ ? "); changes are kept for this session only"
+                   : "); changes are kept for this session and saved with the next change that succeeds")));
 }
 
 } // namespace hr

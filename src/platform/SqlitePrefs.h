@@ -63,7 +63,7 @@ struct PrefsOpenResult {
 };
 
 class SqlitePrefs : public Prefs {
-  public:
+public:
     // Opens or creates the store at path, creating its folder if missing. Never throws and never
     // returns null: an unusable file (not a database, damaged, wrong schema) is renamed to
     // "<name>.broken-<n>" with its -wal/-shm and a fresh store is started; a file that reads but
@@ -98,7 +98,7 @@ class SqlitePrefs : public Prefs {
     bool readOnly() const { return readOnly_; }
     void setWriteListener(PrefsWriteListener listener) { listener_ = std::move(listener); }
 
-  private:
+private:
     struct Statements;
     SqlitePrefs(std::filesystem::path path, PrefsReport report, sqlite3* db, bool readOnly,
                 const SqlitePrefsOptions& options);

@@ -9,7 +9,9 @@ class TimeScaleControl : public Component {
 public:
     void SetScale(float scale) { clock().setTimeScale(scale); }
 
-    static void reflect(TypeBuilder<TimeScaleControl>& t) { t.method("SetScale", &TimeScaleControl::SetScale); }
+    static void reflect(TypeBuilder<TimeScaleControl>& t) {
+        t.method("SetScale", &TimeScaleControl::SetScale);
+    }
 };
 
 } // namespace hr

@@ -64,7 +64,8 @@ void Transform::touch(bool reparented) {
     ++worldVersion_;
     if (reparented) ++hierarchyVersion_;
     if (watch_) watch_->transformChanged();
-    for (Transform* c : children_) c->touch(reparented);
+    for (Transform* c : children_)
+        c->touch(reparented);
 }
 
 glm::mat4 Transform::localToWorld() const {
@@ -123,7 +124,8 @@ Transform* Transform::find(std::string_view path) const {
 
 Transform* Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return t;
 }
 

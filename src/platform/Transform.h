@@ -72,7 +72,9 @@ public:
     glm::mat4 localToWorld() const;
     glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
     glm::vec3 transformPoint(glm::vec3 p) const { return glm::vec3(localToWorld() * glm::vec4(p, 1.0f)); }
-    glm::vec3 inverseTransformPoint(glm::vec3 p) const { return glm::vec3(worldToLocal() * glm::vec4(p, 1.0f)); }
+    glm::vec3 inverseTransformPoint(glm::vec3 p) const {
+        return glm::vec3(worldToLocal() * glm::vec4(p, 1.0f));
+    }
     glm::vec3 transformDirection(glm::vec3 d) const { return rotation() * d; }
 
     Transform* parent() const { return parent_; }

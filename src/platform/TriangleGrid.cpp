@@ -24,7 +24,8 @@ glm::vec3 closestOnTriangle(glm::vec3 p, glm::vec3 a, glm::vec3 b, glm::vec3 c) 
     float vb = d5 * d2 - d1 * d6;
     if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) return a + ac * (d2 / (d2 - d6));
     float va = d3 * d6 - d5 * d4;
-    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
     float denom = 1.0f / (va + vb + vc);
     return a + ab * (vb * denom) + ac * (vc * denom);
 }
@@ -46,7 +47,8 @@ bool sweepPoint(glm::vec3 from, glm::vec3 delta, float radius, glm::vec3 v, floa
 
 // Smallest t in [0, 1] at which from + delta t lies at `radius` from the segment p0-p1, touching
 // it between its ends (the ends themselves are the corners' business).
-bool sweepEdge(glm::vec3 from, glm::vec3 delta, float radius, glm::vec3 p0, glm::vec3 p1, float& t, glm::vec3& at) {
+bool sweepEdge(glm::vec3 from, glm::vec3 delta, float radius, glm::vec3 p0, glm::vec3 p1, float& t,
+               glm::vec3& at) {
     glm::vec3 e = p1 - p0;
     float ee = glm::dot(e, e);
     if (ee <= 0.0f) return false;
@@ -143,8 +145,11 @@ TriangleGrid::TriangleGrid(std::vector<Triangle> triangles) : tris_(std::move(tr
     // About as many cells as triangles, none smaller than a metre, at most 2^20 of them.
     float area = std::max((hi.x - lo.x) * (hi.z - lo.z), 1.0f);
     cell_ = std::max(1.0f, std::sqrt(area / static_cast<float>(tris_.size())));
-    auto cellsAlong = [this](float extent) { return std::max(1, static_cast<int>(std::ceil(extent / cell_))); };
-    while (static_cast<double>(cellsAlong(hi.x - lo.x)) * cellsAlong(hi.z - lo.z) > (1 << 20)) cell_ *= 2.0f;
+    auto cellsAlong = [this](float extent) {
+        return std::max(1, static_cast<int>(std::ceil(extent / cell_)));
+    };
+    while (static_cast<double>(cellsAlong(hi.x - lo.x)) * cellsAlong(hi.z - lo.z) > (1 << 20))
+        cell_ *= 2.0f;
     nx_ = cellsAlong(hi.x - lo.x);
     nz_ = cellsAlong(hi.z - lo.z);
 
@@ -160,20 +165,24 @@ TriangleGrid::TriangleGrid(std::vector<Triangle> triangles) : tris_(std::move(tr
         int x0, x1, z0, z1;
         range(t, x0, x1, z0, z1);
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) ++cellStart_[static_cast<size_t>(z) * nx_ + x + 1];
+            for (int x = x0; x <= x1; ++x)
+                ++cellStart_[static_cast<size_t>(z) * nx_ + x + 1];
     }
-    for (size_t i = 1; i < cellStart_.size(); ++i) cellStart_[i] += cellStart_[i - 1];
+    for (size_t i = 1; i < cellStart_.size(); ++i)
+        cellStart_[i] += cellStart_[i - 1];
     items_.resize(cellStart_.back());
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
     for (uint32_t i = 0; i < tris_.size(); ++i) {
         int x0, x1, z0, z1;
         range(tris_[i], x0, x1, z0, z1);
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) items_[fill[static_cast<size_t>(z) * nx_ + x]++] = i;
+            for (int x = x0; x <= x1; ++x)
+                items_[fill[static_cast<size_t>(z) * nx_ + x]++] = i;
     }
 }
 
-void TriangleGrid::sweepSphere(glm::vec3 from, glm::vec3 delta, float radius, std::vector<SphereSweepHit>& hits) const {
+void TriangleGrid::sweepSphere(glm::vec3 from, glm::vec3 delta, float radius,
+                               std::vector<SphereSweepHit>& hits) const {
     if (tris_.empty()) return;
     glm::vec3 to = from + delta;
     glm::vec3 lo = glm::min(from, to) - glm::vec3(radius), hi = glm::max(from, to) + glm::vec3(radius);
@@ -198,7 +207,8 @@ void TriangleGrid::sweepSphere(glm::vec3 from, glm::vec3 delta, float radius, st
                 if (seen_[i] == query_) continue;
                 seen_[i] = query_;
                 const Triangle& t = tris_[i];
-                if (t.hi.x < lo.x || t.lo.x > hi.x || t.hi.y < lo.y || t.lo.y > hi.y || t.hi.z < lo.z || t.lo.z > hi.z)
+                if (t.hi.x < lo.x || t.lo.x > hi.x || t.hi.y < lo.y || t.lo.y > hi.y || t.hi.z < lo.z ||
+                    t.lo.z > hi.z)
                     continue;
                 SphereSweepHit h;
                 if (sweepSphereTriangle(from, delta, radius, t.a, t.b, t.c, h)) {

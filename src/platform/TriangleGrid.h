@@ -15,7 +15,7 @@
 namespace hr {
 
 struct SphereSweepHit {
-    float fraction = 1.0f; // of the sweep, in [0, 1]
+    float fraction = 1.0f;  // of the sweep, in [0, 1]
     glm::vec3 point{0.0f};  // on the triangle
     glm::vec3 normal{0.0f}; // unit, from the triangle toward the sphere's centre at contact
     int triangle = -1;
@@ -49,8 +49,8 @@ private:
     glm::vec2 origin_{0.0f}; // x, z of the grid's corner
     float cell_ = 4.0f;
     int nx_ = 1, nz_ = 1;
-    std::vector<uint32_t> cellStart_; // nx * nz + 1 offsets into items_
-    std::vector<uint32_t> items_;     // triangle indices, ascending within a cell
+    std::vector<uint32_t> cellStart_;    // nx * nz + 1 offsets into items_
+    std::vector<uint32_t> items_;        // triangle indices, ascending within a cell
     mutable std::vector<uint32_t> seen_; // per triangle: the query that last visited it
     mutable uint32_t query_ = 0;
 };

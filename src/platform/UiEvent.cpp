@@ -20,7 +20,8 @@ void invokeBinding(const EventBinding& b, const ArgValue& value) {
 
 void UiEvent::invoke() const {
     auto copy = bindings; // a handler may replace the scene
-    for (auto& b : copy) invokeBinding(b, {});
+    for (auto& b : copy)
+        invokeBinding(b, {});
 }
 
 int ValueEvent::addListener(std::function<void(float)> f) {
@@ -38,9 +39,11 @@ void ValueEvent::removeListener(int id) {
 
 void ValueEvent::invoke(float value) const {
     auto copy = bindings;
-    for (auto& b : copy) invokeBinding(b, value);
+    for (auto& b : copy)
+        invokeBinding(b, value);
     auto ls = listeners_;
-    for (auto& [id, f] : ls) f(value);
+    for (auto& [id, f] : ls)
+        f(value);
 }
 
 void readBindings(const Json& j, std::vector<EventBinding>& out, LoadContext& c) {
@@ -52,7 +55,8 @@ void readBindings(const Json& j, std::vector<EventBinding>& out, LoadContext& c)
         const Json& b = j[i];
         if (!b.is_object()) c.fail("expected a binding {target, component, method, arg}");
         for (auto it = b.begin(); it != b.end(); ++it)
-            if (it.key() != "target" && it.key() != "component" && it.key() != "method" && it.key() != "arg") {
+            if (it.key() != "target" && it.key() != "component" && it.key() != "method" &&
+                it.key() != "arg") {
                 LoadContext::Scope s(c, it.key());
                 c.fail("unknown key '" + it.key() + "'");
             }
@@ -82,7 +86,8 @@ void readBindings(const Json& j, std::vector<EventBinding>& out, LoadContext& c)
             std::string comp = e.component;
             LoadContext* ctx = &c;
             c.deferReference(spec, [target, comp, ctx](SceneObject& obj) {
-                if (!obj.getComponentByTypeName(comp)) ctx->fail("object '" + obj.name() + "' has no " + comp);
+                if (!obj.getComponentByTypeName(comp))
+                    ctx->fail("object '" + obj.name() + "' has no " + comp);
                 target->target.reset(&obj);
             });
         }

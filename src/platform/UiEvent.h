@@ -1,7 +1,7 @@
 #pragma once
 // Bindings from UI events to operations by name, as scene data writes them:
-// [{"target": "Canvas/Panel", "component": "GameManager", "method": "ObjectOn", "arg": {"ref": "Canvas/Shop"}}]
-// Value events (sliders) also take listeners added at run time, kept apart from the scene's.
+// [{"target": "Canvas/Panel", "component": "GameManager", "method": "ObjectOn", "arg": {"ref":
+// "Canvas/Shop"}}] Value events (sliders) also take listeners added at run time, kept apart from the scene's.
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,14 +43,12 @@ private:
 
 void readBindings(const Json& j, std::vector<EventBinding>& out, LoadContext& c);
 
-template <>
-struct FieldCodec<UiEvent> {
+template <> struct FieldCodec<UiEvent> {
     static void read(const Json& j, UiEvent& v, LoadContext& c) { readBindings(j, v.bindings, c); }
     static Json write(const UiEvent&) { return Json::array(); }
     static std::string typeName() { return "event"; }
 };
-template <>
-struct FieldCodec<ValueEvent> {
+template <> struct FieldCodec<ValueEvent> {
     static void read(const Json& j, ValueEvent& v, LoadContext& c) { readBindings(j, v.bindings, c); }
     static Json write(const ValueEvent&) { return Json::array(); }
     static std::string typeName() { return "value event"; }

@@ -7,8 +7,8 @@
 #include "platform/Animator.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
-#include "platform/TextEscape.h"
 #include "platform/Slider.h"
+#include "platform/TextEscape.h"
 #include "race/EnemySpwaner.h"
 #include "race/GamePlaySounds.h"
 #include "race/HealthManager.h"
@@ -73,8 +73,9 @@ void GameManager::onStart() {
         if (limit >= 0.0f && limit <= kMaxLevelTime)
             timeleft = limit;
         else
-            reportContentError("GameManager on '" + sceneObject().name() + "': leveltime[" + std::to_string(level) +
-                               "] = " + shortNumber(limit) + " is not a time limit of 0 to 86400 seconds");
+            reportContentError("GameManager on '" + sceneObject().name() + "': leveltime[" +
+                               std::to_string(level) + "] = " + shortNumber(limit) +
+                               " is not a time limit of 0 to 86400 seconds");
     } else
         debugLog("leveltime has no entry for level " + std::to_string(level));
     if (Healthbar) Healthbar->setFillAmount(MaxHealth);
@@ -263,9 +264,13 @@ void GameManager::lvl() {
     if (levelFailedPanel) levelFailedPanel->setActive(false);
 }
 
-void GameManager::Next() { startRoutine(LoadAsyncScene(2)); }
+void GameManager::Next() {
+    startRoutine(LoadAsyncScene(2));
+}
 
-void GameManager::Replay() { startRoutine(LoadAsyncScene(2)); }
+void GameManager::Replay() {
+    startRoutine(LoadAsyncScene(2));
+}
 
 void GameManager::ReaplyTwo() {
     clock().setTimeScale(0.0f);

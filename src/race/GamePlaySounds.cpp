@@ -14,7 +14,9 @@ void GamePlaySounds::onStart() {
     // The first menu start of a run sets both volumes to the sliders' maximum whatever was stored;
     // a race reached without that start (a direct --level race) plays at what it would have set.
     bool menuNotYetStarted = GlobelScript::first_timeLoad;
-    auto stored = [&](const char* key) { return menuNotYetStarted ? firstRunVolume : prefs().getFloat(key, 0.0f); };
+    auto stored = [&](const char* key) {
+        return menuNotYetStarted ? firstRunVolume : prefs().getFloat(key, 0.0f);
+    };
     if (AudioSource* m = backMusic.get()) {
         m->setVolume(stored(PrefKeys::kVolume));
         // The top of the music range is damped by a third.
@@ -51,19 +53,45 @@ void GamePlaySounds::music(const std::shared_ptr<AudioClip>& clip, bool loop) {
     s->play();
 }
 
-void GamePlaySounds::StartRace() { music(ambiance, true); }
-void GamePlaySounds::RaceWinAudio() { music(level_complete, false); }
-void GamePlaySounds::RaceFailedAudio() { music(level_failed, false); }
-void GamePlaySounds::ButtonSound(bool value) { effect(value ? openSound : closeSound, 1.0f); }
-void GamePlaySounds::BarrierBreak() { effect(barrier_break, 1.0f); }
-void GamePlaySounds::WaterSplashEnter() { effect(water_splash, 0.8f); }
-void GamePlaySounds::WaterSplashExit() { effect(water_splashexit, 0.5f); }
-void GamePlaySounds::FootSteps() { effect(foot_steps, 0.1f); }
-void GamePlaySounds::FootSteps1() { effect(foot_steps1, 0.1f); }
-void GamePlaySounds::Jump() { effect(jump, 1.0f); }
-void GamePlaySounds::ManSoundPlay() { effect(man_sound, 1.0f); }
-void GamePlaySounds::AiHorseFootSound1() { effect(ai_horsefootstep1, 0.08f); }
-void GamePlaySounds::AiHorseFootSound2() { effect(ai_horsefootstep2, 0.08f); }
+void GamePlaySounds::StartRace() {
+    music(ambiance, true);
+}
+void GamePlaySounds::RaceWinAudio() {
+    music(level_complete, false);
+}
+void GamePlaySounds::RaceFailedAudio() {
+    music(level_failed, false);
+}
+void GamePlaySounds::ButtonSound(bool value) {
+    effect(value ? openSound : closeSound, 1.0f);
+}
+void GamePlaySounds::BarrierBreak() {
+    effect(barrier_break, 1.0f);
+}
+void GamePlaySounds::WaterSplashEnter() {
+    effect(water_splash, 0.8f);
+}
+void GamePlaySounds::WaterSplashExit() {
+    effect(water_splashexit, 0.5f);
+}
+void GamePlaySounds::FootSteps() {
+    effect(foot_steps, 0.1f);
+}
+void GamePlaySounds::FootSteps1() {
+    effect(foot_steps1, 0.1f);
+}
+void GamePlaySounds::Jump() {
+    effect(jump, 1.0f);
+}
+void GamePlaySounds::ManSoundPlay() {
+    effect(man_sound, 1.0f);
+}
+void GamePlaySounds::AiHorseFootSound1() {
+    effect(ai_horsefootstep1, 0.08f);
+}
+void GamePlaySounds::AiHorseFootSound2() {
+    effect(ai_horsefootstep2, 0.08f);
+}
 
 void GamePlaySounds::AiHorseFootSoundFrom(int which, glm::vec3 position) {
     const std::shared_ptr<AudioClip>& clip = which == 2 ? ai_horsefootstep2 : ai_horsefootstep1;
@@ -83,14 +111,21 @@ void GamePlaySounds::AiHorseFootSoundFrom(int which, glm::vec3 position) {
 
 void GamePlaySounds::Count1(int index) {
     switch (index) {
-    case 1: effect(count_1, 1.0f); break;
-    case 2: effect(count_2, 1.0f); break;
-    case 3: effect(count_3, 1.0f); break;
+    case 1:
+        effect(count_1, 1.0f);
+        break;
+    case 2:
+        effect(count_2, 1.0f);
+        break;
+    case 3:
+        effect(count_3, 1.0f);
+        break;
     case 4:
         effect(count_go, 1.0f);
         StartRace();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

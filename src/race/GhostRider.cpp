@@ -15,7 +15,9 @@
 
 namespace hr {
 
-void GhostRider::onCreate() { level_ = PlayerPrefsManager::CurrentLevel(); }
+void GhostRider::onCreate() {
+    level_ = PlayerPrefsManager::CurrentLevel();
+}
 
 float GhostRider::sceneTime() const {
     return engine().scenePhysicsTime();
@@ -31,7 +33,8 @@ void GhostRider::onStart() {
     try {
         Replay best = Replay::load(path);
         best.checkPlayable(path, AppServices::version(), engine().contentHash());
-        if (best.level != level_) throw ReplayError(path + ": a replay of level index " + std::to_string(best.level));
+        if (best.level != level_)
+            throw ReplayError(path + ": a replay of level index " + std::to_string(best.level));
         ride(std::move(best.poses));
     } catch (const ReplayError& e) {
         // No ghost this race; the file stays until a better run replaces it.
@@ -48,11 +51,13 @@ void GhostRider::ride(std::vector<GhostPose> poses) {
     track_.reset(scene().findComponent<TrackPath>());
     if (TrackPath* track = track_.get()) {
         float furthest = -1e30f;
-        for (const GhostPose& p : poses_) along_.push_back(furthest = std::max(furthest, track->distanceAlong(p.position)));
+        for (const GhostPose& p : poses_)
+            along_.push_back(furthest = std::max(furthest, track->distanceAlong(p.position)));
     }
     if (!ghostObject_ && ghost) {
         const GhostPose& first = poses_.front();
-        ghostObject_.reset(scene().instantiate(ghost, first.position, math::fromEuler({0.0f, first.heading, 0.0f})));
+        ghostObject_.reset(
+            scene().instantiate(ghost, first.position, math::fromEuler({0.0f, first.heading, 0.0f})));
         if (ghostObject_) {
             animator_.reset(ghostObject_->getComponent<Animator>());
             ghostObject_->setActive(false); // until its run reaches the spawn
@@ -69,7 +74,8 @@ GhostPose GhostRider::poseAt(float time) const {
                                    [](float t, const GhostPose& p) { return t < p.time; });
         cursor_ = it == poses_.begin() ? 0 : size_t(it - poses_.begin()) - 1;
     }
-    while (cursor_ + 1 < poses_.size() && poses_[cursor_ + 1].time <= time) ++cursor_;
+    while (cursor_ + 1 < poses_.size() && poses_[cursor_ + 1].time <= time)
+        ++cursor_;
     const GhostPose& a = poses_[cursor_];
     if (cursor_ + 1 >= poses_.size() || time <= a.time) return a;
     const GhostPose& b = poses_[cursor_ + 1];

@@ -44,7 +44,9 @@ public:
     bool gap(float& seconds) const;
 
     static void reflect(TypeBuilder<GhostRider>& t) {
-        t.field("ghost", &GhostRider::ghost).field("gapText", &GhostRider::gapText).field("gallopSpeed", &GhostRider::gallopSpeed);
+        t.field("ghost", &GhostRider::ghost)
+            .field("gapText", &GhostRider::gapText)
+            .field("gallopSpeed", &GhostRider::gallopSpeed);
     }
 
 private:

@@ -19,8 +19,9 @@ public:
     void Demage(int demage);
 
     static void reflect(TypeBuilder<HealthManager>& t) {
-        t.field("Health", &HealthManager::Health).method("SetHealth", &HealthManager::SetHealth).method(
-            "Demage", &HealthManager::Demage);
+        t.field("Health", &HealthManager::Health)
+            .method("SetHealth", &HealthManager::SetHealth)
+            .method("Demage", &HealthManager::Demage);
     }
 };
 

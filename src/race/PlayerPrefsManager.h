@@ -26,13 +26,17 @@ public:
 
     static int CoinPrefGet(Prefs& prefs) { return prefs.getInt(PrefKeys::kCoin, 0); }
     // Adds to the balance (a negative amount lowers it, with no floor).
-    static void CoinPrefSet(Prefs& prefs, int coin) { prefs.setInt(PrefKeys::kCoin, saturatingAdd(CoinPrefGet(prefs), coin)); }
+    static void CoinPrefSet(Prefs& prefs, int coin) {
+        prefs.setInt(PrefKeys::kCoin, saturatingAdd(CoinPrefGet(prefs), coin));
+    }
 
     static int UnlockedLevel(Prefs& prefs) { return prefs.getInt(PrefKeys::kUnlockedLevel, 0); }
     // Overwrites: a smaller value lowers the unlock (the level selection's reward relies on it).
     static void setUnlockedLevel(Prefs& prefs, int level) { prefs.setInt(PrefKeys::kUnlockedLevel, level); }
 
-    static void timeprefset(Prefs& prefs, float time) { prefs.setFloat(PrefKeys::kTimeLevel, timePrefGet(prefs) + time); }
+    static void timeprefset(Prefs& prefs, float time) {
+        prefs.setFloat(PrefKeys::kTimeLevel, timePrefGet(prefs) + time);
+    }
     static float timePrefGet(Prefs& prefs) { return prefs.getFloat(PrefKeys::kTimeLevel, 0.0f); }
 
 private:

@@ -22,7 +22,8 @@ void PlayerSpwaner::onCreate() {
 
 void PlayerSpwaner::onEnable() {
     gateObjects.clear();
-    for (SceneObject* g : scene().findAllWithTag("Door")) gateObjects.push_back(Ref<SceneObject>(g));
+    for (SceneObject* g : scene().findAllWithTag("Door"))
+        gateObjects.push_back(Ref<SceneObject>(g));
     schedule("GetAnimator", 2.0f);
 }
 
@@ -44,7 +45,8 @@ void PlayerSpwaner::InstiateHorse() {
     try {
         horse = resources().loadTemplate("Horse/MyHorse" + std::to_string(current_Player));
     } catch (const LoadError& e) {
-        reportContentError("PlayerSpwaner on '" + sceneObject().name() + "', current_Player " + std::to_string(current_Player) + ": " + e.what());
+        reportContentError("PlayerSpwaner on '" + sceneObject().name() + "', current_Player " +
+                           std::to_string(current_Player) + ": " + e.what());
     }
     player.reset(scene().instantiate(horse, transform().position(), transform().rotation()));
     if (gm && player) gm->horseController.reset(player->getComponent<MyBaseController>());

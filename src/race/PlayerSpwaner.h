@@ -17,7 +17,8 @@ public:
     void InstiateHorse();
 
     static void reflect(TypeBuilder<PlayerSpwaner>& t) {
-        t.method("GetAnimator", &PlayerSpwaner::GetAnimator).method("InstiateHorse", &PlayerSpwaner::InstiateHorse);
+        t.method("GetAnimator", &PlayerSpwaner::GetAnimator)
+            .method("InstiateHorse", &PlayerSpwaner::InstiateHorse);
     }
 
     SceneObject* spawnedHorse() const { return player.get(); }

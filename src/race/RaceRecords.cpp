@@ -6,8 +6,12 @@
 namespace hr {
 
 namespace {
-std::string key(const char* base, int level) { return base + std::to_string(level); }
-bool within(float t, float limit) { return limit > 0.0f && t <= limit; }
+std::string key(const char* base, int level) {
+    return base + std::to_string(level);
+}
+bool within(float t, float limit) {
+    return limit > 0.0f && t <= limit;
+}
 } // namespace
 
 Medal RaceRecords::medalFor(float finishTime, int placing, const MedalTimes& times) {
@@ -45,10 +49,14 @@ RaceRecords::Update RaceRecords::submit(Prefs& prefs, int level, float finishTim
 
 const char* RaceRecords::medalName(Medal m) {
     switch (m) {
-    case Medal::Gold: return "Gold";
-    case Medal::Silver: return "Silver";
-    case Medal::Bronze: return "Bronze";
-    default: return "";
+    case Medal::Gold:
+        return "Gold";
+    case Medal::Silver:
+        return "Silver";
+    case Medal::Bronze:
+        return "Bronze";
+    default:
+        return "";
     }
 }
 
@@ -56,7 +64,8 @@ std::string RaceRecords::formatTime(float seconds) {
     if (seconds < 0.0f || !std::isfinite(seconds)) return "--";
     long hundredths = std::lround(static_cast<double>(seconds) * 100.0);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%ld:%02ld.%02ld", hundredths / 6000, (hundredths / 100) % 60, hundredths % 100);
+    std::snprintf(buf, sizeof buf, "%ld:%02ld.%02ld", hundredths / 6000, (hundredths / 100) % 60,
+                  hundredths % 100);
     return buf;
 }
 

@@ -46,12 +46,15 @@ void RaceResults::onEnable() {
 
     if (timeText) timeText->text = "Time  " + RaceRecords::formatTime(finishTime);
     if (placingText)
-        placingText->text = placing > 0 ? "Placing  " + RaceStandings::ordinal(placing) + " / " + std::to_string(field)
-                                        : "Placing  --";
+        placingText->text =
+            placing > 0 ? "Placing  " + RaceStandings::ordinal(placing) + " / " + std::to_string(field)
+                        : "Placing  --";
     if (coinsText) coinsText->text = "+" + std::to_string(coins) + " coins";
-    if (bestText) bestText->text = "Best  " + RaceRecords::formatTime(best) + (records.newTime ? "  NEW!" : "");
+    if (bestText)
+        bestText->text = "Best  " + RaceRecords::formatTime(best) + (records.newTime ? "  NEW!" : "");
     if (medalText) {
-        medalText->text = medal == Medal::None ? std::string("No medal") : std::string(RaceRecords::medalName(medal)) + " medal";
+        medalText->text = medal == Medal::None ? std::string("No medal")
+                                               : std::string(RaceRecords::medalName(medal)) + " medal";
         medalText->color = medal == Medal::Gold     ? goldColor
                            : medal == Medal::Silver ? silverColor
                            : medal == Medal::Bronze ? bronzeColor

@@ -16,9 +16,12 @@ std::string RaceStandings::ordinal(int n) {
     const char* suffix = "th";
     int tens = n % 100;
     if (tens < 11 || tens > 13) {
-        if (n % 10 == 1) suffix = "st";
-        else if (n % 10 == 2) suffix = "nd";
-        else if (n % 10 == 3) suffix = "rd";
+        if (n % 10 == 1)
+            suffix = "st";
+        else if (n % 10 == 2)
+            suffix = "nd";
+        else if (n % 10 == 3)
+            suffix = "rd";
     }
     return std::to_string(n) + suffix;
 }
@@ -61,16 +64,19 @@ void RaceStandings::onLateFrame() {
     GameManager* gm = GameManager::inst.get();
     int level = PlayerPrefsManager::CurrentLevel();
     float raceTime = 0.0f;
-    if (gm && level >= 0 && level < static_cast<int>(gm->leveltime.size())) raceTime = gm->leveltime[level] - gm->timeleft;
+    if (gm && level >= 0 && level < static_cast<int>(gm->leveltime.size()))
+        raceTime = gm->leveltime[level] - gm->timeleft;
 
     std::vector<Tracked*> crossing;
     for (Tracked& t : horses_) {
-        if (SceneObject* o = t.object.get()) t.runner.progress = track->distanceAlong(o->transform().position());
+        if (SceneObject* o = t.object.get())
+            t.runner.progress = track->distanceAlong(o->transform().position());
         if (!t.runner.finished && t.runner.progress >= track->finishDistance) crossing.push_back(&t);
     }
     // Horses across the line in the same frame: the one further on crossed first.
-    std::stable_sort(crossing.begin(), crossing.end(),
-                     [](const Tracked* a, const Tracked* b) { return a->runner.progress > b->runner.progress; });
+    std::stable_sort(crossing.begin(), crossing.end(), [](const Tracked* a, const Tracked* b) {
+        return a->runner.progress > b->runner.progress;
+    });
     for (Tracked* t : crossing) {
         t->runner.finished = true;
         t->runner.finishOrder = ++crossed_;
@@ -86,7 +92,8 @@ void RaceStandings::onLateFrame() {
 
 void RaceStandings::rank() {
     order_.clear();
-    for (const Tracked& t : horses_) order_.push_back(t.runner);
+    for (const Tracked& t : horses_)
+        order_.push_back(t.runner);
     std::stable_sort(order_.begin(), order_.end(), [](const Runner& a, const Runner& b) {
         if (a.finished != b.finished) return a.finished;
         if (a.finished) return a.finishOrder < b.finishOrder;
@@ -105,7 +112,8 @@ void RaceStandings::show() {
             s->markers.push_back({at, t.runner.player});
         }
         // The player's marker last, so it is drawn on top of a rival's at the same place.
-        std::stable_partition(s->markers.begin(), s->markers.end(), [](const ProgressStrip::Marker& m) { return !m.player; });
+        std::stable_partition(s->markers.begin(), s->markers.end(),
+                              [](const ProgressStrip::Marker& m) { return !m.player; });
     }
 }
 

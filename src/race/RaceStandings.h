@@ -60,7 +60,7 @@ private:
 
     Ref<TrackPath> track_;
     std::vector<Tracked> horses_; // the player first, then the rivals in spawn order
-    size_t rivalsSeen_ = 0; // entries of the spawner's list looked at so far
+    size_t rivalsSeen_ = 0;       // entries of the spawner's list looked at so far
     std::vector<Runner> order_;
     int crossed_ = 0;
     int finishPlacing_ = 0;

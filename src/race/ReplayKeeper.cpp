@@ -106,7 +106,8 @@ void ReplayKeeper::keepIfBest() {
     std::string error;
     if (makeReplay("win").save(path, error)) {
         savedBest_ = true;
-        engine().log().write("replay", "best run of level index " + std::to_string(level_) + " kept in " + path);
+        engine().log().write("replay",
+                             "best run of level index " + std::to_string(level_) + " kept in " + path);
     } else {
         tell(error);
     }

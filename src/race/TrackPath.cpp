@@ -9,7 +9,9 @@
 namespace hr {
 
 namespace {
-glm::vec2 flat(glm::vec3 p) { return {p.x, p.z}; }
+glm::vec2 flat(glm::vec3 p) {
+    return {p.x, p.z};
+}
 } // namespace
 
 // The path's segments without the zero-length ones, with their start distances.
@@ -36,7 +38,8 @@ struct TrackPath::Segments {
     // Segment holding `distance` (the first or last one outside the path).
     size_t find(float distance) const {
         size_t i = 0;
-        while (i + 1 < size() && distance >= start[i + 1]) ++i;
+        while (i + 1 < size() && distance >= start[i + 1])
+            ++i;
         return i;
     }
 };
@@ -87,8 +90,10 @@ glm::vec3 directionAtSegments(const TrackPath::Segments& s, float distance) {
     else if (u > 0.0f && i + 1 < s.size())
         d = d + (s.dir[i + 1] - d) * u;
     float l = glm::length(d);
-    if (l < 1e-6f) d = s.dir[i];
-    else d /= l;
+    if (l < 1e-6f)
+        d = s.dir[i];
+    else
+        d /= l;
     return {d.x, 0.0f, d.y};
 }
 
@@ -129,6 +134,8 @@ glm::vec3 TrackPath::directionAt(float distance) const {
     return l < 1e-6f ? glm::vec3(0.0f, 0.0f, 1.0f) : d / l;
 }
 
-float TrackPath::length() const { return segments().total; }
+float TrackPath::length() const {
+    return segments().total;
+}
 
 } // namespace hr

@@ -6,7 +6,9 @@
 
 namespace hr {
 
-void EnemyInteractions::onEnable() { enemyAI.reset(getComponent<MyEnemy>()); }
+void EnemyInteractions::onEnable() {
+    enemyAI.reset(getComponent<MyEnemy>());
+}
 
 void EnemyInteractions::onTriggerEnter(Collider& other) {
     if (!other.sceneObject().compareTag("EnemyJump") || !check) return;

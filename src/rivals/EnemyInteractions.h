@@ -17,7 +17,9 @@ public:
     void onCollisionEnter(const Collision& c) override;
     void CheckTrue() { check = true; }
 
-    static void reflect(TypeBuilder<EnemyInteractions>& t) { t.method("CheckTrue", &EnemyInteractions::CheckTrue); }
+    static void reflect(TypeBuilder<EnemyInteractions>& t) {
+        t.method("CheckTrue", &EnemyInteractions::CheckTrue);
+    }
 };
 
 } // namespace hr

@@ -39,7 +39,8 @@ void HorseActions::finishCrossed(Collider& finish) {
     debugLog("finish line crossed");
     clock().setTimeScale(0.5f);
     if (PlayerCamera::instance && PlayerCamera::instance->target)
-        if (auto* a = PlayerCamera::instance->target->sceneObject().getComponent<Animator>()) a->setEnabled(true);
+        if (auto* a = PlayerCamera::instance->target->sceneObject().getComponent<Animator>())
+            a->setEnabled(true);
     if (anim && !anim->isCurrentStateTag("Jump1")) anim->crossFade("Jump1", 0.1f);
     scheduleCompletion(finish);
 }

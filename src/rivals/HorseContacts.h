@@ -32,8 +32,7 @@ public:
     int hurdlesBroken() const { return hurdlesBroken_; }
 
 protected:
-    template <class T>
-    static void reflectShared(TypeBuilder<T>& t) {
+    template <class T> static void reflectShared(TypeBuilder<T>& t) {
         t.field("anim", &T::anim)
             .field("waterDrag", &T::waterDrag)
             .field("force", &T::force)

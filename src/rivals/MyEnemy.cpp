@@ -71,7 +71,9 @@ void MyEnemy::GameOver() {
     StartIdle();
 }
 
-void MyEnemy::Jump() { state = States::Jump; }
+void MyEnemy::Jump() {
+    state = States::Jump;
+}
 
 void MyEnemy::signalChase() {
     isGrouded = true;

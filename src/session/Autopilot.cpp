@@ -97,7 +97,8 @@ void Autopilot::beforeFrame() {
     }
 
     const auto& hurdles = track->hurdleDistances;
-    while (nextHurdle_ < hurdles.size() && hurdles[nextHurdle_] < along - 1.0f) ++nextHurdle_;
+    while (nextHurdle_ < hurdles.size() && hurdles[nextHurdle_] < along - 1.0f)
+        ++nextHurdle_;
     if (settings_.jumps && nextHurdle_ < hurdles.size() && jumpUntil_ < 0.0f) {
         float speed = 0.0f;
         if (auto* rb = horse->getComponent<RigidBody>()) {

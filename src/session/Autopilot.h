@@ -25,11 +25,11 @@ public:
         // Skill below 1 makes a sloppy rider (all of it drawn from the game's one seeded
         // generator, so a run stays reproducible). With u = 1 - skill:
         float skill = 1.0f;
-        float steerDelay = 0.0f;     // steering looked at only every u × this many seconds
-        float steerSlack = 0.0f;     // u × this many degrees more before a turn press
-        float missJumps = 0.0f;      // each hurdle's jump is left out with chance u × this
-        float runPeriod = 2.0f;      // seconds; in each period Run is let go
-        float runReleases = 0.0f;    // with chance u × this
+        float steerDelay = 0.0f;  // steering looked at only every u × this many seconds
+        float steerSlack = 0.0f;  // u × this many degrees more before a turn press
+        float missJumps = 0.0f;   // each hurdle's jump is left out with chance u × this
+        float runPeriod = 2.0f;   // seconds; in each period Run is let go
+        float runReleases = 0.0f; // with chance u × this
     };
     // The sloppy-rider figures from content (autopilot.json), at `skill`.
     static Settings withSkill(Engine& engine, float skill);

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "session/GameComponents.h"
 #include "platform/PrefsLocation.h"
 #include "platform/SqlitePrefs.h"
+#include "session/GameComponents.h"
 
 namespace hr {
 
@@ -60,16 +60,19 @@ GameSession::GameSession(const Options& o, bool usePersistentDefault, AdService*
         fs::path path = resolvePrefsPath(o.prefs ? o.prefs->c_str() : nullptr, std::getenv("XDG_DATA_HOME"),
                                          std::getenv("HOME"));
         prefsPath_ = path.string();
-        auto opened = SqlitePrefs::open(path, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        auto opened = SqlitePrefs::open(
+            path, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
         prefs_ = std::move(opened.prefs);
         saveDir = path.parent_path().string();
     } else {
         prefs_ = std::make_unique<MemoryPrefs>();
     }
     contentRoot_ = findContentRoot(o.content);
-    engine_ = std::make_unique<Engine>(EngineServices{&registry_, prefs_.get(), ads ? ads : &ads_, contentRoot_, o.seed});
+    engine_ = std::make_unique<Engine>(
+        EngineServices{&registry_, prefs_.get(), ads ? ads : &ads_, contentRoot_, o.seed});
     engine_->setSaveDirectory(saveDir);
-    for (auto& c : o.logCategories) engine_->log().echo(c);
+    for (auto& c : o.logCategories)
+        engine_->log().echo(c);
     if (auto* stored = dynamic_cast<SqlitePrefs*>(prefs_.get()))
         stored->setWriteListener(
             [log = &engine_->log()](const PrefsWrite& w) { log->write("prefs", describeWrite(w)); });

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "session/Options.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
+#include "session/Options.h"
 
 namespace hr {
 

@@ -8,8 +8,8 @@
 
 #include "platform/Engine.h"
 #include "platform/Scene.h"
-#include "platform/TextEscape.h"
 #include "platform/Slider.h"
+#include "platform/TextEscape.h"
 
 namespace hr {
 
@@ -18,10 +18,10 @@ namespace {
 using Json = nlohmann::json;
 
 const std::pair<const char*, Key> kKeys[] = {
-    {"Space", Key::Space}, {"P", Key::P},         {"Q", Key::Q},         {"Escape", Key::Escape},
-    {"Left", Key::Left},   {"Right", Key::Right}, {"Up", Key::Up},       {"Down", Key::Down},
-    {"A", Key::A},         {"D", Key::D},         {"W", Key::W},         {"S", Key::S},
-    {"Shift", Key::Shift}, {"Return", Key::Return}, {"F1", Key::F1},     {"F3", Key::F3}};
+    {"Space", Key::Space}, {"P", Key::P},           {"Q", Key::Q},   {"Escape", Key::Escape},
+    {"Left", Key::Left},   {"Right", Key::Right},   {"Up", Key::Up}, {"Down", Key::Down},
+    {"A", Key::A},         {"D", Key::D},           {"W", Key::W},   {"S", Key::S},
+    {"Shift", Key::Shift}, {"Return", Key::Return}, {"F1", Key::F1}, {"F3", Key::F3}};
 
 [[noreturn]] void fail(const std::string& where, const std::string& what) {
     throw std::runtime_error(where + ": " + what);
@@ -85,7 +85,8 @@ InputScript InputScript::parse(const std::string& src, const std::string& fileNa
                     act.kind = k == "hold" ? ScriptAction::Kind::Hold : ScriptAction::Kind::Release;
                     act.target = text(v, w);
                 } else if (k == "tilt") {
-                    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+                    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
+                        !v[2].is_number())
                         fail(w, "expected [x, y, z]");
                     act.kind = ScriptAction::Kind::Tilt;
                     act.tilt = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
@@ -101,7 +102,8 @@ InputScript InputScript::parse(const std::string& src, const std::string& fileNa
                     act.kind = ScriptAction::Kind::Key;
                 } else if (k == "rewarded") {
                     std::string o = text(v, w);
-                    if (o != "complete" && o != "skip" && o != "fail") fail(w, "expected complete, skip or fail");
+                    if (o != "complete" && o != "skip" && o != "fail")
+                        fail(w, "expected complete, skip or fail");
                     act.kind = ScriptAction::Kind::Rewarded;
                     act.target = o;
                 } else if (k == "autopilot") {
@@ -120,7 +122,8 @@ InputScript InputScript::parse(const std::string& src, const std::string& fileNa
             }
         }
         if (doing > 1) fail(where, "an action does one thing");
-        if (act.at && (!act.waitFor.empty() || act.after > 0)) fail(where, "\"at\" goes without \"after\" and \"wait_for\"");
+        if (act.at && (!act.waitFor.empty() || act.after > 0))
+            fail(where, "\"at\" goes without \"after\" and \"wait_for\"");
         s.actions_.push_back(act);
     }
     return s;
@@ -184,24 +187,35 @@ bool ScriptPlayer::run(const ScriptAction& a) {
         if (!b->click()) engine_.log().debug("script: button '" + a.target + "' is not interactable");
         return true;
     }
-    case ScriptAction::Kind::Hold: in.setButton(a.target, true); return true;
-    case ScriptAction::Kind::Release: in.setButton(a.target, false); return true;
-    case ScriptAction::Kind::Tilt: in.setAcceleration(a.tilt); return true;
-    case ScriptAction::Kind::Key: in.pressKey(a.key); return true;
+    case ScriptAction::Kind::Hold:
+        in.setButton(a.target, true);
+        return true;
+    case ScriptAction::Kind::Release:
+        in.setButton(a.target, false);
+        return true;
+    case ScriptAction::Kind::Tilt:
+        in.setAcceleration(a.tilt);
+        return true;
+    case ScriptAction::Kind::Key:
+        in.pressKey(a.key);
+        return true;
     case ScriptAction::Kind::Rewarded:
         if (hooks_.setRewardedOutcome) hooks_.setRewardedOutcome(a.target);
         return true;
     case ScriptAction::Kind::Autopilot:
         if (hooks_.setAutopilot) hooks_.setAutopilot(a.flag);
         return true;
-    case ScriptAction::Kind::Gui: engine_.gui().click(a.target); return true;
+    case ScriptAction::Kind::Gui:
+        engine_.gui().click(a.target);
+        return true;
     case ScriptAction::Kind::Screenshot:
         if (hooks_.screenshot)
             hooks_.screenshot(a.target);
         else
             engine_.log().debug("script: screenshots need the desktop game; skipped " + a.target);
         return true;
-    case ScriptAction::Kind::Nothing: return true;
+    case ScriptAction::Kind::Nothing:
+        return true;
     }
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A timed list of what a player does, for headless runs:
 //   {"actions": [{"at": 2.5, "click": "Canvas/Notice/OkButton"},
-//                {"wait_for": "Canvas/LevelComplete", "after": 1.0, "click": "Canvas/LevelComplete/HomeButton"},
+//                {"wait_for": "Canvas/LevelComplete", "after": 1.0, "click":
+//                "Canvas/LevelComplete/HomeButton"},
 //                {"after": 0.5, "hold": "Run"}, {"after": 2, "release": "Run"},
 //                {"at": 30, "tilt": [0.1, 0, 0]}, {"at": 31, "key": "Space"},
 //                {"at": 40, "rewarded": "skip"}, {"at": 41, "autopilot": true},

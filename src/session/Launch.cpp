@@ -26,7 +26,8 @@ std::string siblingProgram(const std::string& name) {
 void execProgram(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     // What this process printed so far must not be lost with it.
     std::fflush(stdout);

@@ -54,15 +54,15 @@ double seconds(const std::string& name, const std::string& v) {
 } // namespace
 
 void level(CLI::App& c, Options& o) {
-    valued(c, "--level", "level to race, 0-based (default: the first)",
-           [&o](const std::string& v) { o.level = int(wholeNumber("--level", v, 0, 1000)); })
-        ->type_name("N");
+    valued(c, "--level", "level to race, 0-based (default: the first)", [&o](const std::string& v) {
+        o.level = int(wholeNumber("--level", v, 0, 1000));
+    })->type_name("N");
 }
 
 void horse(CLI::App& c, Options& o) {
-    valued(c, "--horse", "horse to ride (default: the stored selection)",
-           [&o](const std::string& v) { o.horse = int(wholeNumber("--horse", v, 0, 1000)); })
-        ->type_name("H");
+    valued(c, "--horse", "horse to ride (default: the stored selection)", [&o](const std::string& v) {
+        o.horse = int(wholeNumber("--horse", v, 0, 1000));
+    })->type_name("H");
 }
 
 void seed(CLI::App& c, Options& o) {
@@ -72,11 +72,13 @@ void seed(CLI::App& c, Options& o) {
 }
 
 void autopilot(CLI::App& c, Options& o) {
-    c.add_flag("--autopilot", o.autopilot, "ride like a player: hold Run, steer along the track, jump hurdles");
+    c.add_flag("--autopilot", o.autopilot,
+               "ride like a player: hold Run, steer along the track, jump hurdles");
 }
 
 void autopilotSkill(CLI::App& c, Options& o) {
-    valued(c, "--autopilot-skill", "the autopilot at this skill, 0..1: lower steers late, misses jumps, lets Run go",
+    valued(c, "--autopilot-skill",
+           "the autopilot at this skill, 0..1: lower steers late, misses jumps, lets Run go",
            [&o](const std::string& v) {
                char* end = nullptr;
                double d = std::strtod(v.c_str(), &end);
@@ -99,9 +101,9 @@ void reference(CLI::App& c, Options& o) {
 }
 
 void script(CLI::App& c, Options& o) {
-    valued(c, "--script", "input script to play (JSON list of timed actions)",
-           [&o](const std::string& v) { o.script = v; })
-        ->type_name("FILE");
+    valued(c, "--script", "input script to play (JSON list of timed actions)", [&o](const std::string& v) {
+        o.script = v;
+    })->type_name("FILE");
 }
 
 void ads(CLI::App& c, Options& o) {
@@ -113,8 +115,9 @@ void ads(CLI::App& c, Options& o) {
 }
 
 void record(CLI::App& c, Options& o) {
-    valued(c, "--record", "save a replay of the race in this file", [&o](const std::string& v) { o.record = v; })
-        ->type_name("FILE");
+    valued(c, "--record", "save a replay of the race in this file", [&o](const std::string& v) {
+        o.record = v;
+    })->type_name("FILE");
 }
 
 void replayFile(CLI::App& c, Options& o) {
@@ -123,7 +126,9 @@ void replayFile(CLI::App& c, Options& o) {
         ->required();
 }
 
-void json(CLI::App& c, Options& o) { c.add_flag("--json", o.json, "print the result as one JSON object"); }
+void json(CLI::App& c, Options& o) {
+    c.add_flag("--json", o.json, "print the result as one JSON object");
+}
 
 void prefs(CLI::App& c, Options& o, const char* what) {
     valued(c, "--prefs", what, [&o](const std::string& v) { o.prefs = v; })->type_name("PATH");
@@ -139,7 +144,8 @@ void log(CLI::App& c, Options& o) {
     c.add_option_function<std::vector<std::string>>(
          "--log",
          [&o](const std::vector<std::string>& values) {
-             for (auto& v : values) o.logCategories.push_back(v.empty() ? "debug" : v);
+             for (auto& v : values)
+                 o.logCategories.push_back(v.empty() ? "debug" : v);
          },
          "print the debug log, or one category of it (audio, content, prefs, ...)")
         ->expected(0, 1)
@@ -147,24 +153,26 @@ void log(CLI::App& c, Options& o) {
         ->type_name("[CATEGORY]");
 }
 
-void devKeys(CLI::App& c, Options& o) { c.add_flag("--dev-keys", o.devKeys, "developer keys on"); }
+void devKeys(CLI::App& c, Options& o) {
+    c.add_flag("--dev-keys", o.devKeys, "developer keys on");
+}
 
 void maxSeconds(CLI::App& c, Options& o) {
-    valued(c, "--max-seconds", "frame limit in simulated seconds (default 900)",
-           [&o](const std::string& v) { o.maxSeconds = seconds("--max-seconds", v); })
-        ->type_name("S");
+    valued(c, "--max-seconds", "frame limit in simulated seconds (default 900)", [&o](const std::string& v) {
+        o.maxSeconds = seconds("--max-seconds", v);
+    })->type_name("S");
 }
 
 void until(CLI::App& c, Options& o) {
-    valued(c, "--until", "stop after this much simulated real time",
-           [&o](const std::string& v) { o.until = seconds("--until", v); })
-        ->type_name("SECONDS");
+    valued(c, "--until", "stop after this much simulated real time", [&o](const std::string& v) {
+        o.until = seconds("--until", v);
+    })->type_name("SECONDS");
 }
 
 void at(CLI::App& c, Options& o) {
-    valued(c, "--at", "moment of the screenshot, seconds from the start",
-           [&o](const std::string& v) { o.at = seconds("--at", v); })
-        ->type_name("SECONDS");
+    valued(c, "--at", "moment of the screenshot, seconds from the start", [&o](const std::string& v) {
+        o.at = seconds("--at", v);
+    })->type_name("SECONDS");
 }
 
 void screenshot(CLI::App& c, Options& o) {
@@ -180,9 +188,9 @@ void steps(CLI::App& c, Options& o) {
 }
 
 void races(CLI::App& c, Options& o) {
-    valued(c, "--races", "races in the session (default 1000)",
-           [&o](const std::string& v) { o.races = int(wholeNumber("--races", v, 1, 1000000)); })
-        ->type_name("N");
+    valued(c, "--races", "races in the session (default 1000)", [&o](const std::string& v) {
+        o.races = int(wholeNumber("--races", v, 1, 1000000));
+    })->type_name("N");
 }
 
 void warmup(CLI::App& c, Options& o) {

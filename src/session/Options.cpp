@@ -62,7 +62,8 @@ const Command kCommands[] = {
          cli::seed(c, o);
          cli::devKeys(c, o);
      }},
-    {"components", "the component reference for content writers", "Every component type content may use, with its fields (type, default) and operations.",
+    {"components", "the component reference for content writers",
+     "Every component type content may use, with its fields (type, default) and operations.",
      [](CLI::App& c, Options& o) { cli::json(c, o); }},
     {"churn", "write seeded progress into a store as fast as possible (crash tests)",
      "Writes seeded game progress (race wins, purchases, sliders, unlocks) into the store as fast as it\n"

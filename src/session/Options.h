@@ -18,8 +18,8 @@ struct Options {
     std::string script;
     std::string ads = "complete"; // complete | skip | fail | absent
     bool json = false;
-    bool table = false;           // levels: print the difficulty curve
-    std::string reference;        // levels: write the reference finish times to this file
+    bool table = false;    // levels: print the difficulty curve
+    std::string reference; // levels: write the reference finish times to this file
     std::optional<std::string> prefs;
     std::string content;
     std::vector<std::string> logCategories; // --log [CATEGORY]

@@ -14,8 +14,10 @@ void ReplayDriver::prepare() {
     const SceneStart& start = replay_.run.start;
     scratch_.deleteAll();
     for (const auto& [key, value] : start.prefs) {
-        if (const int* i = std::get_if<int>(&value)) scratch_.setInt(key, *i);
-        else scratch_.setFloat(key, std::get<float>(value));
+        if (const int* i = std::get_if<int>(&value))
+            scratch_.setInt(key, *i);
+        else
+            scratch_.setFloat(key, std::get<float>(value));
     }
     PlayerPrefsManager::setCurrentLevel(replay_.level);
     engine_.restoreStart(start);

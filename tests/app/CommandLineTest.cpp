@@ -57,7 +57,8 @@ TEST(Options, RejectsBadArgumentsWithOneLine) {
         {{"race", "3"}, "unexpected argument '3'"},
         {{"race", "--level", "--json"}, "--level takes a whole number, not '--json'"},
         {{"race", "--autopilot-skill", "1.5"}, "--autopilot-skill takes a number from 0 to 1, not '1.5'"},
-        {{"race", "--autopilot-skill", "0.5", "--script", "s.json"}, "--autopilot and --script exclude each other"},
+        {{"race", "--autopilot-skill", "0.5", "--script", "s.json"},
+         "--autopilot and --script exclude each other"},
         {{"levels", "--level", "3"}, "unknown option '--level'"},
     };
     for (auto& c : cases)
@@ -122,7 +123,8 @@ TEST(Executable, LevelAndHorseAreCheckedAgainstTheContent) {
     EXPECT_EQ(test::runGame("race --level 20 2>&1", out), 2);
     EXPECT_NE(out.find("--level 20: the content has levels 0 to 19"), std::string::npos) << out;
     EXPECT_EQ(test::runGame("race --level 0 --horse 5 2>&1", out), 2);
-    EXPECT_NE(out.find("--horse 5: the content has no horse template Horse/MyHorse5"), std::string::npos) << out;
+    EXPECT_NE(out.find("--horse 5: the content has no horse template Horse/MyHorse5"), std::string::npos)
+        << out;
     EXPECT_EQ(test::runGame("race --level 19 --horse 4 --max-seconds 0.1 --json 2>&1", out), 0) << out;
 }
 
@@ -132,8 +134,8 @@ TEST(Executable, ExitCodesFollowTheContract) {
     EXPECT_NE(out.find("usage: horserace race"), std::string::npos);
     EXPECT_EQ(test::runGame("race --level banana 2>&1", out), 2);
     // NaN passes any range check written as "below or above": it must be refused all the same.
-    for (const char* arg : {"race --max-seconds nan", "race --max-seconds -nan", "run --until nan", "run --until NAN",
-                            "race --max-seconds inf", "run --until 1e400"})
+    for (const char* arg : {"race --max-seconds nan", "race --max-seconds -nan", "run --until nan",
+                            "run --until NAN", "race --max-seconds inf", "run --until 1e400"})
         EXPECT_EQ(test::runGame(std::string(arg) + " 2>&1", out), 2) << arg << ": " << out;
     EXPECT_EQ(test::runGame("race --script /nonexistent/script.json 2>&1", out), 1);
     EXPECT_NE(out.find("/nonexistent/script.json: cannot read the script"), std::string::npos);

@@ -15,7 +15,9 @@ namespace hr::test {
 
 namespace wav {
 
-inline std::string u16(uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }
+inline std::string u16(uint16_t v) {
+    return {char(v & 0xFF), char(v >> 8)};
+}
 inline std::string u32(uint32_t v) {
     return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
 }
@@ -49,7 +51,9 @@ inline std::string pcm16(const std::vector<int16_t>& s) {
     return out;
 }
 
-inline std::string data(const std::string& bytes) { return chunk("data", bytes); }
+inline std::string data(const std::string& bytes) {
+    return chunk("data", bytes);
+}
 
 // RIFF header around the chunks; `riffSize` overrides the size field (writers that get it wrong).
 inline std::string riff(const std::string& chunks, int64_t riffSize = -1) {

@@ -248,12 +248,14 @@ TEST_F(AudioSourceTest, TheRecordsKeepOnlyTheNewestEntries) {
     AudioSource& s = source();
     const size_t cap = RecordingAudioOutput::kDefaultCapacity, n = cap + 10;
     // Each play is told apart by its volume factor: play i at i / n.
-    for (size_t i = 0; i < n; ++i) s.playOneShot(beep, static_cast<float>(i) / static_cast<float>(n));
+    for (size_t i = 0; i < n; ++i)
+        s.playOneShot(beep, static_cast<float>(i) / static_cast<float>(n));
     ASSERT_EQ(rec().plays().size(), cap);
     EXPECT_EQ(rec().totalPlays(), n);
     EXPECT_FLOAT_EQ(rec().plays().front().effectiveVolume, 10.0f / static_cast<float>(n));
     EXPECT_FLOAT_EQ(rec().plays().back().effectiveVolume, static_cast<float>(n - 1) / static_cast<float>(n));
-    for (size_t i = 0; i < n; ++i) s.setVolume(static_cast<float>(i % 2));
+    for (size_t i = 0; i < n; ++i)
+        s.setVolume(static_cast<float>(i % 2));
     EXPECT_LE(rec().events().size(), cap);
 }
 

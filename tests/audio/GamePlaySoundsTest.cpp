@@ -264,11 +264,11 @@ TEST_F(GamePlaySoundsTest, RivalHoovesFadeWithDistanceAndSitOnTheirSide) {
         float volume; // 0: not heard
         float pan;
     } cases[] = {
-        {{0, 0, -10}, 0.08f * 0.5f, 1.0f},             // 10 m to the right: half the gain
-        {{0, 0, 5}, 0.08f * std::exp2(-0.5f), -1.0f},  // 5 m to the left
-        {{20, 0, 0}, 0.08f * 0.25f, 0.0f},             // 20 m ahead: centred, a quarter
-        {{0, 0, 0.0005f}, 0.08f, 0.0f},                // on the listener
-        {{60, 0, 0}, 0.0f, 0.0f},                      // out of earshot
+        {{0, 0, -10}, 0.08f * 0.5f, 1.0f},            // 10 m to the right: half the gain
+        {{0, 0, 5}, 0.08f * std::exp2(-0.5f), -1.0f}, // 5 m to the left
+        {{20, 0, 0}, 0.08f * 0.25f, 0.0f},            // 20 m ahead: centred, a quarter
+        {{0, 0, 0.0005f}, 0.08f, 0.0f},               // on the listener
+        {{60, 0, 0}, 0.0f, 0.0f},                     // out of earshot
     };
     for (const Case& c : cases) {
         rec().clear();

@@ -24,7 +24,8 @@ struct BatchWorld : test::TestWorld {
         m->texture = std::move(texture);
         return m;
     }
-    Renderer& box(const std::string& name, glm::vec3 at, std::shared_ptr<Material> m, std::string mesh = "cube") {
+    Renderer& box(const std::string& name, glm::vec3 at, std::shared_ptr<Material> m,
+                  std::string mesh = "cube") {
         SceneObject& o = scene().createObject(name);
         o.transform().setPosition(at);
         auto* r = o.addComponent<Renderer>();
@@ -38,12 +39,14 @@ struct BatchWorld : test::TestWorld {
     }
     size_t batchedPieces() const {
         size_t n = 0;
-        for (auto& b : batcher.staticBatches()) n += b.members;
+        for (auto& b : batcher.staticBatches())
+            n += b.members;
         return n;
     }
     size_t instances() const {
         size_t n = 0;
-        for (auto& g : batcher.groups()) n += g.instances.size();
+        for (auto& g : batcher.groups())
+            n += g.instances.size();
         return n;
     }
 };
@@ -51,13 +54,15 @@ struct BatchWorld : test::TestWorld {
 TEST(Batching, StillGeometryMergesPerMaterialAndStaysMerged) {
     BatchWorld w;
     auto wood = w.material({0.6f, 0.4f, 0.2f, 1}, "wood"), stone = w.material({0.5f, 0.5f, 0.5f, 1}, "stone");
-    for (int i = 0; i < 30; ++i) w.box("Board " + std::to_string(i), {float(i), 0, 0}, i % 3 ? wood : stone);
+    for (int i = 0; i < 30; ++i)
+        w.box("Board " + std::to_string(i), {float(i), 0, 0}, i % 3 ? wood : stone);
     w.draw();
     ASSERT_EQ(w.batcher.staticBatches().size(), 2u);
     EXPECT_EQ(w.batchedPieces(), 30u);
     EXPECT_EQ(w.instances(), 0u);
     size_t tris = 0;
-    for (auto& b : w.batcher.staticBatches()) tris += b.mesh.triangleCount();
+    for (auto& b : w.batcher.staticBatches())
+        tris += b.mesh.triangleCount();
     EXPECT_EQ(tris, 30 * SceneBatcher::primitiveMesh(Primitive::Cube).triangleCount());
     // Nothing changed: no rebuild on later frames.
     size_t rebuilds = w.batcher.rebuilds();
@@ -75,7 +80,11 @@ TEST(Batching, APieceThatChangesLeavesItsBatchOnceAndForAll) {
         bool stillDrawn;
     };
     const Change changes[] = {
-        {"moved", [](Renderer& r, BatchWorld&) { r.transform().setPosition({0, 3, 0}); }, true},
+        {"moved",
+         [](Renderer& r, BatchWorld&) {
+             r.transform().setPosition({0, 3, 0});
+         },
+         true},
         {"parent moved",
          [](Renderer& r, BatchWorld& w) {
              SceneObject& p = w.scene().createObject("Parent");
@@ -83,7 +92,11 @@ TEST(Batching, APieceThatChangesLeavesItsBatchOnceAndForAll) {
              p.transform().setPosition({1, 1, 1});
          },
          true},
-        {"re-dressed", [](Renderer& r, BatchWorld& w) { r.setMaterial(w.material({1, 0, 0, 1})); }, true},
+        {"re-dressed",
+         [](Renderer& r, BatchWorld& w) {
+             r.setMaterial(w.material({1, 0, 0, 1}));
+         },
+         true},
         {"disabled", [](Renderer& r, BatchWorld&) { r.setEnabled(false); }, false},
         {"hidden", [](Renderer& r, BatchWorld&) { r.sceneObject().setActive(false); }, false},
         {"destroyed", [](Renderer& r, BatchWorld& w) { w.scene().destroy(r.sceneObject()); }, false},
@@ -93,7 +106,8 @@ TEST(Batching, APieceThatChangesLeavesItsBatchOnceAndForAll) {
         BatchWorld w;
         auto m = w.material({0.8f, 0.8f, 0.8f, 1});
         Renderer& piece = w.box("Piece", {0, 0, 0}, m);
-        for (int i = 0; i < 4; ++i) w.box("Other " + std::to_string(i), {float(i + 2), 0, 0}, m);
+        for (int i = 0; i < 4; ++i)
+            w.box("Other " + std::to_string(i), {float(i + 2), 0, 0}, m);
         w.draw();
         ASSERT_EQ(w.batchedPieces(), 5u);
         uint64_t revision = w.batcher.staticBatches()[0].revision;
@@ -116,7 +130,8 @@ TEST(Batching, APieceThatChangesLeavesItsBatchOnceAndForAll) {
 
 TEST(Batching, MovableAndLateComersAreInstancesGroupedByMeshAndTexture) {
     BatchWorld w;
-    auto plain = w.material({1, 1, 1, 1}), red = w.material({1, 0, 0, 1}), glass = w.material({1, 1, 1, 0.5f});
+    auto plain = w.material({1, 1, 1, 1}), red = w.material({1, 0, 0, 1}),
+         glass = w.material({1, 1, 1, 0.5f});
     auto grass = w.material({0, 1, 0, 1}, "grass");
     Renderer& rolling = w.box("Barrel", {0, 0, 0}, plain, "cylinder");
     rolling.sceneObject().addComponent<RigidBody>();
@@ -148,9 +163,11 @@ TEST(Batching, MovableAndLateComersAreInstancesGroupedByMeshAndTexture) {
 TEST(Batching, LevelSizedSceneFitsTheDrawBudget) {
     BatchWorld w;
     std::vector<std::shared_ptr<Material>> mats;
-    for (int i = 0; i < 25; ++i) mats.push_back(w.material({i / 25.0f, 0.5f, 0.5f, 1}, i % 2 ? "wood" : ""));
+    for (int i = 0; i < 25; ++i)
+        mats.push_back(w.material({i / 25.0f, 0.5f, 0.5f, 1}, i % 2 ? "wood" : ""));
     const char* meshes[] = {"cube", "sphere", "cylinder"};
-    for (int i = 0; i < 3000; ++i) w.box("Piece " + std::to_string(i), {float(i % 60), 0, float(i / 60)}, mats[i % 25], meshes[i % 3]);
+    for (int i = 0; i < 3000; ++i)
+        w.box("Piece " + std::to_string(i), {float(i % 60), 0, float(i / 60)}, mats[i % 25], meshes[i % 3]);
     w.draw();
     size_t draws = w.batcher.staticBatches().size() + w.batcher.groups().size();
     EXPECT_LE(draws, 25u);
@@ -185,10 +202,12 @@ TEST(Collector, HorseWithoutRenderersGetsTheDefaultHorseAndRider) {
     w.collector.collect(w.scene(), 1.0f);
     EXPECT_EQ(w.collector.horses(), 1);
     EXPECT_EQ(w.collector.items().size(), defaultHorseRig().parts.size());
-    for (auto& it : w.collector.items()) EXPECT_TRUE(it.movable);
+    for (auto& it : w.collector.items())
+        EXPECT_TRUE(it.movable);
     // The stable's coat of horse 3 (black), and a shadow under it.
     bool coat = false;
-    for (auto& it : w.collector.items()) coat = coat || it.look.color == coatColour(3);
+    for (auto& it : w.collector.items())
+        coat = coat || it.look.color == coatColour(3);
     EXPECT_TRUE(coat);
     ASSERT_EQ(w.collector.shadows().size(), 1u);
 }
@@ -258,10 +277,12 @@ TEST(Collector, SplashParticlesFollowTheirPlayAndRepeatExactly) {
     w.collector.collect(w.scene(), 1.0f);
     auto first = w.collector.particles();
     ASSERT_GT(first.size(), 20u);
-    for (auto& p : first) EXPECT_GE(p.position.y, 0.0f);
+    for (auto& p : first)
+        EXPECT_GE(p.position.y, 0.0f);
     w.collector.collect(w.scene(), 1.0f);
     ASSERT_EQ(w.collector.particles().size(), first.size());
-    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(w.collector.particles()[i].position, first[i].position);
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(w.collector.particles()[i].position, first[i].position);
     w.runSeconds(1.2);
     w.collector.collect(w.scene(), 1.0f);
     EXPECT_TRUE(w.collector.particles().empty());

@@ -24,7 +24,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // A race screenshot mid-race (level 1's first hurdle), with the context line of --stats.
-    test::Picture shot(const std::string& name, const std::string& flags, const std::string& env, std::string& out) {
+    test::Picture shot(const std::string& name, const std::string& flags, const std::string& env,
+                       std::string& out) {
         fs::path png = dir_ / (name + ".png");
         fs::path script = fs::path(HR_SOURCE_DIR) / "tests/desktop/scripts/race.json";
         int status = 0;
@@ -49,7 +50,8 @@ TEST_F(GlesPath, TheSameRaceFrameMatchesTheDesktopPathWithinRounding) {
     ASSERT_EQ(a.height, b.height);
     // The batching is the same: the stats lines (draw calls, triangles, batches, instances) agree.
     auto statsLine = [](const std::string& s) { return s.substr(s.find("stats at the screenshot"), 160); };
-    EXPECT_EQ(statsLine(gl).substr(0, statsLine(gl).find('\n')), statsLine(es).substr(0, statsLine(es).find('\n')));
+    EXPECT_EQ(statsLine(gl).substr(0, statsLine(gl).find('\n')),
+              statsLine(es).substr(0, statsLine(es).find('\n')));
 
     double sum = 0;
     size_t off = 0;
@@ -67,7 +69,8 @@ TEST_F(GlesPath, TheSameRaceFrameMatchesTheDesktopPathWithinRounding) {
     }
     const double mean = sum / double(pixels * 3);
     EXPECT_LT(mean, 0.5) << "mean difference per channel (of 255)";
-    EXPECT_LT(double(off), 0.001 * double(pixels)) << off << " pixels differ by more than 8 (worst " << worst << ")";
+    EXPECT_LT(double(off), 0.001 * double(pixels))
+        << off << " pixels differ by more than 8 (worst " << worst << ")";
 }
 
 TEST_F(GlesPath, WithoutADesktopContextTheGameDrawsWithGles) {

@@ -24,7 +24,10 @@ public:
     void Play() { ++play; }
     void Resume() { ++resume; }
     static void reflect(TypeBuilder<Clicks>& t) {
-        t.method("Left", &Clicks::Left).method("Right", &Clicks::Right).method("Play", &Clicks::Play).method("Resume", &Clicks::Resume);
+        t.method("Left", &Clicks::Left)
+            .method("Right", &Clicks::Right)
+            .method("Play", &Clicks::Play)
+            .method("Resume", &Clicks::Resume);
     }
 };
 
@@ -134,7 +137,8 @@ TEST(InputMapping, TurnKeysPressTheOnScreenButtonsAndRepeatWhileHeld) {
     EXPECT_EQ(w.clicks->left, 1);
     w.step(0.1f); // 0.3 s held: past the 0.25 s delay
     EXPECT_EQ(w.clicks->left, 2);
-    for (int i = 0; i < 9; ++i) w.step(0.1f); // about 11 turns a second after that
+    for (int i = 0; i < 9; ++i)
+        w.step(0.1f); // about 11 turns a second after that
     EXPECT_GE(w.clicks->left, 11);
     EXPECT_LE(w.clicks->left, 13);
     // A second key for the same action: letting go of one keeps turning.

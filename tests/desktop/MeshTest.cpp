@@ -11,7 +11,8 @@ namespace hr::desktop {
 namespace {
 
 glm::vec3 faceNormal(const MeshData& m, size_t tri) {
-    const glm::vec3 a = m.vertices[m.indices[tri * 3]].position, b = m.vertices[m.indices[tri * 3 + 1]].position,
+    const glm::vec3 a = m.vertices[m.indices[tri * 3]].position,
+                    b = m.vertices[m.indices[tri * 3 + 1]].position,
                     c = m.vertices[m.indices[tri * 3 + 2]].position;
     return glm::cross(b - a, c - a);
 }
@@ -51,11 +52,14 @@ TEST(Primitives, HaveTheSizesContentAssumesAndFaceOutwards) {
             glm::vec3 n = faceNormal(m, t);
             ASSERT_GT(glm::length(n), 0.0f) << "degenerate triangle " << t;
             // Winding agrees with the stored normals...
-            for (int k = 0; k < 3; ++k) EXPECT_GT(glm::dot(n, m.vertices[m.indices[t * 3 + k]].normal), 0.0f) << "triangle " << t;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_GT(glm::dot(n, m.vertices[m.indices[t * 3 + k]].normal), 0.0f) << "triangle " << t;
             // ...and, for the solids, points away from the centre.
             if (c.p != Primitive::Plane && c.p != Primitive::Quad) {
-                glm::vec3 mid = (m.vertices[m.indices[t * 3]].position + m.vertices[m.indices[t * 3 + 1]].position +
-                                 m.vertices[m.indices[t * 3 + 2]].position) / 3.0f;
+                glm::vec3 mid =
+                    (m.vertices[m.indices[t * 3]].position + m.vertices[m.indices[t * 3 + 1]].position +
+                     m.vertices[m.indices[t * 3 + 2]].position) /
+                    3.0f;
                 EXPECT_GT(glm::dot(n, mid), 0.0f) << "triangle " << t << " faces inwards";
             }
         }
@@ -65,8 +69,8 @@ TEST(Primitives, HaveTheSizesContentAssumesAndFaceOutwards) {
 }
 
 TEST(Primitives, NamesMapBothWays) {
-    for (Primitive p : {Primitive::Cube, Primitive::Sphere, Primitive::Cylinder, Primitive::Capsule, Primitive::Plane,
-                        Primitive::Quad, Primitive::Custom})
+    for (Primitive p : {Primitive::Cube, Primitive::Sphere, Primitive::Cylinder, Primitive::Capsule,
+                        Primitive::Plane, Primitive::Quad, Primitive::Custom})
         EXPECT_EQ(primitiveFromName(primitiveName(p)), p);
     EXPECT_EQ(primitiveFromName("teapot"), Primitive::None);
     EXPECT_TRUE(buildPrimitive(Primitive::None).empty());
@@ -102,7 +106,8 @@ TEST(Primitives, CubeSideTexturesReadLeftToRight) {
 
 TEST(TriangleMeshes, SmoothWhereFlatSharpAtCreases) {
     // A ridge: two faces meeting at 90 degrees along x = 0, plus a flat extension of the left face.
-    std::vector<glm::vec3> v = {{-1, 0, 0}, {0, 1, 0}, {-1, 0, 1}, {0, 1, 1}, {1, 0, 0}, {1, 0, 1}, {-2, -1, 0}, {-2, -1, 1}};
+    std::vector<glm::vec3> v = {{-1, 0, 0}, {0, 1, 0}, {-1, 0, 1},  {0, 1, 1},
+                                {1, 0, 0},  {1, 0, 1}, {-2, -1, 0}, {-2, -1, 1}};
     std::vector<int> t = {0, 2, 1, 1, 2, 3, 1, 3, 4, 4, 3, 5, 6, 7, 0, 0, 7, 2};
     MeshData m = buildTriangles(v, t, {});
     EXPECT_FALSE(m.closed);
@@ -118,7 +123,8 @@ TEST(TriangleMeshes, SmoothWhereFlatSharpAtCreases) {
         if (glm::length(vert.position - glm::vec3(-1, 0, 0)) < 1e-6f) ++atZero;
     EXPECT_EQ(atZero, 1);
     // Planar texture coordinates when none are given.
-    for (auto& vert : m.vertices) EXPECT_EQ(vert.uv, glm::vec2(vert.position.x, vert.position.z));
+    for (auto& vert : m.vertices)
+        EXPECT_EQ(vert.uv, glm::vec2(vert.position.x, vert.position.z));
 }
 
 TEST(TriangleMeshes, BadIndicesDropTheirTriangleOnly) {
@@ -143,13 +149,16 @@ TEST(Merging, KeepsNormalsWindingAndMetreTexturesUnderAnyTransform) {
     float maxU = 0;
     for (size_t t = cube.triangleCount(); t < merged.triangleCount(); ++t) {
         glm::vec3 n = faceNormal(merged, t);
-        glm::vec3 mid = (merged.vertices[merged.indices[t * 3]].position + merged.vertices[merged.indices[t * 3 + 1]].position +
-                         merged.vertices[merged.indices[t * 3 + 2]].position) / 3.0f;
+        glm::vec3 mid = (merged.vertices[merged.indices[t * 3]].position +
+                         merged.vertices[merged.indices[t * 3 + 1]].position +
+                         merged.vertices[merged.indices[t * 3 + 2]].position) /
+                        3.0f;
         EXPECT_GT(glm::dot(n, mid - centre), 0.0f) << "mirrored copy turned inside out";
         for (int k = 0; k < 3; ++k) {
             const Vertex& v = merged.vertices[merged.indices[t * 3 + k]];
             EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
-            EXPECT_GT(glm::dot(glm::normalize(n), v.normal), 0.99f) << "normal not carried by the inverse transpose";
+            EXPECT_GT(glm::dot(glm::normalize(n), v.normal), 0.99f)
+                << "normal not carried by the inverse transpose";
             EXPECT_EQ(v.uvAxes, glm::vec2(-1.0f)) << "baked coordinates must not be scaled again";
             maxU = std::max(maxU, v.uv.x);
         }

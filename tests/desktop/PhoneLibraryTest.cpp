@@ -42,9 +42,11 @@ TEST(PhoneLibrary, ItsEntryPointRunsTheGameAndDrawsAFrameWithoutADisplay) {
         }
         auto entry = reinterpret_cast<int (*)(int, char**)>(dlsym(lib, "SDL_main"));
         if (!entry) _exit(91);
-        std::vector<std::string> args{"main", "--screenshot", png, "--at", "22.72", "--script", script, "--stats"};
+        std::vector<std::string> args{"main",  "--screenshot", png,    "--at",
+                                      "22.72", "--script",     script, "--stats"};
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         std::fflush(nullptr);
         int rc = entry(int(args.size()), argv.data());

@@ -25,10 +25,12 @@ struct PhoneWorld : test::TestWorld {
     std::vector<bool> soundPaused;
 
     PhoneWorld() {
-        ads.setHooks({[this] { return double(clock().unscaledTime()); }, [this] { return clock().timeScale(); },
-                      [this](float s) { clock().setTimeScale(s); }, [](bool) {}});
+        ads.setHooks({[this] { return double(clock().unscaledTime()); },
+                      [this] { return clock().timeScale(); }, [this](float s) { clock().setTimeScale(s); },
+                      [](bool) {}});
         mapper = std::make_unique<InputMapper>(*engine, ads, Bindings::defaults());
-        lifecycle = std::make_unique<AppLifecycle>(*engine, *mapper, [this](bool p) { soundPaused.push_back(p); });
+        lifecycle =
+            std::make_unique<AppLifecycle>(*engine, *mapper, [this](bool p) { soundPaused.push_back(p); });
     }
     void app(Uint32 type) {
         SDL_Event e{};
@@ -51,7 +53,8 @@ struct PhoneWorld : test::TestWorld {
     void startRace() {
         PlayerPrefsManager::setCurrentLevel(0);
         engine->scenes().loadNow("GamePlay");
-        for (int i = 0; i < 60 * 15 && !active("Canvas/Controls"); ++i) frames(1);
+        for (int i = 0; i < 60 * 15 && !active("Canvas/Controls"); ++i)
+            frames(1);
         ASSERT_TRUE(active("Canvas/Controls")) << "the race never started";
         frames(30);
     }
@@ -160,9 +163,10 @@ TEST(PhoneRun, TheMouseIsOneFingerThatNeverHovers) {
         {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 0, 200, 200), SDL_FINGERDOWN},
         {mouse(SDL_MOUSEMOTION, 0, SDL_BUTTON_LMASK, 200, 200), SDL_FINGERMOTION},
         {mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 0, 200, 200), SDL_FINGERUP},
-        {mouse(SDL_MOUSEMOTION, 0, 0, 200, 200), 0},                             // hovering
-        {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 0, 200, 200), 0},          // a phone has one finger here
-        {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 0, 200, 200, SDL_TOUCH_MOUSEID), 0}, // SDL's copy of a touch
+        {mouse(SDL_MOUSEMOTION, 0, 0, 200, 200), 0},                    // hovering
+        {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 0, 200, 200), 0}, // a phone has one finger here
+        {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 0, 200, 200, SDL_TOUCH_MOUSEID),
+         0}, // SDL's copy of a touch
     };
     for (const Case& c : cases) {
         SDL_Event f{};

@@ -25,6 +25,8 @@
 
 #include "desktop/DesktopGame.h"
 #include "desktop/UiLayout.h"
+#include "frontend/HorseSelection.h"
+#include "locomotion/MyBaseController.h"
 #include "platform/CharacterMotor.h"
 #include "platform/Clock.h"
 #include "platform/Engine.h"
@@ -32,8 +34,6 @@
 #include "platform/Scene.h"
 #include "platform/Slider.h"
 #include "race/GameManager.h"
-#include "locomotion/MyBaseController.h"
-#include "frontend/HorseSelection.h"
 
 namespace hr::desktop {
 namespace {
@@ -43,8 +43,8 @@ namespace fs = std::filesystem;
 struct Shape {
     const char* name;
     int w, h;
-    bool gles = false;                      // drawn through OpenGL ES 3.0
-    PhoneShape phone = PhoneShape::None;    // run as the phone does (the mouse is its one finger)
+    bool gles = false;                   // drawn through OpenGL ES 3.0
+    PhoneShape phone = PhoneShape::None; // run as the phone does (the mouse is its one finger)
 };
 const Shape kShapes[] = {{"Wide16x9", 1280, 720},
                          {"Classic4x3", 1024, 768},
@@ -52,7 +52,9 @@ const Shape kShapes[] = {{"Wide16x9", 1280, 720},
                          {"GlesWide16x9", 1280, 720, true},
                          {"PhonePortrait", 390, 845, true, PhoneShape::Portrait},
                          {"PhoneLandscape", 845, 390, true, PhoneShape::Landscape}};
-void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Shape& s, std::ostream* os) {
+    *os << s.name;
+}
 
 bool onPath(const char* program) {
     const char* path = std::getenv("PATH");
@@ -88,18 +90,20 @@ void runInChildUnderXvfb() {
         return;
     }
     char buf[1024];
-    while (fgets(buf, sizeof buf, f)) out += buf;
+    while (fgets(buf, sizeof buf, f))
+        out += buf;
     int status = ::pclose(f);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 // The parent process hands the test to a child under Xvfb; the child runs the body.
-#define HR_RUN_UNDER_XVFB()                                                                                   \
-    if (!std::getenv("HR_PRESS_CHILD")) {                                                                     \
-        if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing (package xvfb): pressing tests skipped"; \
-        runInChildUnderXvfb();                                                                                \
-        return;                                                                                               \
+#define HR_RUN_UNDER_XVFB()                                                                                  \
+    if (!std::getenv("HR_PRESS_CHILD")) {                                                                    \
+        if (!onPath("xvfb-run"))                                                                             \
+            GTEST_SKIP() << "xvfb-run is missing (package xvfb): pressing tests skipped";                    \
+        runInChildUnderXvfb();                                                                               \
+        return;                                                                                              \
     }
 
 std::string pathOf(const SceneObject* o) {
@@ -212,12 +216,16 @@ struct Player {
         SDL_PushEvent(&e);
     }
     void down(glm::vec2 p, bool touch, SDL_FingerID id = 1) {
-        if (touch) finger(SDL_FINGERDOWN, id, p);
-        else mouse(SDL_MOUSEBUTTONDOWN, p);
+        if (touch)
+            finger(SDL_FINGERDOWN, id, p);
+        else
+            mouse(SDL_MOUSEBUTTONDOWN, p);
     }
     void up(glm::vec2 p, bool touch, SDL_FingerID id = 1) {
-        if (touch) finger(SDL_FINGERUP, id, p);
-        else mouse(SDL_MOUSEBUTTONUP, p);
+        if (touch)
+            finger(SDL_FINGERUP, id, p);
+        else
+            mouse(SDL_MOUSEBUTTONUP, p);
     }
 
     // Presses the control at `path` where it is drawn; true when the press landed on it.
@@ -228,8 +236,9 @@ struct Player {
         const SceneObject* target = e->object;
         down(e->rect.centre(), touch, id);
         frames(1);
-        EXPECT_EQ(game->pressedObject(), target) << "the press at the centre of " << path << " landed on "
-                                                 << (game->pressedObject() ? pathOf(game->pressedObject()) : "nothing");
+        EXPECT_EQ(game->pressedObject(), target)
+            << "the press at the centre of " << path << " landed on "
+            << (game->pressedObject() ? pathOf(game->pressedObject()) : "nothing");
         return game->pressedObject() == target;
     }
     void release(const std::string& path, bool touch, SDL_FingerID id = 1) {
@@ -293,7 +302,8 @@ TEST_P(Pressing, MenusAnswerMouseAndTouchWhereTheyAreDrawn) {
     ASSERT_TRUE(p.until([&] { return p.shown("Canvas/Notice/OkButton"); }, 2.0)) << "the first-run notice";
     p.expectNoControlCovered("first-run notice", {"Canvas/Notice"});
     ASSERT_TRUE(p.click("Canvas/Notice/OkButton", false));
-    ASSERT_TRUE(p.until([&] { return p.scene() == "MainMenu" && p.shown("Canvas/MainPanel/StableButton"); }, 10.0));
+    ASSERT_TRUE(
+        p.until([&] { return p.scene() == "MainMenu" && p.shown("Canvas/MainPanel/StableButton"); }, 10.0));
     p.expectNoControlCovered("main menu", {"Canvas/MainPanel"});
 
     // The stable, by touch and by mouse.
@@ -309,7 +319,8 @@ TEST_P(Pressing, MenusAnswerMouseAndTouchWhereTheyAreDrawn) {
     ASSERT_TRUE(p.click("Canvas/StablePanel/SelectButton", false));
     EXPECT_TRUE(p.shown("Canvas/StablePanel/SelectedMark"));
     ASSERT_TRUE(p.click("Canvas/StablePanel/BackButton", true));
-    ASSERT_TRUE(p.until([&] { return p.scene() == "MainMenu" && p.shown("Canvas/MainPanel/SettingsButton"); }, 10.0));
+    ASSERT_TRUE(
+        p.until([&] { return p.scene() == "MainMenu" && p.shown("Canvas/MainPanel/SettingsButton"); }, 10.0));
 
     // Settings: a slider dragged by a finger, then closed.
     ASSERT_TRUE(p.click("Canvas/MainPanel/SettingsButton", false));
@@ -381,7 +392,9 @@ TEST_P(Pressing, RaceControlsSteerTheHorse) {
         glm::vec3 now = p.game->drawnPosition(horse->sceneObject());
         float step = glm::length(glm::vec2(now.x - last.x, now.z - last.z));
         EXPECT_GT(step, 0.05f) << "frame " << i << ": the drawn horse stood still";
-        if (lastStep > 0.0f) { EXPECT_LT(step, lastStep * 1.5f) << "frame " << i << ": the drawn horse leapt"; }
+        if (lastStep > 0.0f) {
+            EXPECT_LT(step, lastStep * 1.5f) << "frame " << i << ": the drawn horse leapt";
+        }
         lastStep = step;
         last = now;
     }
@@ -423,11 +436,13 @@ TEST_P(Pressing, ResultPanelsAnswerWhereTheyAreDrawn) {
     p.frames(1);
     ASSERT_TRUE(p.shown("Canvas/LevelFailed/ReplayButton"));
     p.expectNoControlCovered("level failed", {"Canvas/LevelFailed"});
-    EXPECT_FALSE(p.element("Canvas/Controls/RunButton") && p.game->layout().hitTest(p.element("Canvas/Controls/RunButton")->rect.centre()).element >= 0)
+    EXPECT_FALSE(p.element("Canvas/Controls/RunButton") &&
+                 p.game->layout().hitTest(p.element("Canvas/Controls/RunButton")->rect.centre()).element >= 0)
         << "the race's controls are not pressable through the failure panel";
     uint64_t race = p.engine().sceneSerial();
     ASSERT_TRUE(p.click("Canvas/LevelFailed/ReplayButton", true));
-    ASSERT_TRUE(p.until([&] { return p.engine().sceneSerial() != race; }, 20.0)) << "Replay did not load the race again";
+    ASSERT_TRUE(p.until([&] { return p.engine().sceneSerial() != race; }, 20.0))
+        << "Replay did not load the race again";
     ASSERT_TRUE(p.untilRacing()) << "the race did not start again";
 
     GameManager::inst->LevelComplete();

@@ -52,7 +52,8 @@ TEST(SdlFileSource, MissingFoldersAndEmptyFilesAnswerAsPlainFiles) {
 TEST(SdlFileSource, ResourcesParseTheSameContentThroughIt) {
     Resources plain(HR_SOURCE_CONTENT_DIR), viaSdl(HR_SOURCE_CONTENT_DIR);
     viaSdl.setFileSource(std::make_shared<SdlFileSource>());
-    for (const char* file : {"scenes/GamePlay.json", "scenes/MainMenu.json", "Levels/Level20.json", "Horse/MyHorse0.json"})
+    for (const char* file :
+         {"scenes/GamePlay.json", "scenes/MainMenu.json", "Levels/Level20.json", "Horse/MyHorse0.json"})
         EXPECT_EQ(*plain.loadJson(file), *viaSdl.loadJson(file)) << file;
 }
 

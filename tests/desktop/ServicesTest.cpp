@@ -17,12 +17,15 @@ namespace {
 namespace fs = std::filesystem;
 
 BindingsCheck knownNames() {
-    return {[](const std::string& k) { return k == "Left" || k == "A" || k == "Space" || k == "J" || k == "Escape"; },
+    return {[](const std::string& k) {
+                return k == "Left" || k == "A" || k == "Space" || k == "J" || k == "Escape";
+            },
             [](const std::string& c) { return c == "a" || c == "b" || c == "leftx-"; }};
 }
 
 TEST(KeyBindings, AFileOverridesSomeActionsAndKeepsTheRest) {
-    Bindings b = parseBindings(R"({"keyboard": {"Jump": ["J", "Space"]}, "gamepad": {"Jump": ["b"]}})", "kb.json", knownNames());
+    Bindings b = parseBindings(R"({"keyboard": {"Jump": ["J", "Space"]}, "gamepad": {"Jump": ["b"]}})",
+                               "kb.json", knownNames());
     EXPECT_EQ(b.keyboard["Jump"], (std::vector<std::string>{"J", "Space"}));
     EXPECT_EQ(b.gamepad["Jump"], (std::vector<std::string>{"b"}));
     EXPECT_EQ(b.keyboard["TurnLeft"], Bindings::defaults().keyboard["TurnLeft"]);
@@ -39,7 +42,8 @@ TEST(KeyBindings, MistakesNameTheFileAndThePlace) {
         const char* message;
     };
     const Bad cases[] = {
-        {R"({"keyboard": {"Jump": ["Space", "Hyperspace"]}})", "kb.json: /keyboard/Jump/1: unknown key 'Hyperspace'"},
+        {R"({"keyboard": {"Jump": ["Space", "Hyperspace"]}})",
+         "kb.json: /keyboard/Jump/1: unknown key 'Hyperspace'"},
         {R"({"keyboard": {"Fly": ["Space"]}})", "kb.json: /keyboard/Fly: unknown action 'Fly'"},
         {R"({"gamepad": {"Run": ["z"]}})", "kb.json: /gamepad/Run/0: unknown gamepad control 'z'"},
         {R"({"keyboard": {"Run": "Space"}})", "kb.json: /keyboard/Run: expected a list of names"},
@@ -79,8 +83,8 @@ struct AdWorld {
     bool muted = false;
     DesktopAds ads{AdPacing::off()};
     AdWorld() {
-        ads.setHooks({[this] { return now; }, [this] { return timeScale; }, [this](float s) { timeScale = s; },
-                      [this](bool m) { muted = m; }});
+        ads.setHooks({[this] { return now; }, [this] { return timeScale; },
+                      [this](float s) { timeScale = s; }, [this](bool m) { muted = m; }});
     }
 };
 
@@ -217,7 +221,8 @@ TEST(HorseGait, DefaultHorseStandsOnItsHoovesWithItsRiderOnTop) {
     float lowest = 1e9f, riderHead = -1e9f, muzzle = -1e9f, tailEnd = 1e9f;
     for (auto& p : placed) {
         glm::vec3 c(p.world[3]);
-        float bottom = c.y - 0.5f * glm::length(glm::vec3(p.world[1])) * (p.part->mesh == Primitive::Cylinder ? 2.0f : 1.0f);
+        float bottom = c.y - 0.5f * glm::length(glm::vec3(p.world[1])) *
+                                 (p.part->mesh == Primitive::Cylinder ? 2.0f : 1.0f);
         lowest = std::min(lowest, bottom);
         if (p.part->paint == RigPart::Paint::Skin) riderHead = std::max(riderHead, c.y);
         if (p.part->bone == RigPart::Bone::Head) muzzle = std::max(muzzle, c.z);
@@ -228,7 +233,8 @@ TEST(HorseGait, DefaultHorseStandsOnItsHoovesWithItsRiderOnTop) {
     EXPECT_GT(muzzle, 1.2f) << "the head is in front";
     EXPECT_LT(tailEnd, -1.0f) << "the tail is behind";
     // Placing under a moved, turned root moves every part with it.
-    glm::mat4 root = glm::translate(glm::mat4(1.0f), glm::vec3(10, 0, 5)) * glm::mat4_cast(math::fromEuler({0, 90, 0}));
+    glm::mat4 root =
+        glm::translate(glm::mat4(1.0f), glm::vec3(10, 0, 5)) * glm::mat4_cast(math::fromEuler({0, 90, 0}));
     auto moved = placeRig(rig, HorsePose(), root);
     for (size_t i = 0; i < moved.size(); ++i) {
         glm::vec3 expect = glm::vec3(root * placed[i].world[3]);
@@ -240,7 +246,8 @@ class FontTest : public ::testing::Test {
 protected:
     Font font;
     void SetUp() override {
-        if (!font.loadSystemFont()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
+        if (!font.loadSystemFont())
+            GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
     }
 };
 
@@ -248,9 +255,11 @@ TEST_F(FontTest, WrapsWithinTheBoxAndAlignsEachLine) {
     const char* body = "Your coins, horses, levels and sound settings are kept on this device.";
     auto lines = font.wrap(body, 26.0f, 400.0f);
     ASSERT_GE(lines.size(), 2u);
-    for (auto& l : lines) EXPECT_LE(font.measure(l, 26.0f), 400.0f) << l;
+    for (auto& l : lines)
+        EXPECT_LE(font.measure(l, 26.0f), 400.0f) << l;
     std::string joined;
-    for (auto& l : lines) joined += (joined.empty() ? "" : " ") + l;
+    for (auto& l : lines)
+        joined += (joined.empty() ? "" : " ") + l;
     EXPECT_EQ(joined, body);
     EXPECT_EQ(font.wrap("one\ntwo", 20.0f, 1000.0f).size(), 2u);
     EXPECT_EQ(font.wrap("", 20.0f, 100.0f).size(), 1u);
@@ -318,7 +327,8 @@ TEST(Textures, SurfacesTileWithoutSeamsAndSpritesStayInTheirCells) {
         EXPECT_LE(s.y + s.h, atlas.image.height) << name;
         for (auto& [other, o] : atlas.sprites) {
             if (other == name) continue;
-            EXPECT_TRUE(s.x + s.w <= o.x || o.x + o.w <= s.x || s.y + s.h <= o.y || o.y + o.h <= s.y) << name << " / " << other;
+            EXPECT_TRUE(s.x + s.w <= o.x || o.x + o.w <= s.x || s.y + s.h <= o.y || o.y + o.h <= s.y)
+                << name << " / " << other;
         }
     }
     const Sprite& b = atlas.find("button");

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <vector>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "support/DesktopRun.h"
 
@@ -32,7 +32,9 @@ struct Shot {
     int width = 1280, height = 720; // the window's shape
 };
 
-fs::path scriptsDir() { return fs::path(HR_TEST_FIXTURES).parent_path() / "desktop" / "scripts"; }
+fs::path scriptsDir() {
+    return fs::path(HR_TEST_FIXTURES).parent_path() / "desktop" / "scripts";
+}
 
 // The screens, shared with tests/desktop/screenshots.sh, which refreshes docs/screenshots/.
 std::vector<Shot> loadShots() {
@@ -52,12 +54,15 @@ std::vector<Shot> loadShots() {
 }
 
 // Test names and failure messages show the screen, not the bytes of the case.
-void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Shot& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class DesktopSmoke : public ::testing::TestWithParam<Shot> {
 protected:
     void SetUp() override {
-        if (!hr::test::onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing (package xvfb): the desktop smoke test is skipped";
+        if (!hr::test::onPath("xvfb-run"))
+            GTEST_SKIP() << "xvfb-run is missing (package xvfb): the desktop smoke test is skipped";
         int status = 0;
         std::string help = hr::test::runCommand(std::string("'") + HR_HORSERACE_EXE + "' --help", status);
         if (help.find("--screenshot") == std::string::npos)
@@ -74,15 +79,17 @@ TEST_P(DesktopSmoke, ScreenshotShowsTheScreen) {
     char at[32];
     std::snprintf(at, sizeof at, "%.2f", s.at);
     std::string window = std::to_string(s.width) + "x" + std::to_string(s.height);
-    std::string cmd = "xvfb-run -a -s '-screen 0 1920x1200x24' '" + std::string(HR_HORSERACE_EXE) + "' --screenshot '" +
-                      png.string() + "' --at " + at + " --script '" + script.string() + "' --window " + window;
+    std::string cmd = "xvfb-run -a -s '-screen 0 1920x1200x24' '" + std::string(HR_HORSERACE_EXE) +
+                      "' --screenshot '" + png.string() + "' --at " + at + " --script '" + script.string() +
+                      "' --window " + window;
     int status = 0;
     std::string out = hr::test::runCommand(cmd, status);
     ASSERT_EQ(status, 0) << cmd << "\n" << out;
     EXPECT_NE(out.find("(scene " + s.scene + ")"), std::string::npos) << out;
 
     int w = 0, h = 0, n = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.string().c_str(), &w, &h, &n, 4), stbi_image_free);
+    std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.string().c_str(), &w, &h, &n, 4),
+                                                       stbi_image_free);
     ASSERT_TRUE(px) << "no readable PNG at " << png;
     EXPECT_EQ(w, s.width);
     EXPECT_EQ(h, s.height);
@@ -92,14 +99,17 @@ TEST_P(DesktopSmoke, ScreenshotShowsTheScreen) {
         ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
     }
     size_t most = 0;
-    for (auto& [c, k] : counts) most = std::max(most, k);
+    for (auto& [c, k] : counts)
+        most = std::max(most, k);
     EXPECT_GE(counts.size(), s.minColours) << "too few colours: a blank or broken frame";
     EXPECT_LT(double(most), 0.9 * w * h) << "one colour covers the frame";
     fs::remove_all(dir);
 }
 
 // Without its table the parameterised test would quietly run nothing.
-TEST(DesktopSmokeTable, IsReadable) { EXPECT_FALSE(loadShots().empty()) << scriptsDir() / "screens.txt"; }
+TEST(DesktopSmokeTable, IsReadable) {
+    EXPECT_FALSE(loadShots().empty()) << scriptsDir() / "screens.txt";
+}
 
 INSTANTIATE_TEST_SUITE_P(Screens, DesktopSmoke, ::testing::ValuesIn(loadShots()),
                          [](const ::testing::TestParamInfo<Shot>& i) { return i.param.name; });

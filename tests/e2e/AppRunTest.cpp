@@ -30,11 +30,12 @@ TEST(AppRun, ReadmeExampleGoesFromFirstLaunchToABoughtAndSelectedHorse) {
     auto j = nlohmann::json::parse(out);
     EXPECT_EQ(j["scene"], "MainMenu");
     auto& prefs = j["prefs"];
-    EXPECT_EQ(prefs["privacy"], 1);                  // the notice was shown
-    EXPECT_EQ(prefs["UnlockedLevel"], 1);            // level 1 won
-    EXPECT_EQ(prefs["current_horse1"], 1);           // horse 1 bought
-    EXPECT_EQ(prefs["CurrentPlayerSelect"], 1);      // and selected
-    EXPECT_EQ(prefs["coin"], 100 + 5 + 100 + 500 - 500); // start grant, a collectable, level reward, video, price
+    EXPECT_EQ(prefs["privacy"], 1);             // the notice was shown
+    EXPECT_EQ(prefs["UnlockedLevel"], 1);       // level 1 won
+    EXPECT_EQ(prefs["current_horse1"], 1);      // horse 1 bought
+    EXPECT_EQ(prefs["CurrentPlayerSelect"], 1); // and selected
+    EXPECT_EQ(prefs["coin"],
+              100 + 5 + 100 + 500 - 500); // start grant, a collectable, level reward, video, price
     // A second launch with the same store skips the notice: it is not in the visible panels.
     std::string again;
     ASSERT_EQ(test::runGame("run --until 6 --prefs " + store.string() + " --json", again), 0);

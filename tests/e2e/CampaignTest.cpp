@@ -2,11 +2,11 @@
 // coins and unlocking the next, and the level-complete panel's Next button leading on.
 #include <gtest/gtest.h>
 
-#include "session/Autopilot.h"
 #include "platform/Scene.h"
 #include "platform/Slider.h"
 #include "race/GameManager.h"
 #include "race/PlayerPrefsManager.h"
+#include "session/Autopilot.h"
 #include "support/TestWorld.h"
 
 namespace hr {
@@ -37,7 +37,8 @@ TEST(Campaign, AutopilotWinsAllTwentyLevelsInSequence) {
         EXPECT_EQ(w.prefs.getInt("UnlockedLevel"), std::min(level + 1, 19));
         if (level == 19) break;
         w.scene().find("Canvas/LevelComplete/NextButton")->getComponent<Button>()->click();
-        for (int f = 0; f < 5 * 60 && GameManager::inst && GameManager::inst->levelCompletePanel->activeSelf(); ++f)
+        for (int f = 0;
+             f < 5 * 60 && GameManager::inst && GameManager::inst->levelCompletePanel->activeSelf(); ++f)
             w.engine->frameSeconds(1.0 / 60.0);
     }
     // The last level pays but leaves the index at the stored unlock.

@@ -12,7 +12,9 @@
 namespace hr {
 namespace {
 
-bool won(const nlohmann::json& row, const char* rider) { return row[rider]["outcome"] == "win"; }
+bool won(const nlohmann::json& row, const char* rider) {
+    return row[rider]["outcome"] == "win";
+}
 
 TEST(DifficultyCurve, MeetsItsTargets) {
     std::string out;
@@ -26,10 +28,16 @@ TEST(DifficultyCurve, MeetsItsTargets) {
         SCOPED_TRACE("level " + std::to_string(i + 1));
         EXPECT_TRUE(won(row, "autopilot")) << row["autopilot"].dump();
         EXPECT_TRUE(won(row, "best_horse")) << row["best_horse"].dump();
-        if (i >= 2) { EXPECT_FALSE(won(row, "run_only")) << row["run_only"].dump(); }
-        if (i < 5) { EXPECT_TRUE(won(row, "sloppy")) << row["sloppy"].dump(); }
+        if (i >= 2) {
+            EXPECT_FALSE(won(row, "run_only")) << row["run_only"].dump();
+        }
+        if (i < 5) {
+            EXPECT_TRUE(won(row, "sloppy")) << row["sloppy"].dump();
+        }
         // A win's finish time is inside the limit by more than the slow-motion finish.
-        if (won(row, "autopilot")) { EXPECT_GT(row["autopilot"]["margin"].get<double>(), 5.0); }
+        if (won(row, "autopilot")) {
+            EXPECT_GT(row["autopilot"]["margin"].get<double>(), 5.0);
+        }
     }
     int sloppyLateLosses = 0, beatenLate = 0;
     for (size_t i = n - 5; i < n; ++i) {
@@ -54,7 +62,8 @@ TEST(DifficultyCurve, MeetsItsTargets) {
         late += m[m.size() - 5 + i];
     }
     EXPECT_LT(late, early);
-    for (size_t i = 1; i < m.size(); ++i) EXPECT_LE(m[i], m[i - 1] + 0.6) << "level " << i + 1;
+    for (size_t i = 1; i < m.size(); ++i)
+        EXPECT_LE(m[i], m[i - 1] + 0.6) << "level " << i + 1;
 }
 
 } // namespace

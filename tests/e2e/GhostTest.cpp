@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "session/Autopilot.h"
 #include "locomotion/MyBaseController.h"
 #include "race/GameManager.h"
 #include "race/GhostRider.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/ReplayKeeper.h"
+#include "session/Autopilot.h"
 #include "support/TestWorld.h"
 
 namespace hr {
@@ -75,7 +75,8 @@ TEST_F(Ghosts, TheGhostRidesTheBestRunAndTheRaceIsTheSameWithIt) {
         fs::remove_all(dir);
         std::vector<Frame> first = race(level, true, dt);
         ASSERT_TRUE(fs::exists(bestReplayPath(dir.string(), level)));
-        for (const Frame& f : first) ASSERT_FALSE(f.ghostShown) << "a ghost before any win";
+        for (const Frame& f : first)
+            ASSERT_FALSE(f.ghostShown) << "a ghost before any win";
 
         std::vector<Frame> second = race(level, true, dt);
         ASSERT_EQ(second.size(), first.size());
@@ -101,7 +102,8 @@ TEST_F(Ghosts, TheGhostRidesTheBestRunAndTheRaceIsTheSameWithIt) {
 
 TEST_F(Ghosts, NoGhostWhenTheSettingIsOff) {
     race(0);
-    for (const Frame& f : race(0, false)) ASSERT_FALSE(f.ghostShown);
+    for (const Frame& f : race(0, false))
+        ASSERT_FALSE(f.ghostShown);
 }
 
 } // namespace

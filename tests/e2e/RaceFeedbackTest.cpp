@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "effects/SliderEnabler.h"
-#include "session/Autopilot.h"
 #include "locomotion/MyBaseController.h"
 #include "platform/AudioOutput.h"
 #include "platform/AudioSource.h"
@@ -14,6 +13,7 @@
 #include "race/GameManager.h"
 #include "race/GamePlaySounds.h"
 #include "race/PlayerPrefsManager.h"
+#include "session/Autopilot.h"
 #include "support/TestWorld.h"
 
 namespace hr {

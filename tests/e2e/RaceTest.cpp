@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "session/Autopilot.h"
 #include "effects/PoolManager.h"
 #include "locomotion/MyBaseController.h"
 #include "platform/Collider.h"
@@ -15,6 +14,7 @@
 #include "race/HealthManager.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/TrackPath.h"
+#include "session/Autopilot.h"
 #include "support/RunGame.h"
 #include "support/TestWorld.h"
 
@@ -94,7 +94,8 @@ TEST_F(Race, AutopilotWinsLevelOneAndTheWinIsPaidOnce) {
     EXPECT_TRUE(horse()->dead);
     EXPECT_EQ(w.clock().timeScale(), 1.0f);
     w.runSeconds(3);
-    EXPECT_EQ(w.prefs.getInt("coin"), 50 + 5 + gm().level_coins[0]); // 5: the collectable on the racing line // the finish fired once
+    EXPECT_EQ(w.prefs.getInt("coin"),
+              50 + 5 + gm().level_coins[0]); // 5: the collectable on the racing line // the finish fired once
 }
 
 TEST_F(Race, ReplayAfterAWinLoadsTheNextLevel) {

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 struct Replays : ::testing::Test {
     fs::path dir;
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("hr-replays-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("hr-replays-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -60,13 +60,16 @@ TEST_F(Replays, ARecordedRaceReplaysToTheSameReport) {
         int level;
         std::string driver;
     };
-    const std::vector<Case> cases = {{3, "--autopilot"}, {6, "--script " + runOnly}, {4, "--script " + mixed}};
+    const std::vector<Case> cases = {
+        {3, "--autopilot"}, {6, "--script " + runOnly}, {4, "--script " + mixed}};
     int hurdlesBroken = 0, hit = 0, won = 0;
     for (const Case& c : cases) {
         std::string rec = (dir / ("level" + std::to_string(c.level) + ".hrreplay")).string();
         std::string raced, replayed;
-        ASSERT_EQ(test::runGame("race --level " + std::to_string(c.level) + " " + c.driver + " --json --record " + rec,
-                                raced), 0)
+        ASSERT_EQ(test::runGame("race --level " + std::to_string(c.level) + " " + c.driver +
+                                    " --json --record " + rec,
+                                raced),
+                  0)
             << raced;
         ASSERT_EQ(test::runGame("replay " + rec + " --json", replayed), 0) << replayed;
         nlohmann::json a = withoutWallKeys(raced), b = withoutWallKeys(replayed);
@@ -84,7 +87,8 @@ TEST_F(Replays, ARecordedRaceReplaysToTheSameReport) {
 TEST_F(Replays, AReplayOfChangedContentIsRefused) {
     std::string rec = file("r.hrreplay");
     std::string out;
-    ASSERT_EQ(test::runGame("race --level 0 --autopilot --json --max-seconds 3 --record " + rec, out), 0) << out;
+    ASSERT_EQ(test::runGame("race --level 0 --autopilot --json --max-seconds 3 --record " + rec, out), 0)
+        << out;
     fs::path content = dir / "content";
     fs::copy(fs::path(HR_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
     ASSERT_EQ(test::runGame("replay " + rec + " --json --content " + content.string(), out), 0) << out;
@@ -98,7 +102,8 @@ TEST_F(Replays, AReplayOfChangedContentIsRefused) {
 TEST_F(Replays, ADamagedReplayIsOneLineNamingIt) {
     std::string rec = file("r.hrreplay");
     std::string out;
-    ASSERT_EQ(test::runGame("race --level 0 --autopilot --json --max-seconds 3 --record " + rec, out), 0) << out;
+    ASSERT_EQ(test::runGame("race --level 0 --autopilot --json --max-seconds 3 --record " + rec, out), 0)
+        << out;
     fs::resize_file(rec, fs::file_size(rec) - 9);
     EXPECT_EQ(test::runGame("replay " + rec + " --json 2>&1", out), 1);
     EXPECT_EQ(out.rfind("horserace: " + rec + ": damaged replay", 0), 0u) << out;
@@ -137,8 +142,8 @@ TEST_F(Replays, BestRunsAreKeptBesideTheStoreAndSurviveKills) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::freopen("/dev/null", "w", stdout);
-            ::execl(exe.c_str(), exe.c_str(), "race", "--level", "0", "--autopilot", "--json", "--prefs", prefs.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(exe.c_str(), exe.c_str(), "race", "--level", "0", "--autopilot", "--json", "--prefs",
+                    prefs.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(15 * i));
@@ -163,7 +168,9 @@ TEST_F(Replays, ADamagedBestReplayIsReplacedAndTheRaceGoesOn) {
     fs::create_directories(fs::path(best).parent_path());
     std::ofstream(best) << "HRREPLAY and then nothing much";
     std::string out;
-    ASSERT_EQ(test::runGame("race --level 0 --autopilot --json --prefs " + prefs + " 2>&1 >/dev/null", out), 0) << out;
+    ASSERT_EQ(test::runGame("race --level 0 --autopilot --json --prefs " + prefs + " 2>&1 >/dev/null", out),
+              0)
+        << out;
     EXPECT_EQ(out.rfind(best + ": ", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_NO_THROW(Replay::load(best));

@@ -2,13 +2,13 @@
 // reads, and what it leaves in the store.
 #include <gtest/gtest.h>
 
-#include "session/Autopilot.h"
 #include "platform/Scene.h"
 #include "race/GameManager.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/RaceRecords.h"
 #include "race/RaceResults.h"
 #include "race/RaceStandings.h"
+#include "session/Autopilot.h"
 #include "support/TestWorld.h"
 
 namespace hr {
@@ -28,7 +28,8 @@ TEST(ResultsPanel, AWinShowsTimePlacingCoinsBestAndMedal) {
         GameManager* gm = GameManager::inst.get();
         auto* st = w.scene().findComponent<RaceStandings>();
         ASSERT_TRUE(gm && st);
-        if (f == 60 * 12) hudDuringRace = w.scene().find("Canvas/HUD/PlacingText")->getComponent<Text>()->text;
+        if (f == 60 * 12)
+            hudDuringRace = w.scene().find("Canvas/HUD/PlacingText")->getComponent<Text>()->text;
         if (!crossed && st->playerFinished()) {
             crossed = true;
             raceTimeAtFinishFrame = gm->leveltime[0] - gm->timeleft;
@@ -44,7 +45,10 @@ TEST(ResultsPanel, AWinShowsTimePlacingCoinsBestAndMedal) {
     ASSERT_TRUE(crossed);
     EXPECT_FLOAT_EQ(results->finishTime, raceTimeAtFinishFrame);
     auto label = [&](const char* name) {
-        return w.scene().find(std::string("Canvas/LevelComplete/Results/") + name)->getComponent<Text>()->text;
+        return w.scene()
+            .find(std::string("Canvas/LevelComplete/Results/") + name)
+            ->getComponent<Text>()
+            ->text;
     };
     EXPECT_EQ(label("FinishTime"), "Time  " + RaceRecords::formatTime(raceTimeAtFinishFrame));
     EXPECT_EQ(label("Placing"), "Placing  1st / 4");

@@ -1,7 +1,7 @@
 // The level panel on the real main menu: locks and the marker, the glow, the reward unlock, and
 // the ten-second loading clock that leads to the race.
-#include "frontend/LevelRecords.h"
 #include "frontend/LevelSelection.h"
+#include "frontend/LevelRecords.h"
 
 #include "MenuWorld.h"
 #include "race/GameManager.h"

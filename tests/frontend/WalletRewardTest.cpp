@@ -82,7 +82,9 @@ struct RewardCase {
 };
 
 // How a case shows in test listings (the default dumps its bytes, pointers included).
-void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.rewardButton; }
+void PrintTo(const RewardCase& c, std::ostream* os) {
+    *os << c.rewardButton;
+}
 
 struct MenuRewards : test::MenuWorld, ::testing::WithParamInterface<std::tuple<RewardCase, Outcome>> {};
 
@@ -136,7 +138,8 @@ TEST_P(MenuRewards, CompletedVideosGrantTheirOutcomeSkippedOrFailedOnesNothing) 
 // run to run.
 std::string rewardCaseName(const ::testing::TestParamInfo<MenuRewards::ParamType>& info) {
     static const char* const kOutcome[] = {"Complete", "Skip", "Fail", "Absent"};
-    return "Id" + std::to_string(std::get<0>(info.param).id) + "_" + kOutcome[static_cast<int>(std::get<1>(info.param))];
+    return "Id" + std::to_string(std::get<0>(info.param).id) + "_" +
+           kOutcome[static_cast<int>(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(

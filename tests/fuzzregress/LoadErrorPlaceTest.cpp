@@ -39,39 +39,48 @@ const Hostile kHostile[] = {
     {"component without a type", R"({"components": [{"enabled": true}]})", "/components/0"},
     {"unknown component type", R"({"components": [{"type": "NoSuchThing"}]})", "/components/0/type"},
     {"unknown field", R"({"components": [{"type": "Image", "bogus": 1}]})", "/components/0/bogus"},
-    {"field of the wrong type", R"({"components": [{"type": "Image", "color": "red"}]})", "/components/0/color"},
+    {"field of the wrong type", R"({"components": [{"type": "Image", "color": "red"}]})",
+     "/components/0/color"},
     {"enabled not a bool", R"({"components": [{"type": "Image", "enabled": 1}]})", "/components/0/enabled"},
     {"integer out of range", R"({"components": [{"type": "Text", "fontSize": 4294967296}]})",
      "/components/0/fontSize"},
     {"bad list element", R"({"components": [{"type": "Renderer", "triangles": [0, 1, "2"]}]})",
      "/components/0/triangles/2"},
-    {"dangling reference by path", R"({"name": "A", "components": [{"type": "FadeOut", "m_BlinkImage": {"ref": "A/Nope"}}]})",
+    {"dangling reference by path",
+     R"({"name": "A", "components": [{"type": "FadeOut", "m_BlinkImage": {"ref": "A/Nope"}}]})",
      "/components/0/m_BlinkImage"},
     {"dangling reference by id", R"({"components": [{"type": "FadeOut", "m_BlinkImage": {"ref": 77}}]})",
      "/components/0/m_BlinkImage"},
     {"reference to an object without the component",
-     R"({"name": "A", "components": [{"type": "FadeOut", "m_BlinkImage": {"ref": "A"}}]})", "/components/0/m_BlinkImage"},
+     R"({"name": "A", "components": [{"type": "FadeOut", "m_BlinkImage": {"ref": "A"}}]})",
+     "/components/0/m_BlinkImage"},
     {"malformed reference", R"({"components": [{"type": "FadeOut", "m_BlinkImage": {"ref": "A", "x": 1}}]})",
      "/components/0/m_BlinkImage"},
-    {"missing template", R"({"components": [{"type": "PoolManager", "hitEffect": {"template": "Effects/Nope"}}]})",
+    {"missing template",
+     R"({"components": [{"type": "PoolManager", "hitEffect": {"template": "Effects/Nope"}}]})",
      "/components/0/hitEffect"},
     {"template path that climbs out",
      R"({"components": [{"type": "PoolManager", "hitEffect": {"template": "../../etc/passwd"}}]})",
      "/components/0/hitEffect"},
-    {"absolute template path", R"({"components": [{"type": "PoolManager", "hitEffect": {"template": "/etc/passwd"}}]})",
+    {"absolute template path",
+     R"({"components": [{"type": "PoolManager", "hitEffect": {"template": "/etc/passwd"}}]})",
      "/components/0/hitEffect"},
     {"missing sound clip", R"({"components": [{"type": "AudioSource", "clip": {"clip": "sounds/nope"}}]})",
      "/components/0/clip"},
-    {"missing material", R"({"components": [{"type": "Renderer", "material": {"material": "Materials/Nope"}}]})",
+    {"missing material",
+     R"({"components": [{"type": "Renderer", "material": {"material": "Materials/Nope"}}]})",
      "/components/0/material"},
-    {"missing animator graph", R"({"components": [{"type": "Animator", "controller": {"animator": "animators/Nope"}}]})",
+    {"missing animator graph",
+     R"({"components": [{"type": "Animator", "controller": {"animator": "animators/Nope"}}]})",
      "/components/0/controller"},
     {"mistake deep in the children",
      R"({"children": [{"name": "B", "children": [{"transform": {"scale": [1, "x", 1]}}]}]})",
      "/children/0/children/0/transform/scale"},
 };
 
-void PrintTo(const Hostile& h, std::ostream* os) { *os << h.what; }
+void PrintTo(const Hostile& h, std::ostream* os) {
+    *os << h.what;
+}
 
 class HostileContent : public ::testing::TestWithParam<Hostile> {};
 
@@ -80,7 +89,8 @@ TEST_P(HostileContent, AsASceneTheErrorNamesFileAndPath) {
     Json obj = Json::parse(h.object);
     Outcome o = loadAsScene(Json{{"objects", Json::array({obj})}});
     ASSERT_FALSE(o.built) << h.what;
-    EXPECT_EQ(o.error.rfind(kSceneFile + ": /objects/0" + (std::string(h.path) == "/" ? "" : h.path) + ": ", 0), 0u)
+    EXPECT_EQ(
+        o.error.rfind(kSceneFile + ": /objects/0" + (std::string(h.path) == "/" ? "" : h.path) + ": ", 0), 0u)
         << h.what << ": " << o.error;
 }
 
@@ -94,12 +104,14 @@ TEST_P(HostileContent, AsATemplateTheErrorNamesFileAndPath) {
 INSTANTIATE_TEST_SUITE_P(Table, HostileContent, ::testing::ValuesIn(kHostile),
                          [](const ::testing::TestParamInfo<Hostile>& info) {
                              std::string n;
-                             for (const char* p = info.param.what; *p; ++p) n += std::isalnum(*p) ? *p : '_';
+                             for (const char* p = info.param.what; *p; ++p)
+                                 n += std::isalnum(*p) ? *p : '_';
                              return n;
                          });
 
 TEST(HostileScene, TopLevelMistakesNameTheRoot) {
-    for (const char* text : {R"([])", R"({"objects": {}})", R"({"name": "S"})", R"({"objects": [], "extra": 1})"}) {
+    for (const char* text :
+         {R"([])", R"({"objects": {}})", R"({"name": "S"})", R"({"objects": [], "extra": 1})"}) {
         Outcome o = loadAsScene(Json::parse(text));
         EXPECT_FALSE(o.built) << text;
         EXPECT_TRUE(namesFileAndPath(o.error, kSceneFile)) << text << ": " << o.error;
@@ -120,12 +132,15 @@ TEST(HostileScene, AbsurdNestingIsRefusedAtItsPlace) {
     Outcome o = loadAsScene(Json{{"objects", Json::array({std::move(obj)})}});
     ASSERT_FALSE(o.built);
     std::string place = kSceneFile + ": /objects/0";
-    for (int i = 0; i < 100; ++i) place += "/children/0";
-    EXPECT_EQ(o.error.rfind(place + ": objects nest deeper than 100 levels", 0), 0u) << o.error.substr(0, 200);
+    for (int i = 0; i < 100; ++i)
+        place += "/children/0";
+    EXPECT_EQ(o.error.rfind(place + ": objects nest deeper than 100 levels", 0), 0u)
+        << o.error.substr(0, 200);
 
     // The error text about a value nested as deep must not recurse through it either.
     Json layer = Json::array();
-    for (int i = 0; i < 50000; ++i) layer = Json::array({std::move(layer)});
+    for (int i = 0; i < 50000; ++i)
+        layer = Json::array({std::move(layer)});
     Outcome deepLayer = loadAsScene(Json{{"objects", Json::array({Json{{"layer", std::move(layer)}}})}});
     ASSERT_FALSE(deepLayer.built);
     EXPECT_EQ(deepLayer.error, kSceneFile + ": /objects/0/layer: unknown layer (a list)");
@@ -138,8 +153,9 @@ TEST(HostileScene, ABadFileLeavesNoObjectsBehind) {
     Scene& scene = w.engine->newScene("Keep");
     scene.createObject("Existing");
     const size_t components = scene.componentCount();
-    for (const char* text : {R"({"objects": [{"name": "New", "children": [{"name": "Kid"}]}, {"layer": -1}]})",
-                             R"({"objects": [{"name": "New", "components": [{"type": "Image"}],
+    for (const char* text :
+         {R"({"objects": [{"name": "New", "children": [{"name": "Kid"}]}, {"layer": -1}]})",
+          R"({"objects": [{"name": "New", "components": [{"type": "Image"}],
                                               "children": [{"name": "Kid", "layer": 99}]}]})"}) {
         EXPECT_THROW(SceneLoader::buildScene(scene, Json::parse(text), kSceneFile), LoadError) << text;
         EXPECT_EQ(scene.objects().size(), 1u) << text;

@@ -30,9 +30,11 @@ void numberLeaves(const Json& v, const std::string& at, std::vector<std::string>
     if (v.is_number()) {
         out.push_back(at);
     } else if (v.is_array()) {
-        for (size_t i = 0; i < v.size(); ++i) numberLeaves(v[i], at + "/" + std::to_string(i), out);
+        for (size_t i = 0; i < v.size(); ++i)
+            numberLeaves(v[i], at + "/" + std::to_string(i), out);
     } else if (v.is_object()) {
-        for (auto it = v.begin(); it != v.end(); ++it) numberLeaves(it.value(), at + "/" + it.key(), out);
+        for (auto it = v.begin(); it != v.end(); ++it)
+            numberLeaves(it.value(), at + "/" + it.key(), out);
     }
 }
 

@@ -33,7 +33,8 @@ struct Sequence {
     Sequence() {
         test::TestWorld w;
         for (int n = 1; n <= 20; ++n) {
-            SceneObject* root = w.scene().instantiate(w.engine->resources().loadTemplate("Levels/Level" + std::to_string(n)));
+            SceneObject* root =
+                w.scene().instantiate(w.engine->resources().loadTemplate("Levels/Level" + std::to_string(n)));
             auto* p = root ? root->getComponent<TrackPath>() : nullptr;
             if (!p) {
                 ADD_FAILURE() << "level " << n << " has no TrackPath";
@@ -41,7 +42,8 @@ struct Sequence {
                 continue;
             }
             LevelFacts f{p->finishDistance, p->length(), p->width, p->hurdleDistances.size(), {}};
-            for (auto& q : p->points) f.points.push_back(glm::dvec3(q));
+            for (auto& q : p->points)
+                f.points.push_back(glm::dvec3(q));
             levels.push_back(f);
             w.scene().destroy(*root);
             w.frames(1);
@@ -116,7 +118,8 @@ TEST(LevelSequence, SteeredRunStaysOnTheTrackAndBeatsTheLimit) {
         levelgen::DriveResult r = levelgen::drive(levelgen::Polyline(f.points), f.width, f.finish, run);
         EXPECT_TRUE(r.finished) << "left the track at " << r.reached << " m";
         EXPECT_GT(r.worstMargin, 1.0) << "passes within a metre of the fence";
-        EXPECT_LT(kCountdown + r.time + 5.0f, s.limits[i] * 0.95f) << "no room for jumps, water and the finish";
+        EXPECT_LT(kCountdown + r.time + 5.0f, s.limits[i] * 0.95f)
+            << "no room for jumps, water and the finish";
     }
 }
 

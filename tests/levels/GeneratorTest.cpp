@@ -22,7 +22,9 @@ std::string readText(const std::string& path) {
     return s.str();
 }
 
-std::string contentFile(const std::string& rel) { return std::string(HR_SOURCE_CONTENT_DIR) + "/" + rel; }
+std::string contentFile(const std::string& rel) {
+    return std::string(HR_SOURCE_CONTENT_DIR) + "/" + rel;
+}
 
 TEST(LevelGenerator, CommittedContentMatchesTheDescription) {
     Generated g = generate(loadDescription(HR_LEVELGEN_DESCRIPTION));
@@ -33,7 +35,8 @@ TEST(LevelGenerator, CommittedContentMatchesTheDescription) {
         materials += f.path.rfind("Materials/", 0) == 0;
         // A mismatch means someone edited generated files or the description without running
         // `cmake --build build --target levels`.
-        EXPECT_TRUE(readText(contentFile(f.path)) == f.text) << f.path << " differs from what levels.json gives";
+        EXPECT_TRUE(readText(contentFile(f.path)) == f.text)
+            << f.path << " differs from what levels.json gives";
     }
     EXPECT_EQ(levels, 20);
     EXPECT_EQ(envs, 2);
@@ -42,13 +45,15 @@ TEST(LevelGenerator, CommittedContentMatchesTheDescription) {
     EXPECT_TRUE(patchGamePlay(scene, "scenes/GamePlay.json", g.stats) == scene)
         << "leveltime / level_coins in the gameplay scene differ from levels.json";
     std::string doc = readText(std::string(HR_SOURCE_CONTENT_DIR) + "/../docs/LEVELS.md");
-    EXPECT_NE(doc.find(statsTable(g.stats)), std::string::npos) << "the table in docs/LEVELS.md is out of date";
+    EXPECT_NE(doc.find(statsTable(g.stats)), std::string::npos)
+        << "the table in docs/LEVELS.md is out of date";
 }
 
 TEST(LevelGenerator, PatchTouchesOnlyItsArrays) {
     const std::string medals = " \"goldTime\": [],\n \"silverTime\": [1],\n \"bronzeTime\": [],\n";
-    std::string scene = "{\n \"a\": [\n  1\n ],\n \"leveltime\": [\n  75,\n  81\n ],\n \"level_coins\": [],\n" + medals +
-                        " \"z\": 2\n}\n";
+    std::string scene =
+        "{\n \"a\": [\n  1\n ],\n \"leveltime\": [\n  75,\n  81\n ],\n \"level_coins\": [],\n" + medals +
+        " \"z\": 2\n}\n";
     LevelStats a, b;
     a.limit = 39;
     a.coins = 100;
@@ -58,14 +63,16 @@ TEST(LevelGenerator, PatchTouchesOnlyItsArrays) {
     a.silver = 28.6;
     a.bronze = 31.2;
     EXPECT_EQ(patchGamePlay(scene, "x.json", {a, b}),
-              "{\n \"a\": [\n  1\n ],\n \"leveltime\": [\n  39,\n  43\n ],\n \"level_coins\": [\n  100,\n  125\n ],\n"
+              "{\n \"a\": [\n  1\n ],\n \"leveltime\": [\n  39,\n  43\n ],\n \"level_coins\": [\n  100,\n  "
+              "125\n ],\n"
               " \"goldTime\": [\n  26.5,\n  0.0\n ],\n \"silverTime\": [\n  28.6,\n  0.0\n ],\n"
               " \"bronzeTime\": [\n  31.2,\n  0.0\n ],\n \"z\": 2\n}\n");
     try {
         patchGamePlay("{\"leveltime\": [1]}", "scenes/GamePlay.json", {a});
         FAIL() << "a missing array must be reported";
     } catch (const DescriptionError& e) {
-        EXPECT_NE(std::string(e.what()).find("scenes/GamePlay.json: \"level_coins\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("scenes/GamePlay.json: \"level_coins\""), std::string::npos)
+            << e.what();
     }
 }
 
@@ -73,8 +80,10 @@ TEST(LevelGenerator, NumbersAreRoundedToMillimetres) {
     struct Case {
         double in;
         const char* out;
-    } cases[] = {{1.23456, "1.235"}, {-0.0004, "0"}, {2.0, "2"}, {-7.5, "-7.5"}, {1e-9, "0"}, {359.9996, "360"}};
-    for (auto& c : cases) EXPECT_EQ(writeJson(num(c.in)), std::string(c.out) + "\n") << c.in;
+    } cases[] = {{1.23456, "1.235"}, {-0.0004, "0"}, {2.0, "2"},
+                 {-7.5, "-7.5"},     {1e-9, "0"},    {359.9996, "360"}};
+    for (auto& c : cases)
+        EXPECT_EQ(writeJson(num(c.in)), std::string(c.out) + "\n") << c.in;
     OJson o;
     o["v"] = OJson::array({vec(glm::dvec3(0.1 + 0.2, 1, 2)), vec(glm::dvec3(0, 0, 0))});
     EXPECT_EQ(writeJson(o), "{\n \"v\": [\n  [0.3, 1, 2], [0, 0, 0]\n ]\n}\n");
@@ -90,26 +99,44 @@ TEST(LevelGenerator, DescriptionMistakesNameTheirPlace) {
     } cases[] = {
         {"unknown key", [](Json& d) { d["levels"][0]["speed"] = 3; }, "/levels/0/speed: unknown key"},
         {"width", [](Json& d) { d["levels"][1]["width"] = 30; }, "/levels/1/width: 30 is outside 14 .. 20"},
-        {"hurdle kind", [](Json& d) { d["levels"][0]["hurdles"][0][1] = "wall"; }, "/levels/0/hurdles/0/1: unknown hurdle kind"},
-        {"hurdle past finish", [](Json& d) { d["levels"][0]["hurdles"][1][0] = 290; }, "/levels/0/hurdles/1: a hurdle stands between"},
-        {"hurdles too close", [](Json& d) { d["levels"][0]["hurdles"][1][0] = 80; }, "/levels/0/hurdles/1: hurdles are in order"},
-        {"water too long", [](Json& d) { d["levels"][2]["water"][0][1] = 15; }, "/levels/2/water/0/1: 15 is outside 6 .. 12"},
-        {"water on a hurdle", [](Json& d) { d["levels"][2]["water"][0][0] = 200; }, "/levels/2/water/0: a hurdle at"},
-        {"hit on the line", [](Json& d) { d["levels"][4]["hits"][0][1] = 1; }, "/levels/4/hits/0: an obstacle sits"},
-        {"too long segments", [](Json& d) { d["levels"][0]["length"] = 250; }, "/levels/0/length: the track segments"},
-        {"bent start", [](Json& d) { d["levels"][3]["track"][0] = {{"left", 20}, {"radius", 100}}; },
+        {"hurdle kind", [](Json& d) { d["levels"][0]["hurdles"][0][1] = "wall"; },
+         "/levels/0/hurdles/0/1: unknown hurdle kind"},
+        {"hurdle past finish", [](Json& d) { d["levels"][0]["hurdles"][1][0] = 290; },
+         "/levels/0/hurdles/1: a hurdle stands between"},
+        {"hurdles too close", [](Json& d) { d["levels"][0]["hurdles"][1][0] = 80; },
+         "/levels/0/hurdles/1: hurdles are in order"},
+        {"water too long", [](Json& d) { d["levels"][2]["water"][0][1] = 15; },
+         "/levels/2/water/0/1: 15 is outside 6 .. 12"},
+        {"water on a hurdle", [](Json& d) { d["levels"][2]["water"][0][0] = 200; },
+         "/levels/2/water/0: a hurdle at"},
+        {"hit on the line", [](Json& d) { d["levels"][4]["hits"][0][1] = 1; },
+         "/levels/4/hits/0: an obstacle sits"},
+        {"too long segments", [](Json& d) { d["levels"][0]["length"] = 250; },
+         "/levels/0/length: the track segments"},
+        {"bent start",
+         [](Json& d) {
+             d["levels"][3]["track"][0] = {{"left", 20}, {"radius", 100}};
+         },
          "/levels/3/track/0: every track opens with a straight"},
-        {"tight arc", [](Json& d) { d["levels"][3]["track"][1]["radius"] = 10; }, "/levels/3/track/1/radius: 10 is outside"},
+        {"tight arc", [](Json& d) { d["levels"][3]["track"][1]["radius"] = 10; },
+         "/levels/3/track/1/radius: 10 is outside"},
         {"track crosses itself",
          [](Json& d) {
-             d["levels"][2]["track"] = Json::parse(R"([{"straight": 60}, {"right": 180, "radius": 30}, {"straight": 30},
+             d["levels"][2]["track"] =
+                 Json::parse(R"([{"straight": 60}, {"right": 180, "radius": 30}, {"straight": 30},
                                                        {"right": 180, "radius": 30}, {"straight": 60}])");
              d["levels"][2]["length"] = 500;
          },
          "/levels/2/track: the track runs within"},
-        {"material", [](Json& d) { d["environments"][0]["ground"] = "Lava"; }, "/environments/0/ground: no material named \"Lava\""},
-        {"texture", [](Json& d) { d["materials"]["Dirt"]["texture"] = "mud"; }, "/materials/Dirt/texture: unknown texture"},
-        {"uncovered level", [](Json& d) { d["environments"][1]["levels"] = {12, 20}; }, "level 11 is in 0 environments"},
+        {"material", [](Json& d) { d["environments"][0]["ground"] = "Lava"; },
+         "/environments/0/ground: no material named \"Lava\""},
+        {"texture", [](Json& d) { d["materials"]["Dirt"]["texture"] = "mud"; },
+         "/materials/Dirt/texture: unknown texture"},
+        {"uncovered level",
+         [](Json& d) {
+             d["environments"][1]["levels"] = {12, 20};
+         },
+         "level 11 is in 0 environments"},
     };
     for (auto& c : cases) {
         Json d = base;

@@ -32,7 +32,8 @@ bool isHurdleTag(const std::string& t) {
 
 void collect(SceneObject& o, std::vector<SceneObject*>& out) {
     out.push_back(&o);
-    for (Transform* c : o.transform().children()) collect(c->sceneObject(), out);
+    for (Transform* c : o.transform().children())
+        collect(c->sceneObject(), out);
 }
 
 // World-space top of a box collider on an unrotated-in-pitch object.
@@ -140,7 +141,8 @@ TEST_P(LevelContent, TrackIsTheOnlyGroundAndWindsUpward) {
     // Left and right edge in pairs, the full width apart, all along.
     ASSERT_EQ(mesh->vertices.size() % 2, 0u);
     for (size_t i = 0; i < mesh->vertices.size(); i += 2)
-        ASSERT_NEAR(glm::length(mesh->vertices[i + 1] - mesh->vertices[i]), l.path->width, 0.01f) << "section " << i / 2;
+        ASSERT_NEAR(glm::length(mesh->vertices[i + 1] - mesh->vertices[i]), l.path->width, 0.01f)
+            << "section " << i / 2;
 }
 
 TEST_P(LevelContent, FencesCloseBothEdgesWithoutGaps) {
@@ -149,7 +151,8 @@ TEST_P(LevelContent, FencesCloseBothEdgesWithoutGaps) {
     std::vector<BoxCollider*> boards;
     for (auto* o : l.objects)
         if (o->layer() == 0)
-            if (auto* b = o->getComponent<BoxCollider>(); b && !b->isTrigger && o->name().rfind("Rail", 0) == 0) {
+            if (auto* b = o->getComponent<BoxCollider>();
+                b && !b->isTrigger && o->name().rfind("Rail", 0) == 0) {
                 boards.push_back(b);
                 // A held jump lifts the horse's feet some 5.5 m; its capsule is 2 m tall.
                 EXPECT_GE(boxTop(*b), 7.5f) << o->name() << ": a jump must not clear the fence";
@@ -199,7 +202,8 @@ TEST_P(LevelContent, HurdlesBreakTheWayTheHorseExpects) {
     ASSERT_NE(l.root, nullptr);
     std::vector<SceneObject*> hurdles;
     for (auto* o : l.objects)
-        if (isHurdleTag(o->tag()) && o->getComponent<CapsuleCollider>()) hurdles.push_back(o); // not the pieces
+        if (isHurdleTag(o->tag()) && o->getComponent<CapsuleCollider>())
+            hurdles.push_back(o); // not the pieces
     ASSERT_EQ(hurdles.size(), l.path->hurdleDistances.size());
     ASSERT_GE(hurdles.size(), 2u);
     auto jumps = l.tagged("EnemyJump");
@@ -243,7 +247,8 @@ TEST_P(LevelContent, HurdlesBreakTheWayTheHorseExpects) {
         for (auto* j : jumps) {
             float d = l.path->distanceAlong(j->transform().position());
             auto* z = j->getComponent<BoxCollider>();
-            if (d > along - 8 && d < along - 2 && z && z->isTrigger && z->size.x >= l.path->width - 0.01f) ++zones;
+            if (d > along - 8 && d < along - 2 && z && z->isTrigger && z->size.x >= l.path->width - 0.01f)
+                ++zones;
         }
         EXPECT_EQ(zones, 1) << "a jump zone a few metres before the hurdle";
     }
@@ -351,7 +356,8 @@ TEST_P(EnvironmentContent, LoadsAsSceneryThatIsNotGround) {
     EXPECT_EQ(colliders, 1u); // only the grass: scenery never stands in a horse's way
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, EnvironmentContent, ::testing::Values("Env/Env1_10", "Env/Environment 11_20"));
+INSTANTIATE_TEST_SUITE_P(Blocks, EnvironmentContent,
+                         ::testing::Values("Env/Env1_10", "Env/Environment 11_20"));
 
 // ---- the rivals' way through --------------------------------------------------------------------
 
@@ -373,7 +379,8 @@ TEST_P(RivalRoute, AgentReachesTheTargetPastStandingHurdles) {
     glm::vec3 target = l.tagged("AiTarget")[0]->transform().position();
     ASSERT_TRUE(agent->setDestination(target));
     float limit = l.path->length() / agent->speed * 2.0f + 10.0f;
-    for (int i = 0; i < static_cast<int>(limit * 60) && !agent->hasArrived(); ++i) l.world.frames(1);
+    for (int i = 0; i < static_cast<int>(limit * 60) && !agent->hasArrived(); ++i)
+        l.world.frames(1);
     EXPECT_TRUE(agent->hasArrived());
     EXPECT_LT(glm::length(rival.transform().position() - target), 2.0f);
 }

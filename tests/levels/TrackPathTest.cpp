@@ -24,14 +24,15 @@ TEST(TrackPathQueries, DistanceAlongProjectsOntoTheNearestLeg) {
         glm::vec3 p;
         float along;
     } cases[] = {
-        {{0, 0, 5}, 5},     {{1.5f, 0, 5}, 5},    // beside the first leg
-        {{0, 3, 5}, 5},                           // height does not count (a jumping horse)
-        {{5, 0, 11}, 15},   {{5, 0, 8}, 15},      // either side of the second leg
-        {{-2, 0, -4}, -4},                        // behind the start line: negative
-        {{14, 0, 9}, 24},                         // past the end it keeps counting
-        {{3, 0, 12.5f}, 13},                      // nearer the second leg than the first
+        {{0, 0, 5}, 5},      {{1.5f, 0, 5}, 5}, // beside the first leg
+        {{0, 3, 5}, 5},                         // height does not count (a jumping horse)
+        {{5, 0, 11}, 15},    {{5, 0, 8}, 15},   // either side of the second leg
+        {{-2, 0, -4}, -4},                      // behind the start line: negative
+        {{14, 0, 9}, 24},                       // past the end it keeps counting
+        {{3, 0, 12.5f}, 13},                    // nearer the second leg than the first
     };
-    for (auto& c : cases) EXPECT_NEAR(TrackPath::distanceAlong(kElbow, c.p), c.along, 1e-4f) << c.p.x << "," << c.p.z;
+    for (auto& c : cases)
+        EXPECT_NEAR(TrackPath::distanceAlong(kElbow, c.p), c.along, 1e-4f) << c.p.x << "," << c.p.z;
 }
 
 TEST(TrackPathQueries, PointAndDirectionAtDistance) {
@@ -46,7 +47,8 @@ TEST(TrackPathQueries, PointAndDirectionAtDistance) {
     glm::vec3 before = TrackPath::directionAt(kElbow, 9.0f), after = TrackPath::directionAt(kElbow, 11.0f);
     EXPECT_GT(before.x, 0.0f);
     EXPECT_GT(before.z, after.z);
-    for (float d : {0.0f, 3.5f, 9.99f, 10.0f, 17.25f}) EXPECT_NEAR(TrackPath::distanceAlong(kElbow, TrackPath::pointAt(kElbow, d)), d, 1e-4f);
+    for (float d : {0.0f, 3.5f, 9.99f, 10.0f, 17.25f})
+        EXPECT_NEAR(TrackPath::distanceAlong(kElbow, TrackPath::pointAt(kElbow, d)), d, 1e-4f);
 }
 
 TEST(TrackPathQueries, DegeneratePathsGiveNeutralAnswers) {
@@ -81,7 +83,8 @@ TEST(TrackPathQueries, AgreesWithTheGeneratorsMeasureOnACurvyLevel) {
     auto* path = level->getComponent<TrackPath>();
     ASSERT_NE(path, nullptr);
     std::vector<glm::dvec3> pts;
-    for (auto& p : path->points) pts.push_back(glm::dvec3(p));
+    for (auto& p : path->points)
+        pts.push_back(glm::dvec3(p));
     levelgen::Polyline line(pts);
     Random rng(7);
     for (int i = 0; i < 200; ++i) {

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <recastnavigation/DetourNavMesh.h>
 #include <cstddef>
 #include <cstring>
+#include <recastnavigation/DetourNavMesh.h>
 
 #include "navigation/NavWorld.h"
 
@@ -138,14 +138,16 @@ TEST_F(BakedFileFixture, DamagedFileIsOneErrorNamingItThenABake) {
     ASSERT_GT(h.bvNodeCount, 0);
     auto align = [](size_t n) { return (n + 3) & ~size_t(3); };
     const size_t polys = kTile + align(sizeof h) + align(size_t(h.vertCount) * 12);
-    const size_t details = polys + align(size_t(h.polyCount) * sizeof(dtPoly)) + align(size_t(h.maxLinkCount) * sizeof(dtLink));
+    const size_t details =
+        polys + align(size_t(h.polyCount) * sizeof(dtPoly)) + align(size_t(h.maxLinkCount) * sizeof(dtLink));
     const size_t bvNodes = details + align(size_t(h.detailMeshCount) * sizeof(dtPolyDetail)) +
                            align(size_t(h.detailVertCount) * 12) + align(size_t(h.detailTriCount) * 4);
     auto patched = [&](size_t at, const void* v, size_t n) {
         auto b = bytes;
         std::memcpy(b.data() + at, v, n);
         uint64_t hash = 1469598103934665603ull; // the file's FNV-1a over everything after its header
-        for (size_t i = 24; i < b.size(); ++i) hash = (hash ^ b[i]) * 1099511628211ull;
+        for (size_t i = 24; i < b.size(); ++i)
+            hash = (hash ^ b[i]) * 1099511628211ull;
         std::memcpy(b.data() + 16, &hash, 8);
         return b;
     };
@@ -172,10 +174,12 @@ TEST_F(BakedFileFixture, DamagedFileIsOneErrorNamingItThenABake) {
          "at byte 64: polygon 0 names vertex " + std::to_string(farVertex)},
         {"neighbour index", patched(polys + sizeof(dtPoly) + offsetof(dtPoly, neis), &farNeighbour, 2),
          "polygon 1 names neighbour"},
-        {"vertex count", patched(polys + offsetof(dtPoly, vertCount), &sevenVerts, 1), "polygon 0 has 7 vertices"},
+        {"vertex count", patched(polys + offsetof(dtPoly, vertCount), &sevenVerts, 1),
+         "polygon 0 has 7 vertices"},
         {"detail mesh", patched(details + offsetof(dtPolyDetail, triBase), &farDetail, 4),
          "the detail mesh of polygon 0 lies outside"},
-        {"bounding-volume leaf", patched(bvNodes + offsetof(dtBVNode, i), &farLeaf, 4), "bounding-volume node 0"},
+        {"bounding-volume leaf", patched(bvNodes + offsetof(dtBVNode, i), &farLeaf, 4),
+         "bounding-volume node 0"},
     };
     for (auto& c : cases) {
         write(c.file);
@@ -202,7 +206,8 @@ TEST_F(BakedFileFixture, AFileThatIsNotRegularIsRefusedWithoutBlocking) {
     auto& nav = w.scene().system<NavigationSystem>();
     ASSERT_TRUE(nav.bake());
     EXPECT_EQ(nav.recastBakeCount(), 1);
-    EXPECT_EQ(w.engine->lastContentError().rfind("Levels/Track.nav: ", 0), 0u) << w.engine->lastContentError();
+    EXPECT_EQ(w.engine->lastContentError().rfind("Levels/Track.nav: ", 0), 0u)
+        << w.engine->lastContentError();
 }
 
 TEST_F(BakedFileFixture, PathOutsideTheContentFolderIsRefused) {

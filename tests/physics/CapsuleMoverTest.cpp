@@ -18,8 +18,8 @@ struct Yard {
     HookLog* log;
     Yard() {
         box(w.scene(), "Floor", {0, -0.5f, 0}, {100, 1, 100}, test::kGround);
-        box(w.scene(), "Wall", {0, 2, 5}, {100, 4, 1}, test::kGround);     // front face at z = 4.5
-        box(w.scene(), "Gate", {0, 1, 2}, {4, 2, 0.5f}, 0, true);          // a trigger on the way
+        box(w.scene(), "Wall", {0, 2, 5}, {100, 4, 1}, test::kGround); // front face at z = 4.5
+        box(w.scene(), "Gate", {0, 1, 2}, {4, 2, 0.5f}, 0, true);      // a trigger on the way
         horse = &w.scene().createObject("Horse");
         horse->setLayer(test::kHorse);
         mover = horse->addComponent<CapsuleMover>(); // radius 0.5, height 2, centre (0, 1, 0)
@@ -49,7 +49,8 @@ TEST(CapsuleMover, OneLongStepDoesNotTunnel) {
     y.mover->move({0, 0, 500.0f * 0.02f});
     y.mover->move({0, 0, 500.0f * 0.02f});
     EXPECT_NEAR(y.pos().z, -10.0f, 1e-3f);
-    for (int i = 0; i < 3; ++i) y.mover->move({0, 0, 10.0f});
+    for (int i = 0; i < 3; ++i)
+        y.mover->move({0, 0, 10.0f});
     EXPECT_NEAR(y.pos().z, 4.0f - y.mover->skinWidth, 0.01f);
 }
 

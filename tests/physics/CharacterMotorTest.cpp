@@ -25,7 +25,8 @@ public:
 
     bool DetectGround() override {
         glm::vec3 origin = transform().transformPoint(center);
-        grounded_ = detect_ && Physics::sphereCast(scene(), origin, radius, {0, -1, 0}, hit_, distance - radius, mask);
+        grounded_ = detect_ &&
+                    Physics::sphereCast(scene(), origin, radius, {0, -1, 0}, hit_, distance - radius, mask);
         if (!grounded_) {
             hit_ = RaycastHit{};
             hit_.normal = {0, 1, 0};
@@ -88,7 +89,9 @@ struct Horse {
     }
 };
 
-void flatFloor(Scene& s) { box(s, "Floor", {0, -0.5f, 0}, {200, 1, 200}, test::kGround); }
+void flatFloor(Scene& s) {
+    box(s, "Floor", {0, -0.5f, 0}, {200, 1, 200}, test::kGround);
+}
 
 // ---- move ---------------------------------------------------------------------------------------
 
@@ -108,7 +111,12 @@ TEST(CharacterMotor, OneTickOfMoveFollowsTheContract) {
         {"limited by acceleration toward a far target", {0, 0, 3}, {0, 0, 20}, 30, 8, 15, {0, 0, 3.6f}},
         {"damps without a desired velocity", {0, 0, 7}, {0, 0, 0}, 0, 8, 10, {0, 0, 7 * (1 - 8 * kTick)}},
         {"damps, then decelerates", {0, 0, 7}, {0, 0, 0}, 30, 8, 10, {0, 0, 7 * (1 - 8 * kTick) - 0.6f}},
-        {"turns toward the desired direction keeping speed", {7, 0, 0}, {0, 0, 7}, 0, 8, 10,
+        {"turns toward the desired direction keeping speed",
+         {7, 0, 0},
+         {0, 0, 7},
+         0,
+         8,
+         10,
          {7 * std::cos(turned), 0, 7 * std::sin(turned)}},
         {"vertical part of the desired velocity ignored", {0, 0, 0}, {0, 9, 7}, 30, 8, 10, {0, 0, 0.6f}},
     };
@@ -188,7 +196,8 @@ TEST(CharacterMotor, AirborneFallIsCappedAtMaxFallSpeed) {
 std::function<void(Scene&)> ramp(float degrees) {
     return [degrees](Scene& s) {
         float k = std::tan(degrees * math::kDeg2Rad);
-        std::vector<glm::vec3> v = {{-20, -20 * k, -20}, {20, -20 * k, -20}, {-20, 20 * k, 20}, {20, 20 * k, 20}};
+        std::vector<glm::vec3> v = {
+            {-20, -20 * k, -20}, {20, -20 * k, -20}, {-20, 20 * k, 20}, {20, 20 * k, 20}};
         SceneObject& o = s.createObject("Ramp");
         o.setLayer(test::kGround);
         o.addComponent<MeshCollider>()->setMesh(v, {0, 2, 1, 1, 2, 3});

@@ -15,7 +15,9 @@ namespace hr::test {
 constexpr float kTick = 0.02f;
 
 // Frames of exactly one physics tick each.
-inline void ticks(TestWorld& w, int n) { w.frames(n, kTick); }
+inline void ticks(TestWorld& w, int n) {
+    w.frames(n, kTick);
+}
 
 inline SceneObject& box(Scene& s, const std::string& name, glm::vec3 pos, glm::vec3 size, int layer = 0,
                         bool trigger = false) {
@@ -28,7 +30,8 @@ inline SceneObject& box(Scene& s, const std::string& name, glm::vec3 pos, glm::v
     return o;
 }
 
-inline SceneObject& ball(Scene& s, const std::string& name, glm::vec3 pos, float radius = 0.5f, int layer = 0) {
+inline SceneObject& ball(Scene& s, const std::string& name, glm::vec3 pos, float radius = 0.5f,
+                         int layer = 0) {
     SceneObject& o = s.createObject(name);
     o.setLayer(layer);
     o.transform().setPosition(pos);
@@ -42,7 +45,8 @@ inline SceneObject& meshFloor(Scene& s, const std::string& name, float half, int
     std::vector<glm::vec3> v;
     std::vector<int> t;
     for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j) v.emplace_back(-half + 2 * half * i / n, y, -half + 2 * half * j / n);
+        for (int j = 0; j <= n; ++j)
+            v.emplace_back(-half + 2 * half * i / n, y, -half + 2 * half * j / n);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             int a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
@@ -67,7 +71,8 @@ public:
     }
     int count(const std::string& line) const {
         int n = 0;
-        for (auto& l : lines) n += l == line;
+        for (auto& l : lines)
+            n += l == line;
         return n;
     }
 };

@@ -16,7 +16,9 @@ using test::HookLog;
 using test::kTick;
 using test::ticks;
 
-PhysicsWorld& physics(test::TestWorld& w) { return w.scene().system<PhysicsWorld>(); }
+PhysicsWorld& physics(test::TestWorld& w) {
+    return w.scene().system<PhysicsWorld>();
+}
 
 // ---- bodies and forces --------------------------------------------------------------------------
 
@@ -142,7 +144,8 @@ TEST(PhysicsBodies, FreezeRotationKeepsABodyShovedHighUpright) {
         pushers.push_back(&p);
     }
     for (int i = 0; i < 100; ++i) {
-        for (SceneObject* p : pushers) p->transform().translate({3.0f * kTick, 0, 0});
+        for (SceneObject* p : pushers)
+            p->transform().translate({3.0f * kTick, 0, 0});
         ticks(w, 1);
     }
     EXPECT_LT(w.scene().find("Free")->transform().up().y, 0.7f);
@@ -444,7 +447,8 @@ TEST(PhysicsCasts, SphereRestingOnGroundReportsItAtDistanceZeroWithItsNormal) {
         for (Case c : {Case{0.6f, 0.1f}, Case{0.5f, 0.0f}, Case{0.48f, 0.0f}, Case{0.3f, 0.0f}}) {
             SCOPED_TRACE("centre at " + std::to_string(c.height));
             RaycastHit hit;
-            ASSERT_TRUE(Physics::sphereCast(w.scene(), {1.3f, c.height, 0.7f}, 0.5f, {0, -1, 0}, hit, 0.2f, mask));
+            ASSERT_TRUE(
+                Physics::sphereCast(w.scene(), {1.3f, c.height, 0.7f}, 0.5f, {0, -1, 0}, hit, 0.2f, mask));
             EXPECT_EQ(hit.collider->sceneObject().name(), "Ground");
             EXPECT_NEAR(hit.distance, c.distance, 2e-3f);
             EXPECT_GT(hit.normal.y, 0.9999f);
@@ -467,23 +471,39 @@ TEST(PhysicsCasts, ShapesTakeTheObjectsWorldScaleAndCentre) {
         float distance;
     };
     const Case cases[] = {
-        {"box", [](SceneObject& o) { o.addComponent<BoxCollider>()->size = {1, 1, 1}; }, {1, 3, 1}, {0, 10, 0},
-         {0, -1, 0}, 10 - 1.5f},
+        {"box",
+         [](SceneObject& o) {
+             o.addComponent<BoxCollider>()->size = {1, 1, 1};
+         },
+         {1, 3, 1},
+         {0, 10, 0},
+         {0, -1, 0},
+         10 - 1.5f},
         {"box with centre",
          [](SceneObject& o) {
              auto* c = o.addComponent<BoxCollider>();
              c->center = {0, 1, 0};
          },
-         {1, 2, 1}, {0, 10, 0}, {0, -1, 0}, 10 - 3.0f},
-        {"sphere", [](SceneObject& o) { o.addComponent<SphereCollider>()->radius = 0.5f; }, {2, 2, 2}, {0, 10, 0},
-         {0, -1, 0}, 9.0f},
+         {1, 2, 1},
+         {0, 10, 0},
+         {0, -1, 0},
+         10 - 3.0f},
+        {"sphere",
+         [](SceneObject& o) { o.addComponent<SphereCollider>()->radius = 0.5f; },
+         {2, 2, 2},
+         {0, 10, 0},
+         {0, -1, 0},
+         9.0f},
         {"upright capsule",
          [](SceneObject& o) {
              auto* c = o.addComponent<CapsuleCollider>();
              c->radius = 0.25f;
              c->height = 3.0f;
          },
-         {1, 2, 1}, {0, 10, 0}, {0, -1, 0}, 10 - 3.0f},
+         {1, 2, 1},
+         {0, 10, 0},
+         {0, -1, 0},
+         10 - 3.0f},
         {"capsule along x",
          [](SceneObject& o) {
              auto* c = o.addComponent<CapsuleCollider>();
@@ -491,11 +511,18 @@ TEST(PhysicsCasts, ShapesTakeTheObjectsWorldScaleAndCentre) {
              c->height = 3.0f;
              c->direction = 0;
          },
-         {1, 1, 1}, {10, 0, 0}, {-1, 0, 0}, 10 - 1.5f},
-        {"mesh", [](SceneObject& o) {
+         {1, 1, 1},
+         {10, 0, 0},
+         {-1, 0, 0},
+         10 - 1.5f},
+        {"mesh",
+         [](SceneObject& o) {
              o.addComponent<MeshCollider>()->setMesh({{-1, 1, -1}, {1, 1, -1}, {0, 1, 1}}, {0, 1, 2});
          },
-         {1, 4, 1}, {0, 10, 0}, {0, -1, 0}, 6.0f},
+         {1, 4, 1},
+         {0, 10, 0},
+         {0, -1, 0},
+         6.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -73,7 +73,8 @@ TEST(SphereSweep, MeetsFaceEdgeAndCornerWhereAMarchedSphereFirstTouches) {
         glm::vec3 centre = cs.from + cs.delta * hit.fraction;
         EXPECT_NEAR(glm::length(centre - hit.point), cs.radius, 1e-4f) << "the point lies on the sphere";
         EXPECT_NEAR(triangleDistance(hit.point, a, b, c), 0.0f, 1e-4f) << "and on the triangle";
-        EXPECT_LT(glm::length(hit.normal - (centre - hit.point) / cs.radius), 1e-3f) << "the normal points at the centre";
+        EXPECT_LT(glm::length(hit.normal - (centre - hit.point) / cs.radius), 1e-3f)
+            << "the normal points at the centre";
     }
 }
 
@@ -93,7 +94,8 @@ TEST(SphereSweep, AgreesWithTheMarchedSphereOnRandomSweeps) {
         SphereSweepHit hit;
         bool got = sweepSphereTriangle(from, delta, r, a, b, c, hit);
         SCOPED_TRACE("sweep " + std::to_string(i));
-        ASSERT_EQ(got, marched >= 0.0f && marched <= 1.0f) << "marched " << marched << " got " << hit.fraction;
+        ASSERT_EQ(got, marched >= 0.0f && marched <= 1.0f)
+            << "marched " << marched << " got " << hit.fraction;
         if (got) {
             ++hits;
             EXPECT_NEAR(hit.fraction, marched, 2e-4f + 1.0f / glm::length(delta) * 1e-3f);
@@ -130,7 +132,8 @@ TEST(TriangleGridTest, FindsWhatTryingEveryTriangleFinds) {
             SphereSweepHit h;
             if (sweepSphereTriangle(from, delta, r, t.a, t.b, t.c, h)) expected.push_back(t.index);
         }
-        for (const auto& h : found) got.push_back(h.triangle);
+        for (const auto& h : found)
+            got.push_back(h.triangle);
         std::sort(got.begin(), got.end());
         SCOPED_TRACE("sweep " + std::to_string(i));
         EXPECT_EQ(got, expected);

@@ -44,7 +44,9 @@ public:
     }
 };
 
-std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> bytesOf(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(FileSource, JsonTemplatesAndClipsComeFromTheInstalledSourceNotTheDisk) {
     const fs::path root = fs::temp_directory_path() / "hr-file-source-empty";
@@ -71,7 +73,8 @@ TEST(FileSource, JsonTemplatesAndClipsComeFromTheInstalledSourceNotTheDisk) {
         const char* file;
         const char* message;
     };
-    for (const Case& c : {Case{"Missing.json", "Missing.json: file not found"}, Case{"Bad.json", "Bad.json: malformed JSON"}}) {
+    for (const Case& c : {Case{"Missing.json", "Missing.json: file not found"},
+                          Case{"Bad.json", "Bad.json: malformed JSON"}}) {
         try {
             r.loadJson(c.file);
             ADD_FAILURE() << c.file << " loaded";

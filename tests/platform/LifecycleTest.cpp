@@ -50,7 +50,8 @@ TEST(Lifecycle, CreationHooksOfABuildAllRunBeforeEnableHooks) {
     j.lines.clear();
     w.frames(1);
     // First-frame hooks before the first frame tick; one 1/60 frame holds no 0.02 s physics tick.
-    EXPECT_EQ(j.lines, (std::vector<std::string>{"a.start", "b.start", "a.frame", "b.frame", "a.late", "b.late"}));
+    EXPECT_EQ(j.lines,
+              (std::vector<std::string>{"a.start", "b.start", "a.frame", "b.frame", "a.late", "b.late"}));
 }
 
 // The frame loop only visits components whose class overrides a per-frame hook; an override
@@ -82,7 +83,8 @@ TEST(Lifecycle, PerFrameHooksFollowOverridesAndKeepOrderAcrossRemovals) {
     j.lines.clear();
     w.scene().destroy(middle); // deferred: it still takes this frame's hooks
     w.frames(2);
-    EXPECT_EQ(j.lines, (std::vector<std::string>{"first.late", "mid.late", "last.late", "first.late", "last.late"}));
+    EXPECT_EQ(j.lines,
+              (std::vector<std::string>{"first.late", "mid.late", "last.late", "first.late", "last.late"}));
 }
 
 TEST(Lifecycle, InactiveObjectIsCreatedAtFirstActivation) {
@@ -186,7 +188,8 @@ TEST(TransformMath, EulerAnglesAreLeftHandedAndWrapped) {
     } cases[] = {{{0, -90, 0}, {0, 270, 0}}, {{10, 20, 30}, {10, 20, 30}}, {{-10, 370, 0}, {350, 10, 0}}};
     for (auto& c : cases) {
         glm::vec3 e = math::toEuler(math::fromEuler(c.in));
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(e[i], c.out[i], 1e-3) << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(e[i], c.out[i], 1e-3) << i;
     }
 }
 

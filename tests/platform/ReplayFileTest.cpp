@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 #include "platform/Input.h"
@@ -86,7 +86,11 @@ TEST(ReplayFile, DamagedOrForeignFilesAreRefusedNamingTheFile) {
     };
     const std::vector<Case> cases = {
         {"empty", [](auto& b) { b.clear(); }, "not a replay file"},
-        {"another file", [](auto& b) { b.assign({'{', '"', 'a', '"', '}'}); }, "not a replay file"},
+        {"another file",
+         [](auto& b) {
+             b.assign({'{', '"', 'a', '"', '}'});
+         },
+         "not a replay file"},
         {"newer format", [](auto& b) { b[8] = 2; }, "replay format 2"},
         {"cut short", [](auto& b) { b.resize(b.size() / 2); }, "damaged replay"},
         {"a byte longer", [](auto& b) { b.push_back(0); }, "damaged replay"},
@@ -123,10 +127,12 @@ TEST(ReplayFile, ACountBeyondTheFileIsRefused) {
     for (size_t i = 16; i + 4 < bytes.size(); ++i) {
         uint8_t byte = bytes[i];
         c ^= byte;
-        for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     }
     c ^= 0xFFFFFFFFu;
-    for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + size_t(i)] = uint8_t(c >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[bytes.size() - 4 + size_t(i)] = uint8_t(c >> (8 * i));
     try {
         Replay::decode(bytes, "lie.hrreplay");
         ADD_FAILURE() << "accepted";

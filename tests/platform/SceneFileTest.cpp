@@ -111,12 +111,14 @@ TEST_F(SceneFileTest, EachKindOfMistakeNamesTheFileAndThePath) {
         std::string scene;
         std::string expected;
     } cases[] = {
-        {"malformed JSON", R"({"objects": [ {"name": "A" ]})", "scenes/GamePlay.json: malformed JSON at byte"},
+        {"malformed JSON", R"({"objects": [ {"name": "A" ]})",
+         "scenes/GamePlay.json: malformed JSON at byte"},
         {"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
          "scenes/GamePlay.json: /objects/0/components/0/type: unknown component type 'Nope'"},
         {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "cuont": 1}]}]})",
          "scenes/GamePlay.json: /objects/0/components/0/cuont: unknown field 'cuont' of Holder"},
-        {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "times": [1, "x"]}]}]})",
+        {"wrong type",
+         R"({"objects": [{"name": "A", "components": [{"type": "Holder", "times": [1, "x"]}]}]})",
          "scenes/GamePlay.json: /objects/0/components/0/times/1: expected a number"},
         {"dangling reference",
          R"({"objects": [{"name": "A", "components": [{"type": "Holder", "panel": {"ref": "Canvas/Gone"}}]}]})",
@@ -131,17 +133,23 @@ TEST_F(SceneFileTest, EachKindOfMistakeNamesTheFileAndThePath) {
          "scenes/GamePlay.json: /objects/0/colour: unknown key 'colour'"},
         // Values the game cannot run with: an int beyond int's range (2^64 - 1 used to read as -1),
         // a float beyond float's, a cruising speed of 0 that the animation divides by.
-        {"int overflow", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": 18446744073709551615}]}]})",
+        {"int overflow",
+         R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": 18446744073709551615}]}]})",
          "scenes/GamePlay.json: /objects/0/components/0/count: integer out of range: 18446744073709551615"},
-        {"int below range", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": -2147483649}]}]})",
+        {"int below range",
+         R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": -2147483649}]}]})",
          "scenes/GamePlay.json: /objects/0/components/0/count: integer out of range"},
-        {"float overflow", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": 1e39}]}]})",
+        {"float overflow",
+         R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": 1e39}]}]})",
          "scenes/GamePlay.json: /objects/0/components/0/speed: number out of range for a float"},
-        {"enum overflow", R"({"objects": [{"name": "A", "components": [{"type": "MyBaseController", "movestate": 4294967296}]}]})",
+        {"enum overflow",
+         R"({"objects": [{"name": "A", "components": [{"type": "MyBaseController", "movestate": 4294967296}]}]})",
          "scenes/GamePlay.json: /objects/0/components/0/movestate: integer out of range"},
-        {"cruising speed 0", R"({"objects": [{"name": "A", "components": [{"type": "MyBaseController", "moveSpeed": 0}]}]})",
+        {"cruising speed 0",
+         R"({"objects": [{"name": "A", "components": [{"type": "MyBaseController", "moveSpeed": 0}]}]})",
          "scenes/GamePlay.json: /objects/0/components/0/moveSpeed: must be above 0"},
-        {"negative cruising speed", R"({"objects": [{"name": "A", "components": [{"type": "EnemyAIController", "moveSpeed": -3}]}]})",
+        {"negative cruising speed",
+         R"({"objects": [{"name": "A", "components": [{"type": "EnemyAIController", "moveSpeed": -3}]}]})",
          "scenes/GamePlay.json: /objects/0/components/0/moveSpeed: must be above 0"},
     };
     for (auto& c : cases) {
@@ -159,7 +167,8 @@ TEST_F(SceneFileTest, EachKindOfMistakeNamesTheFileAndThePath) {
 TEST_F(SceneFileTest, ABadSceneLeavesTheRunningSceneAlone) {
     content.write("scenes/MainMenu.json", R"({"objects": [{"name": "Menu"}]})");
     w->engine->scenes().loadNow(1);
-    content.write("scenes/GamePlay.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+    content.write("scenes/GamePlay.json",
+                  R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
     auto load = w->engine->scenes().loadAsync(2);
     w->frames(3);
     EXPECT_EQ(w->scene().name(), "MainMenu");

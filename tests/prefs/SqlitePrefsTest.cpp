@@ -88,7 +88,7 @@ std::map<std::string, std::pair<char, std::uint32_t>> bits(const std::map<std::s
 }
 
 class PrefsFile : public ::testing::Test {
-  protected:
+protected:
     PrefsFile() { file = dir / "prefs.sqlite"; }
 
     PrefsOpenResult open(const SqlitePrefsOptions& options = {}) { return open(file, options); }
@@ -368,7 +368,8 @@ TEST_F(PrefsFile, UnreadableEntriesAreSkippedWithOneReport) {
 // Whatever is wrong, the player hears about it in exactly one line (no line break from SQLite's
 // own message inside it), and a row that breaks the table's checks costs that row, not the store.
 TEST_F(PrefsFile, EveryOddStoreIsOneLineAndKeepsEveryReadableRow) {
-    const char* kBadRow = "PRAGMA ignore_check_constraints = 1; INSERT INTO prefs VALUES ('bad', 'int', 'text');";
+    const char* kBadRow =
+        "PRAGMA ignore_check_constraints = 1; INSERT INTO prefs VALUES ('bad', 'int', 'text');";
     struct Case {
         const char* what;
         std::function<void()> make;
@@ -376,20 +377,28 @@ TEST_F(PrefsFile, EveryOddStoreIsOneLineAndKeepsEveryReadableRow) {
         std::vector<std::string> phrases;
         bool keepsCoins;
     } cases[] = {
-        {"a row that breaks a CHECK", [&] { execSql(file, kBadRow); }, PrefsOpenStatus::Opened,
-         {": ignored 1 unreadable entry (first: key 'bad' of kind 'int' holds text)"}, true},
+        {"a row that breaks a CHECK",
+         [&] { execSql(file, kBadRow); },
+         PrefsOpenStatus::Opened,
+         {": ignored 1 unreadable entry (first: key 'bad' of kind 'int' holds text)"},
+         true},
         {"a newer schema with an unreadable row",
-         [&] { execSql(file, std::string(kBadRow) + "PRAGMA user_version = 2;"); }, PrefsOpenStatus::OpenedReadOnly,
-         {"written by a newer version of the game (schema 2)", "; ignored 1 unreadable entry"}, true},
+         [&] { execSql(file, std::string(kBadRow) + "PRAGMA user_version = 2;"); },
+         PrefsOpenStatus::OpenedReadOnly,
+         {"written by a newer version of the game (schema 2)", "; ignored 1 unreadable entry"},
+         true},
         {"damage inside a page past the first",
          [&] {
              makeStoreWithManyKeys(file);
              std::string bytes = readBytes(file);
              ASSERT_GT(bytes.size(), 4u * 4096u);
-             for (size_t i = 2 * 4096 + 8; i < 2 * 4096 + 200; ++i) bytes[i] = static_cast<char>(0xa5);
+             for (size_t i = 2 * 4096 + 8; i < 2 * 4096 + 200; ++i)
+                 bytes[i] = static_cast<char>(0xa5);
              writeBytes(file, bytes);
          },
-         PrefsOpenStatus::Recovered, {"is not a readable preference store (damaged: "}, false},
+         PrefsOpenStatus::Recovered,
+         {"is not a readable preference store (damaged: "},
+         false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -405,13 +414,16 @@ TEST_F(PrefsFile, EveryOddStoreIsOneLineAndKeepsEveryReadableRow) {
         auto opened = open();
         EXPECT_EQ(opened.status, c.status);
         ASSERT_EQ(reports.size(), 1u);
-        for (char ch : reports[0]) EXPECT_GE(static_cast<unsigned char>(ch), 0x20u) << reports[0];
-        for (auto& phrase : c.phrases) EXPECT_THAT(reports[0], HasSubstr(phrase));
+        for (char ch : reports[0])
+            EXPECT_GE(static_cast<unsigned char>(ch), 0x20u) << reports[0];
+        for (auto& phrase : c.phrases)
+            EXPECT_THAT(reports[0], HasSubstr(phrase));
         if (c.keepsCoins) {
             EXPECT_EQ(opened.prefs->getInt("coin"), 300);
         }
         opened.prefs.reset();
-        for (int n = 1; n < 3; ++n) fs::remove(withSuffix(file, ".broken-" + std::to_string(n)));
+        for (int n = 1; n < 3; ++n)
+            fs::remove(withSuffix(file, ".broken-" + std::to_string(n)));
     }
 }
 
@@ -485,7 +497,8 @@ TEST_F(PrefsFile, LockedFileKeepsChangesAndSavesThemWithTheNextWrite) {
     prefs.setFloat("volume", 0.5f);
     prefs.deleteKey("before");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_THAT(reports[0], HasSubstr("prefs: " + file.string() + " is locked by another program (database is locked)"));
+    EXPECT_THAT(reports[0],
+                HasSubstr("prefs: " + file.string() + " is locked by another program (database is locked)"));
     EXPECT_EQ(prefs.getInt("laps"), 5);
     EXPECT_EQ(storedKeys(file), std::set<std::string>{"before"});
 
@@ -547,7 +560,8 @@ TEST_F(PrefsFile, ASecondStoreOnTheSameFileServesItsValuesWithoutWriting) {
     second.prefs->setInt("coin", 5);
     second.prefs->setInt("stale", 1);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "prefs: " + file.string() + " is in use by another running game; using its values without saving changes");
+    EXPECT_EQ(reports[0], "prefs: " + file.string() +
+                              " is in use by another running game; using its values without saving changes");
     first.prefs->setInt("coin", 250);
     second.prefs.reset(); // closing must not write its copy back either
     EXPECT_EQ(storedKeys(file), std::set<std::string>{"coin"});

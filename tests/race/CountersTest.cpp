@@ -1,18 +1,18 @@
 // The coin label and the standalone countdown display.
 #include <gtest/gtest.h>
 
-#include "platform/Scene.h"
-#include "platform/SceneLoader.h"
 #include "locomotion/MyBaseController.h"
 #include "platform/AudioOutput.h"
+#include "platform/Scene.h"
+#include "platform/SceneLoader.h"
 #include "platform/Slider.h"
 #include "race/CoinManager.h"
 #include "race/EnemySpwaner.h"
 #include "race/GameManager.h"
 #include "race/HealthManager.h"
-#include "rivals/MyEnemy.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/timer.h"
+#include "rivals/MyEnemy.h"
 #include "support/TestWorld.h"
 
 namespace hr {
@@ -76,7 +76,8 @@ struct HealthCounter : ::testing::Test {
 TEST_F(HealthCounter, TheLastPointFailsOnceWithMusicAndHaltsHorseAndRivals) {
     ASSERT_GE(hm->Health, 2);
     EXPECT_EQ(hm->currentHealth, hm->Health);
-    for (int i = 0; i < hm->Health - 1; ++i) hm->Demage(1);
+    for (int i = 0; i < hm->Health - 1; ++i)
+        hm->Demage(1);
     EXPECT_EQ(hm->currentHealth, 1);
     EXPECT_FLOAT_EQ(hm->healthslider->value(), 1.0f);
     EXPECT_FALSE(failed());

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/Scene.h"
+#include "platform/Slider.h"
 #include "race/GameManager.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/TimeDisplay.h"
-#include "platform/Slider.h"
 #include "support/TestWorld.h"
 
 namespace hr {
@@ -74,13 +74,16 @@ TEST_F(Director, HealthBarEndsAtOrBelowTheDoublePrecisionTenth) {
         float damage;
         bool ends;
     } cases[] = {
-        {1.0f, 8, 0.1f, false}, {1.0f, 9, 0.1f, true}, {0.2f, 1, 0.1f, false}, // 0.1f is just above 0.1
+        {1.0f, 8, 0.1f, false},
+        {1.0f, 9, 0.1f, true},
+        {0.2f, 1, 0.1f, false}, // 0.1f is just above 0.1
         {0.2f, 1, 0.10001f, true},
     };
     for (auto& c : cases) {
         load(0);
         gm->CurrentHealth = c.start;
-        for (int i = 0; i < c.hits; ++i) gm->SendDemage(c.damage);
+        for (int i = 0; i < c.hits; ++i)
+            gm->SendDemage(c.damage);
         EXPECT_EQ(gm->levelFailedPanel->activeSelf(), c.ends) << c.start << " x" << c.hits;
         EXPECT_EQ(w.clock().timeScale() == 0.0f, c.ends);
         EXPECT_FLOAT_EQ(gm->Healthbar->fillAmount(), std::clamp(gm->CurrentHealth, 0.0f, 1.0f));
@@ -155,8 +158,8 @@ struct WinCase {
 TEST_F(Director, WinPaysAdvancesAndNeverLowersTheUnlock) {
     WinCase cases[] = {
         {4, 300, 4, 300 + 200, 5, 5},
-        {4, 300, 9, 300 + 200, 5, 9},        // replaying an earlier level keeps what was unlocked
-        {19, 0, 19, 575, 19, 19},            // last level: paid, index back to the stored unlock
+        {4, 300, 9, 300 + 200, 5, 9}, // replaying an earlier level keeps what was unlocked
+        {19, 0, 19, 575, 19, 19},     // last level: paid, index back to the stored unlock
     };
     for (auto& c : cases) {
         w.prefs.setInt("coin", c.coins);

@@ -29,7 +29,8 @@ TEST_P(LevelAssembly, EnvironmentAndLevelTemplatesByIndex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Indices, LevelAssembly,
-                         ::testing::Values(std::make_tuple(0, "Env1_10", "Level1"), std::make_tuple(9, "Env1_10", "Level10"),
+                         ::testing::Values(std::make_tuple(0, "Env1_10", "Level1"),
+                                           std::make_tuple(9, "Env1_10", "Level10"),
                                            std::make_tuple(10, "Environment 11_20", "Level11"),
                                            std::make_tuple(19, "Environment 11_20", "Level20")));
 

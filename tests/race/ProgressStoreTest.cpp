@@ -50,8 +50,9 @@ TEST(TimeDisplay, RoundsHalvesToEvenAndCarriesSixty) {
         float seconds;
         const char* text;
     } cases[] = {{65.4f, "01:05"}, {59.6f, "01:00"}, {0.0f, "00:00"},   {0.5f, "00:00"},
-                 {1.5f, "00:02"},  {2.5f, "00:02"}, {119.5f, "02:00"}, {600.0f, "10:00"}};
-    for (auto& c : cases) EXPECT_EQ(formatRaceTime(c.seconds), c.text) << c.seconds;
+                 {1.5f, "00:02"},  {2.5f, "00:02"},  {119.5f, "02:00"}, {600.0f, "10:00"}};
+    for (auto& c : cases)
+        EXPECT_EQ(formatRaceTime(c.seconds), c.text) << c.seconds;
 }
 
 } // namespace

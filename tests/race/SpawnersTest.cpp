@@ -47,7 +47,8 @@ TEST(PlayerSpecificationTest, DressesHorseAndRiderInTheSelectedHorsesMaterials) 
         EXPECT_EQ(materialOf(w, "Horse/Coat"), c.coat);
         EXPECT_EQ(materialOf(w, "Horse/Silk"), c.silk);
         bool outside = c.selected < 0 || c.selected >= 3;
-        EXPECT_EQ(w.engine->log().contains("player_specifcation has no entry for horse " + std::to_string(c.selected)),
+        EXPECT_EQ(w.engine->log().contains("player_specifcation has no entry for horse " +
+                                           std::to_string(c.selected)),
                   outside);
     }
 }
@@ -68,7 +69,8 @@ struct RivalSpawner : ::testing::Test {
     }
     std::vector<std::string> names() {
         std::vector<std::string> out;
-        for (auto& r : sp->enemyClone) out.push_back(r ? r->name() : "");
+        for (auto& r : sp->enemyClone)
+            out.push_back(r ? r->name() : "");
         return out;
     }
 };
@@ -77,24 +79,28 @@ TEST_F(RivalSpawner, SpawnsInListOrderAtTheMatchingPointAndAppendsOnASecondCall)
     sp->EnemyInstantiate();
     ASSERT_EQ(names(), (std::vector<std::string>{"Rival3", "Rival1", "Rival2"}));
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_NEAR(glm::distance(sp->enemyClone[i]->transform().position(), sp->spwanPoints[i]->position()), 0.0f,
-                    1e-4);
-        EXPECT_NEAR(std::fabs(glm::dot(sp->enemyClone[i]->transform().rotation(), sp->spwanPoints[i]->rotation())),
-                    1.0f, 1e-5);
+        EXPECT_NEAR(glm::distance(sp->enemyClone[i]->transform().position(), sp->spwanPoints[i]->position()),
+                    0.0f, 1e-4);
+        EXPECT_NEAR(
+            std::fabs(glm::dot(sp->enemyClone[i]->transform().rotation(), sp->spwanPoints[i]->rotation())),
+            1.0f, 1e-5);
     }
     SceneObject* first = sp->enemyClone[0].get();
     sp->EnemyInstantiate(); // a second call spawns a second field after the first
-    ASSERT_EQ(names(), (std::vector<std::string>{"Rival3", "Rival1", "Rival2", "Rival3", "Rival1", "Rival2"}));
+    ASSERT_EQ(names(),
+              (std::vector<std::string>{"Rival3", "Rival1", "Rival2", "Rival3", "Rival1", "Rival2"}));
     EXPECT_EQ(sp->enemyClone[0].get(), first);
     EXPECT_NE(sp->enemyClone[3].get(), first);
     EXPECT_EQ(w.scene().findAllWithTag("Enemy").size(), 6u);
     // Each rival of a field gallops at its own cadence (set by its start point), so their hoof
     // beats do not all fall on the same instants.
     std::vector<float> cadence;
-    for (size_t i = 0; i < 3; ++i) cadence.push_back(sp->enemyClone[i]->getComponent<Animator>()->speed);
+    for (size_t i = 0; i < 3; ++i)
+        cadence.push_back(sp->enemyClone[i]->getComponent<Animator>()->speed);
     for (size_t i = 0; i < cadence.size(); ++i) {
         EXPECT_NEAR(cadence[i], 1.0f, 0.0601f);
-        for (size_t j = 0; j < i; ++j) EXPECT_NE(cadence[i], cadence[j]) << i << " " << j;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(cadence[i], cadence[j]) << i << " " << j;
     }
 }
 

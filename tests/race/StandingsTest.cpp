@@ -105,10 +105,11 @@ TEST_F(Standings, StripMarksEveryHorseAtItsShareOfTheTrackPlayerLast) {
 }
 
 TEST(Placings, OrdinalsOfPlacings) {
-    std::vector<std::pair<int, const char*>> cases = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},
-                                                      {11, "11th"}, {12, "12th"}, {13, "13th"}, {21, "21st"},
-                                                      {22, "22nd"}, {101, "101st"}, {111, "111th"}};
-    for (auto& [n, s] : cases) EXPECT_EQ(RaceStandings::ordinal(n), s) << n;
+    std::vector<std::pair<int, const char*>> cases = {
+        {1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},     {11, "11th"},  {12, "12th"},
+        {13, "13th"}, {21, "21st"}, {22, "22nd"}, {101, "101st"}, {111, "111th"}};
+    for (auto& [n, s] : cases)
+        EXPECT_EQ(RaceStandings::ordinal(n), s) << n;
 }
 
 // Gold 60, silver 66, bronze 72 s.
@@ -120,16 +121,14 @@ TEST(Medals, RulesAtTheirEdges) {
         Medal want;
     };
     std::vector<Case> cases = {
-        {60.0f, 1, Medal::Gold},          // exactly the gold time
-        {60.0f, 2, Medal::Silver},        // gold time but second
-        {59.0f, 4, Medal::Silver},        // faster than gold, last
-        {60.01f, 1, Medal::Silver},       // just outside gold
-        {66.0f, 1, Medal::Silver},        // exactly silver
-        {66.01f, 1, Medal::Bronze},
-        {72.0f, 3, Medal::Bronze},        // exactly bronze
-        {72.01f, 1, Medal::None},
-        {-1.0f, 1, Medal::None},          // no crossing
-        {50.0f, 0, Medal::None},          // no placing
+        {60.0f, 1, Medal::Gold},                               // exactly the gold time
+        {60.0f, 2, Medal::Silver},                             // gold time but second
+        {59.0f, 4, Medal::Silver},                             // faster than gold, last
+        {60.01f, 1, Medal::Silver},                            // just outside gold
+        {66.0f, 1, Medal::Silver},                             // exactly silver
+        {66.01f, 1, Medal::Bronze}, {72.0f, 3, Medal::Bronze}, // exactly bronze
+        {72.01f, 1, Medal::None},   {-1.0f, 1, Medal::None},   // no crossing
+        {50.0f, 0, Medal::None},                               // no placing
     };
     for (const Case& c : cases)
         EXPECT_EQ(RaceRecords::medalFor(c.time, c.placing, m), c.want) << c.time << " s, place " << c.placing;

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <limits>
 
+#include "effects/RandomSound.h"
 #include "platform/AudioClip.h"
 #include "platform/LoadError.h"
 #include "platform/Resources.h"
 #include "platform/SceneLoader.h"
 #include "platform/SceneManager.h"
-#include "effects/RandomSound.h"
 #include "race/GameManager.h"
 #include "race/LevelController.h"
 #include "race/PlayerPrefsManager.h"
@@ -50,7 +50,8 @@ TEST(ContentFile, OnlyRegularFilesWithinTheSizeOfTheirKindAreRead) {
     ASSERT_EQ(::mkfifo((dir.path() / "sounds" / "fifo.wav").c_str(), 0600), 0);
     sparseFile(dir.path() / "Levels" / "Huge.json", uintmax_t{64} << 30);
     sparseFile(dir.path() / "sounds" / "huge.wav", kMaxClipFileBytes + 1);
-    sparseFile(dir.path() / "sounds" / "long.wav", kMaxContentFileBytes + 1); // large for JSON, fine for a clip
+    sparseFile(dir.path() / "sounds" / "long.wav",
+               kMaxContentFileBytes + 1); // large for JSON, fine for a clip
     { std::ofstream(dir.path() / "Levels" / "Fine.json") << R"({"name": "Fine"})"; }
 
     ::alarm(60); // the old read blocked on the FIFO: end the test rather than hang the suite
@@ -59,7 +60,8 @@ TEST(ContentFile, OnlyRegularFilesWithinTheSizeOfTheirKindAreRead) {
               "template 'Levels/Fifo': Levels/Fifo.json: is not a regular file");
     EXPECT_EQ(loadError([&] { r.loadJson("Levels/Huge.json"); }),
               "Levels/Huge.json: is 68719476736 bytes, more than the 16777216 a file of this kind may have");
-    EXPECT_EQ(loadError([&] { AudioClip::load(r, "sounds/fifo"); }), "sounds/fifo.wav: is not a regular file");
+    EXPECT_EQ(loadError([&] { AudioClip::load(r, "sounds/fifo"); }),
+              "sounds/fifo.wav: is not a regular file");
     EXPECT_EQ(loadError([&] { AudioClip::load(r, "sounds/huge"); }),
               "sounds/huge.wav: is 67108865 bytes, more than the 67108864 a file of this kind may have");
     // Within its cap a clip is read and judged as a clip.
@@ -77,7 +79,9 @@ TEST(RaceClock, AnAbsurdLevelTimeIsAContentErrorAndTheClockTextStaysInRange) {
     gm->leveltime = {60.0f, 1e30f};
     w.frames(3);
     EXPECT_EQ(w.engine->contentErrors(), 1);
-    EXPECT_EQ(w.engine->lastContentError().rfind("scene 'Test': GameManager on 'GameManager': leveltime[1] = ", 0), 0u)
+    EXPECT_EQ(
+        w.engine->lastContentError().rfind("scene 'Test': GameManager on 'GameManager': leveltime[1] = ", 0),
+        0u)
         << w.engine->lastContentError();
     EXPECT_LE(gm->timeleft, 86400.0f);
     PlayerPrefsManager::setCurrentLevel(0);
@@ -94,11 +98,13 @@ TEST(ContentErrors, NameTheirSceneAndCannotForgeALine) {
     test::TestWorld w;
     w.scene().createObject("Mute\ncontent error: forged\x1b[2J").addComponent<RandomSound>();
     w.frames(1);
-    EXPECT_EQ(w.engine->lastContentError(),
-              "scene 'Test': RandomSound on 'Mute\\x0acontent error: forged\\x1b[2J', field sounds: no clips");
+    EXPECT_EQ(
+        w.engine->lastContentError(),
+        "scene 'Test': RandomSound on 'Mute\\x0acontent error: forged\\x1b[2J', field sounds: no clips");
 
-    const nlohmann::json level = {{"name", "Level"},
-                                  {"components", {{{"type", "LevelController"}, {"levels_name", {"../Levels/Level1\x1b"}}}}}};
+    const nlohmann::json level = {
+        {"name", "Level"},
+        {"components", {{{"type", "LevelController"}, {"levels_name", {"../Levels/Level1\x1b"}}}}}};
     TemplateData data{"Level", "Level.json", level};
     SceneObject* built = SceneLoader::buildTemplate(w.scene(), data, nullptr, nullptr, nullptr);
     w.scene().finishBuild({built});

@@ -304,7 +304,8 @@ TEST(OneGamePerStore, ASecondGameCannotUndoWhatTheFirstSaved) {
     const fs::path store = dir / "prefs.sqlite";
     Ledger ledger;
     std::vector<std::string> lines;
-    test::RunningGame first({.args = {"churn", "--prefs", store.string(), "--steps", "0", "--seed", "11", "--log", "prefs"}});
+    test::RunningGame first(
+        {.args = {"churn", "--prefs", store.string(), "--steps", "0", "--seed", "11", "--log", "prefs"}});
     ASSERT_TRUE(first.started());
     auto readSaves = [&](int count) {
         for (int saves = 0; saves < count;) {
@@ -318,7 +319,8 @@ TEST(OneGamePerStore, ASecondGameCannotUndoWhatTheFirstSaved) {
     const test::ChildResult second = test::runGame(
         {.args = {"churn", "--prefs", store.string(), "--steps", "300", "--seed", "12", "--log", "prefs"}});
     readSaves(50);
-    for (auto& line : first.killAndDrain()) lines.push_back(std::move(line));
+    for (auto& line : first.killAndDrain())
+        lines.push_back(std::move(line));
     first.wait();
 
     EXPECT_EQ(second.exitCode, 0) << second.err;
@@ -327,8 +329,9 @@ TEST(OneGamePerStore, ASecondGameCannotUndoWhatTheFirstSaved) {
         if (l.rfind("prefs: ", 0) == 0) storeLines.push_back(l);
         EXPECT_NE(l.rfind("[prefs] saved ", 0), 0u) << "the second game saved: " << l;
     }
-    EXPECT_EQ(storeLines, std::vector<std::string>{"prefs: " + store.string() +
-                                                   " is in use by another running game; using its values without saving changes"});
+    EXPECT_EQ(storeLines, std::vector<std::string>{
+                              "prefs: " + store.string() +
+                              " is in use by another running game; using its values without saving changes"});
     for (const std::string& line : lines) {
         std::string why;
         ASSERT_TRUE(ledger.take(line, why)) << why << ": " << line;
@@ -336,7 +339,8 @@ TEST(OneGamePerStore, ASecondGameCannotUndoWhatTheFirstSaved) {
     auto opened = SqlitePrefs::open(store, nullptr);
     const auto stored = opened.prefs->all();
     std::vector<std::string> names = ledger.names();
-    for (const auto& [name, value] : stored) names.push_back(name);
+    for (const auto& [name, value] : stored)
+        names.push_back(name);
     for (const std::string& name : names) {
         const auto it = stored.find(name);
         EXPECT_EQ(ledger.check(name, it == stored.end() ? Value() : Value(it->second)), "") << name;

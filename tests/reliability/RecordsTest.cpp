@@ -37,7 +37,8 @@ struct Records : ::testing::Test {
     }
     // What a fresh game reads from the store.
     nlohmann::json stored() {
-        test::ChildResult r = test::runGame({.args = {"run", "--prefs", store.string(), "--until", "0.05", "--json"}});
+        test::ChildResult r =
+            test::runGame({.args = {"run", "--prefs", store.string(), "--until", "0.05", "--json"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return nlohmann::json::parse(r.out).at("prefs");
     }

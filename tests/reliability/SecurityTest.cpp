@@ -41,7 +41,6 @@ std::set<std::string> listTree(const fs::path& root) {
     return out;
 }
 
-
 // --- Web addresses ---
 
 TEST(WebAddress, OnlyHttpAndHttpsReachTheOpenerAndTheyArriveUnchanged) {
@@ -166,8 +165,9 @@ TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     TempDir dir("opener");
     const fs::path argsFile = dir.path() / "args";
     auto opener = std::make_unique<StandInOpener>(
-        dir.path(), "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (dir.path() / "args.tmp").string() +
-                        "'\nmv '" + (dir.path() / "args.tmp").string() + "' '" + argsFile.string() + "'\n");
+        dir.path(), "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                        (dir.path() / "args.tmp").string() + "'\nmv '" + (dir.path() / "args.tmp").string() +
+                        "' '" + argsFile.string() + "'\n");
     const fs::path cwd = fs::current_path();
     fs::current_path(dir.path());
 
@@ -190,7 +190,8 @@ TEST(WebAddress, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
 
     // Once the opener has finished, the next frame collects it: it is not left as a zombie until
     // the next address or the end of the game.
-    for (int i = 0; i < 500 && zombieChildren() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && zombieChildren() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(app->runningOpeners(), 1u);
     world.frames(1);
     EXPECT_EQ(zombieChildren(), 0);

@@ -5,12 +5,12 @@
 #include "platform/NavAgent.h"
 #include "platform/NavObstacle.h"
 #include "platform/Scene.h"
+#include "platform/SceneLoader.h"
 #include "race/EnemySpwaner.h"
 #include "race/GameManager.h"
 #include "race/PlayerPrefsManager.h"
 #include "rivals/EnemyInteractions.h"
 #include "rivals/MyEnemy.h"
-#include "platform/SceneLoader.h"
 #include "support/TestWorld.h"
 
 namespace hr {
@@ -44,14 +44,17 @@ TEST_F(Rivals, SpawnInTemplateOrderAndWaitForTheStart) {
     glm::vec3 start = sp->enemyClone[0]->transform().position();
     w.runSeconds(4.0); // countdown still running: Active rivals stand
     EXPECT_LT(glm::distance(sp->enemyClone[0]->transform().position(), start), 0.5f);
-    for (MyEnemy* b : brains()) EXPECT_NE(b->state, MyEnemy::States::Chase);
+    for (MyEnemy* b : brains())
+        EXPECT_NE(b->state, MyEnemy::States::Chase);
 }
 
 TEST_F(Rivals, ReleasedRivalsRunToTheTargetAndIdleThere) {
     w.runSeconds(6.0);
-    for (MyEnemy* b : brains()) EXPECT_EQ(b->state, MyEnemy::States::Chase);
+    for (MyEnemy* b : brains())
+        EXPECT_EQ(b->state, MyEnemy::States::Chase);
     // Open every hurdle so the path is clear, then let them run.
-    for (NavObstacle* o : w.scene().findComponents<NavObstacle>()) o->setEnabled(false);
+    for (NavObstacle* o : w.scene().findComponents<NavObstacle>())
+        o->setEnabled(false);
     GameManager::inst->timeleft = 1000.0f;
     w.runSeconds(120.0);
     for (MyEnemy* b : brains()) {
@@ -74,7 +77,8 @@ TEST_F(Rivals, GameOverHaltsThemWhereTheyAre) {
     }
     w.runSeconds(5.0);
     auto bs = brains();
-    for (size_t i = 0; i < bs.size(); ++i) EXPECT_LT(glm::distance(bs[i]->transform().position(), at[i]), 1.5f);
+    for (size_t i = 0; i < bs.size(); ++i)
+        EXPECT_LT(glm::distance(bs[i]->transform().position(), at[i]), 1.5f);
     // Disable and enable: back to the start point, alive, chasing again (the mood became Passive).
     MyEnemy* b = bs[0];
     glm::vec3 start = b->startingPos;
@@ -109,7 +113,8 @@ struct RivalContacts : ::testing::Test {
             {"name": "Goal", "tag": "AiTarget", "transform": {"position": [0, 0, 150]}}]})";
         Scene& s = w.scene();
         s.finishBuild(SceneLoader::buildScene(s, nlohmann::json::parse(scene), "inline"));
-        rival = s.instantiate(w.engine->resources().loadTemplate("Rivals/Rival1"), {0, 0, 0}, glm::quat(1, 0, 0, 0));
+        rival = s.instantiate(w.engine->resources().loadTemplate("Rivals/Rival1"), {0, 0, 0},
+                              glm::quat(1, 0, 0, 0));
         ASSERT_NE(rival, nullptr);
     }
 };

@@ -90,14 +90,16 @@ TEST_F(TrackContacts, FinishRunsAtHalfSpeedThenCompletesFiveGameSecondsLaterHalt
     EXPECT_FALSE(gm.levelCompletePanel->activeSelf());
     EXPECT_FLOAT_EQ(w.clock().timeScale(), 0.5f);
     EXPECT_FALSE(gm.horseController->dead);
-    for (MyEnemy* r : rivals()) EXPECT_FALSE(r->dead);
+    for (MyEnemy* r : rivals())
+        EXPECT_FALSE(r->dead);
     EXPECT_EQ(plays("music_level_complete"), 0u);
 
     w.runSeconds(0.4);
     EXPECT_TRUE(gm.levelCompletePanel->activeSelf());
     EXPECT_FLOAT_EQ(w.clock().timeScale(), 1.0f);
     EXPECT_TRUE(gm.horseController->dead);
-    for (MyEnemy* r : rivals()) EXPECT_TRUE(r->dead) << r->sceneObject().name();
+    for (MyEnemy* r : rivals())
+        EXPECT_TRUE(r->dead) << r->sceneObject().name();
     EXPECT_EQ(plays("music_level_complete"), 1u);
     w.runSeconds(12.0);
     EXPECT_EQ(plays("music_level_complete"), 1u); // completed once
@@ -110,7 +112,8 @@ TEST_F(TrackContacts, EveryHurdleTagButTheFreeOneCostsOnePointAndAllBreak) {
     struct Case {
         const char* tag;
         int cost;
-    } cases[] = {{"singlehurdle", 1}, {"hurdle", 0}, {"doublehurdle", 1}, {"hurdleinstantiate", 1}, {"Untagged", 0}};
+    } cases[] = {
+        {"singlehurdle", 1}, {"hurdle", 0}, {"doublehurdle", 1}, {"hurdleinstantiate", 1}, {"Untagged", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         Collider& h = trigger(c.tag, 2);
@@ -222,7 +225,8 @@ TEST(TrackContactsFields, SceneDataNamesTheTiltControllerAndBindsTheQueries) {
         const char* object;
         const char* type;
         const char* op;
-    } cases[] = {{"Other", "MyEnemy", "GetHeight"}, {"Other", "MyEnemyOld", "GetHeight"},
+    } cases[] = {{"Other", "MyEnemy", "GetHeight"},
+                 {"Other", "MyEnemyOld", "GetHeight"},
                  {"Wallet", "TotalCurrency", "getCurrencyCount"}};
     for (const Case& c : cases) {
         Component* comp = w.scene().find(c.object)->getComponentByTypeName(c.type);

@@ -11,12 +11,12 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "session/Autopilot.h"
-#include "session/Options.h"
 #include "app/SoakCommand.h"
 #include "race/GameManager.h"
 #include "race/HealthManager.h"
 #include "race/PlayerPrefsManager.h"
+#include "session/Autopilot.h"
+#include "session/Options.h"
 #include "support/RunGame.h"
 #include "support/TestWorld.h"
 

@@ -35,7 +35,8 @@ inline std::string runCommand(const std::string& cmd, int& status) {
         return out;
     }
     char buf[512];
-    while (fgets(buf, sizeof buf, f)) out += buf;
+    while (fgets(buf, sizeof buf, f))
+        out += buf;
     status = pclose(f);
     return out;
 }
@@ -45,13 +46,15 @@ inline std::string desktopUnavailable() {
     if (!onPath("xvfb-run")) return "xvfb-run is missing (package xvfb)";
     int status = 0;
     std::string help = runCommand(std::string("'") + HR_HORSERACE_EXE + "' --help", status);
-    if (help.find("--screenshot") == std::string::npos) return "this build has no desktop front end (HR_DESKTOP is off)";
+    if (help.find("--screenshot") == std::string::npos)
+        return "this build has no desktop front end (HR_DESKTOP is off)";
     return {};
 }
 
 // `horserace ARGS` under a fresh Xvfb screen of 1280 x 720.
 inline std::string runDesktop(const std::string& args, int& status, const std::string& env = "") {
-    return runCommand(env + " xvfb-run -a -s '-screen 0 1280x720x24' '" + std::string(HR_HORSERACE_EXE) + "' " + args,
+    return runCommand(env + " xvfb-run -a -s '-screen 0 1280x720x24' '" + std::string(HR_HORSERACE_EXE) +
+                          "' " + args,
                       status);
 }
 
@@ -65,8 +68,8 @@ struct Picture {
 inline Picture loadPicture(const std::filesystem::path& png) {
     Picture p;
     int n = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(png.string().c_str(), &p.width, &p.height, &n, 4),
-                                                       stbi_image_free);
+    std::unique_ptr<unsigned char, void (*)(void*)> px(
+        stbi_load(png.string().c_str(), &p.width, &p.height, &n, 4), stbi_image_free);
     if (px) p.rgba.assign(px.get(), px.get() + size_t(p.width) * size_t(p.height) * 4);
     return p;
 }

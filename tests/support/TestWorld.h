@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
+#include "session/GameComponents.h"
 
 namespace hr::test {
 
@@ -21,7 +21,8 @@ struct TestWorld {
 
     explicit TestWorld(std::string contentRoot = HR_SOURCE_CONTENT_DIR, uint64_t seed = 1) {
         registerGameComponents(registry);
-        engine = std::make_unique<Engine>(EngineServices{&registry, &prefs, &ads, std::move(contentRoot), seed});
+        engine =
+            std::make_unique<Engine>(EngineServices{&registry, &prefs, &ads, std::move(contentRoot), seed});
         engine->newScene("Test");
     }
 
@@ -29,7 +30,8 @@ struct TestWorld {
     Clock& clock() { return engine->clock(); }
     Input& input() { return engine->input(); }
     void frames(int n, double dt = 1.0 / 60.0) {
-        for (int i = 0; i < n; ++i) engine->frameSeconds(dt);
+        for (int i = 0; i < n; ++i)
+            engine->frameSeconds(dt);
     }
     // Runs whole frames until at least `s` seconds of real time have passed.
     void runSeconds(double s, double dt = 1.0 / 60.0) { frames(static_cast<int>(s / dt + 0.5), dt); }

@@ -11,10 +11,14 @@ using Json = nlohmann::json;
 
 const char* hurdleTag(HurdleKind k) {
     switch (k) {
-    case HurdleKind::Single: return "singlehurdle";
-    case HurdleKind::Double: return "doublehurdle";
-    case HurdleKind::Instantiate: return "hurdleinstantiate";
-    case HurdleKind::Plain: return "hurdle";
+    case HurdleKind::Single:
+        return "singlehurdle";
+    case HurdleKind::Double:
+        return "doublehurdle";
+    case HurdleKind::Instantiate:
+        return "hurdleinstantiate";
+    case HurdleKind::Plain:
+        return "hurdle";
     }
     return "hurdle";
 }
@@ -28,7 +32,8 @@ const MaterialEntry* Description::material(const std::string& name) const {
 const EnvironmentEntry& Description::environmentOf(int levelNumber) const {
     for (auto& e : environments)
         if (levelNumber >= e.firstLevel && levelNumber <= e.lastLevel) return e;
-    throw DescriptionError(file + ": /environments: no environment covers level " + std::to_string(levelNumber));
+    throw DescriptionError(file + ": /environments: no environment covers level " +
+                           std::to_string(levelNumber));
 }
 
 namespace {
@@ -55,7 +60,8 @@ struct Node {
         if (!j.is_object()) fail("expected an object");
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool ok = false;
-            for (const char* a : allowed) ok = ok || it.key() == a;
+            for (const char* a : allowed)
+                ok = ok || it.key() == a;
             if (!ok) Node{it.value(), path + "/" + it.key(), file}.fail("unknown key \"" + it.key() + "\"");
         }
         return *this;
@@ -88,12 +94,12 @@ struct Node {
     }
 };
 
-template <int N>
-glm::vec<N, double> vector(const Node& n, double lo, double hi) {
+template <int N> glm::vec<N, double> vector(const Node& n, double lo, double hi) {
     n.array();
     if (n.size() != N) n.fail("expected " + std::to_string(N) + " numbers");
     glm::vec<N, double> v;
-    for (int i = 0; i < N; ++i) v[i] = n[i].number(lo, hi);
+    for (int i = 0; i < N; ++i)
+        v[i] = n[i].number(lo, hi);
     return v;
 }
 
@@ -123,7 +129,8 @@ MaterialEntry readMaterial(const std::string& name, const Node& n) {
     if (n.has("texture")) {
         m.texture = n["texture"].string();
         bool known = false;
-        for (const char* t : textures) known = known || m.texture == t;
+        for (const char* t : textures)
+            known = known || m.texture == t;
         if (!known) n["texture"].fail("unknown texture \"" + m.texture + "\"");
     }
     if (n.has("tiling")) m.tiling = vector<2>(n["tiling"], 0.001, 10000);
@@ -133,8 +140,8 @@ MaterialEntry readMaterial(const std::string& name, const Node& n) {
 }
 
 EnvironmentEntry readEnvironment(const Node& n) {
-    n.object({"name", "levels", "seed", "ground", "track", "fence", "trunk", "crowns", "rock", "stand", "roof", "hill",
-              "trees", "rocks", "hills"});
+    n.object({"name", "levels", "seed", "ground", "track", "fence", "trunk", "crowns", "rock", "stand",
+              "roof", "hill", "trees", "rocks", "hills"});
     EnvironmentEntry e;
     e.name = n["name"].string();
     Node lv = n["levels"];
@@ -154,7 +161,8 @@ EnvironmentEntry readEnvironment(const Node& n) {
     Node crowns = n["crowns"];
     crowns.array();
     if (crowns.size() == 0) crowns.fail("needs at least one material");
-    for (size_t i = 0; i < crowns.size(); ++i) e.crowns.push_back(crowns[i].string());
+    for (size_t i = 0; i < crowns.size(); ++i)
+        e.crowns.push_back(crowns[i].string());
     e.trees = n["trees"].integer(0, 200);
     e.rocks = n["rocks"].integer(0, 100);
     e.hills = n["hills"].integer(0, 20);
@@ -170,7 +178,8 @@ Segment readSegment(const Node& n) {
         return s;
     }
     n.object({"right", "left", "radius"});
-    if (n.has("right") == n.has("left")) n.fail("a segment is {\"straight\": m} or {\"right\"|\"left\": degrees, \"radius\": m}");
+    if (n.has("right") == n.has("left"))
+        n.fail("a segment is {\"straight\": m} or {\"right\"|\"left\": degrees, \"radius\": m}");
     s.kind = Segment::Kind::Arc;
     bool right = n.has("right");
     double deg = (right ? n["right"] : n["left"]).number(1, 180);
@@ -181,22 +190,31 @@ Segment readSegment(const Node& n) {
 
 HurdleEntry readHurdle(const Node& n, int index) {
     n.array();
-    if (n.size() < 2 || n.size() > 3) n.fail("a hurdle is [distance, kind] or [distance, kind, \"left\"|\"right\"]");
+    if (n.size() < 2 || n.size() > 3)
+        n.fail("a hurdle is [distance, kind] or [distance, kind, \"left\"|\"right\"]");
     HurdleEntry h;
     h.at = n[0].number(0, 100000);
     std::string k = n[1].string();
-    if (k == "single") h.kind = HurdleKind::Single;
-    else if (k == "double") h.kind = HurdleKind::Double;
-    else if (k == "instantiate") h.kind = HurdleKind::Instantiate;
-    else if (k == "plain") h.kind = HurdleKind::Plain;
-    else n[1].fail("unknown hurdle kind \"" + k + "\" (single, double, instantiate, plain)");
+    if (k == "single")
+        h.kind = HurdleKind::Single;
+    else if (k == "double")
+        h.kind = HurdleKind::Double;
+    else if (k == "instantiate")
+        h.kind = HurdleKind::Instantiate;
+    else if (k == "plain")
+        h.kind = HurdleKind::Plain;
+    else
+        n[1].fail("unknown hurdle kind \"" + k + "\" (single, double, instantiate, plain)");
     // The openings alternate unless the description says otherwise: right, left, right, ...
     h.gapSide = index % 2 == 0 ? 1 : -1;
     if (n.size() == 3) {
         std::string side = n[2].string();
-        if (side == "right") h.gapSide = 1;
-        else if (side == "left") h.gapSide = -1;
-        else n[2].fail("the opening is \"left\" or \"right\"");
+        if (side == "right")
+            h.gapSide = 1;
+        else if (side == "left")
+            h.gapSide = -1;
+        else
+            n[2].fail("the opening is \"left\" or \"right\"");
     }
     return h;
 }
@@ -209,7 +227,8 @@ LevelEntry readLevel(const Node& n, int number) {
     l.width = n["width"].number(14, 20);
     Node track = n["track"];
     track.array();
-    for (size_t i = 0; i < track.size(); ++i) l.track.push_back(readSegment(track[i]));
+    for (size_t i = 0; i < track.size(); ++i)
+        l.track.push_back(readSegment(track[i]));
     if (n.has("length")) l.length = n["length"].number(100, 5000);
     if (l.track.empty() && !l.length) track.fail("an empty track needs a \"length\"");
     if (!l.track.empty() && (l.track[0].kind != Segment::Kind::Straight || l.track[0].length < 40))
@@ -217,7 +236,8 @@ LevelEntry readLevel(const Node& n, int number) {
     if (n.has("hurdles")) {
         Node hs = n["hurdles"];
         hs.array();
-        for (size_t i = 0; i < hs.size(); ++i) l.hurdles.push_back(readHurdle(hs[i], static_cast<int>(i)));
+        for (size_t i = 0; i < hs.size(); ++i)
+            l.hurdles.push_back(readHurdle(hs[i], static_cast<int>(i)));
     }
     if (n.has("water")) {
         Node ws = n["water"];
@@ -238,8 +258,10 @@ LevelEntry readLevel(const Node& n, int number) {
             if (h.size() != 3) h.fail("a hit obstacle is [distance, offset, \"rock\"|\"barrel\"]");
             HitEntry s{h[0].number(0, 100000), h[1].number(-10, 10), false};
             std::string k = h[2].string();
-            if (k == "barrel") s.barrel = true;
-            else if (k != "rock") h[2].fail("unknown obstacle \"" + k + "\" (rock, barrel)");
+            if (k == "barrel")
+                s.barrel = true;
+            else if (k != "rock")
+                h[2].fail("unknown obstacle \"" + k + "\" (rock, barrel)");
             l.hits.push_back(s);
         }
     }
@@ -259,9 +281,12 @@ LevelEntry readLevel(const Node& n, int number) {
         if (rs.size() > 8) rs.fail("at most 8 rivals");
         for (size_t i = 0; i < rs.size(); ++i) {
             std::string name = rs[i].string();
-            bool plain = !name.empty() && name.find_first_not_of(
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos;
-            if (!plain) rs[i].fail("a rival is the name of a template in content/Rivals (letters and digits)");
+            bool plain =
+                !name.empty() &&
+                name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+                    std::string::npos;
+            if (!plain)
+                rs[i].fail("a rival is the name of a template in content/Rivals (letters and digits)");
             l.rivals.push_back(name);
         }
     }
@@ -285,16 +310,19 @@ Description parseDescription(const Json& j, const std::string& file) {
         d.materials.push_back(readMaterial(it.key(), Node{it.value(), mats.path + "/" + it.key(), file}));
     Node envs = root["environments"];
     envs.array();
-    for (size_t i = 0; i < envs.size(); ++i) d.environments.push_back(readEnvironment(envs[i]));
+    for (size_t i = 0; i < envs.size(); ++i)
+        d.environments.push_back(readEnvironment(envs[i]));
     Node levels = root["levels"];
     levels.array();
     if (levels.size() == 0) levels.fail("no levels");
-    for (size_t i = 0; i < levels.size(); ++i) d.levels.push_back(readLevel(levels[i], static_cast<int>(i) + 1));
+    for (size_t i = 0; i < levels.size(); ++i)
+        d.levels.push_back(readLevel(levels[i], static_cast<int>(i) + 1));
 
     // Every level in exactly one environment, and every material name known.
     for (size_t i = 0; i < d.levels.size(); ++i) {
         int covering = 0;
-        for (auto& e : d.environments) covering += d.levels[i].number >= e.firstLevel && d.levels[i].number <= e.lastLevel;
+        for (auto& e : d.environments)
+            covering += d.levels[i].number >= e.firstLevel && d.levels[i].number <= e.lastLevel;
         if (covering != 1)
             envs.fail("level " + std::to_string(i + 1) + " is in " + std::to_string(covering) +
                       " environments; it must be in exactly one");
@@ -304,7 +332,8 @@ Description parseDescription(const Json& j, const std::string& file) {
         std::vector<std::pair<const char*, std::string>> names = {
             {"ground", e.ground}, {"track", e.track}, {"fence", e.fence}, {"trunk", e.trunk},
             {"rock", e.rock},     {"stand", e.stand}, {"roof", e.roof},   {"hill", e.hill}};
-        for (auto& c : e.crowns) names.push_back({"crowns", c});
+        for (auto& c : e.crowns)
+            names.push_back({"crowns", c});
         for (auto& [key, name] : names)
             if (!d.material(name)) envs[i][key].fail("no material named \"" + name + "\"");
     }
@@ -322,7 +351,8 @@ Description loadDescription(const std::string& path) {
     }
     Description d = parseDescription(j, path);
     size_t slash = path.find_last_of('/');
-    d.referenceFile = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "reference.json";
+    d.referenceFile =
+        (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "reference.json";
     std::ifstream ref(d.referenceFile, std::ios::binary);
     if (!ref) return d;
     try {
@@ -330,7 +360,8 @@ Description loadDescription(const std::string& path) {
         Node times{r.at("finish_times"), "/finish_times", d.referenceFile};
         times.array();
         if (times.size() != d.levels.size()) times.fail("one finish time per level is needed");
-        for (size_t i = 0; i < times.size(); ++i) d.referenceTimes.push_back(times[i].number(0, 100000));
+        for (size_t i = 0; i < times.size(); ++i)
+            d.referenceTimes.push_back(times[i].number(0, 100000));
     } catch (const Json::exception& e) {
         throw DescriptionError(d.referenceFile + ": " + e.what());
     }

@@ -19,10 +19,10 @@ public:
 
 // The fixed figures of a race that the time limits are worked out from.
 struct RaceRules {
-    double countdown = 5.71;     // spawn to release, counted inside the limit
-    double referenceSpeed = 13;  // a little under the run speed: turns, water, jumps
-    double cruiseSpeed = 7;      // the horse with no input
-    double runSpeed = 15;        // "Run" held
+    double countdown = 5.71;    // spawn to release, counted inside the limit
+    double referenceSpeed = 13; // a little under the run speed: turns, water, jumps
+    double cruiseSpeed = 7;     // the horse with no input
+    double runSpeed = 15;       // "Run" held
     // Medal times as factors on the reference run of the autopilot on the starter horse.
     double gold = 1.02, silver = 1.1, bronze = 1.2;
 };
@@ -68,7 +68,7 @@ struct WaterEntry {
 
 struct HitEntry {
     double at = 0;
-    double offset = 0; // metres right of the centreline (negative: left)
+    double offset = 0;   // metres right of the centreline (negative: left)
     bool barrel = false; // else a rock
 };
 

@@ -18,7 +18,9 @@ constexpr double kPi = 3.14159265358979323846;
     throw DescriptionError(file + ": " + where + ": " + message);
 }
 
-std::string levelPath(const LevelEntry& l) { return "/levels/" + std::to_string(l.number - 1); }
+std::string levelPath(const LevelEntry& l) {
+    return "/levels/" + std::to_string(l.number - 1);
+}
 
 std::string fixed(double v, int decimals) {
     char buf[64];
@@ -64,8 +66,12 @@ void add(OJson& o, const char* key, OJson item) {
     if (!o.contains(key)) o[key] = OJson::array();
     o[key].push_back(std::move(item));
 }
-void component(OJson& o, OJson c) { add(o, "components", std::move(c)); }
-void child(OJson& o, OJson c) { add(o, "children", std::move(c)); }
+void component(OJson& o, OJson c) {
+    add(o, "components", std::move(c));
+}
+void child(OJson& o, OJson c) {
+    add(o, "children", std::move(c));
+}
 
 OJson renderer(MaterialUse& mats, const char* mesh, const std::string& material, bool shadow = false) {
     OJson r = {{"type", "Renderer"}, {"mesh", mesh}, {"material", mats.ref(material)}};
@@ -91,17 +97,20 @@ struct Mesh {
     std::vector<glm::dvec2> uvs;
     OJson verticesJson() const {
         OJson a = OJson::array();
-        for (auto& v : vertices) a.push_back(vec(v));
+        for (auto& v : vertices)
+            a.push_back(vec(v));
         return a;
     }
     OJson trianglesJson() const {
         OJson a = OJson::array();
-        for (int t : triangles) a.push_back(t);
+        for (int t : triangles)
+            a.push_back(t);
         return a;
     }
     OJson uvsJson() const {
         OJson a = OJson::array();
-        for (auto& v : uvs) a.push_back(vec(v));
+        for (auto& v : uvs)
+            a.push_back(vec(v));
         return a;
     }
 };
@@ -112,7 +121,8 @@ Mesh flatQuad(double halfX, double halfZ, double y, double tile) {
     Mesh m;
     m.vertices = {{-halfX, y, -halfZ}, {halfX, y, -halfZ}, {-halfX, y, halfZ}, {halfX, y, halfZ}};
     m.triangles = {0, 2, 1, 1, 2, 3};
-    for (auto& v : m.vertices) m.uvs.push_back({v.x / tile, v.z / tile});
+    for (auto& v : m.vertices)
+        m.uvs.push_back({v.x / tile, v.z / tile});
     return m;
 }
 
@@ -127,7 +137,8 @@ OJson meshRenderer(MaterialUse& mats, const Mesh& m, const std::string& material
 int countObjects(const OJson& o) {
     int n = 1;
     if (o.contains("children"))
-        for (auto& c : o["children"]) n += countObjects(c);
+        for (auto& c : o["children"])
+            n += countObjects(c);
     return n;
 }
 
@@ -141,7 +152,8 @@ void checkPlacements(const LevelEntry& l, const Centreline& cl, const std::strin
         std::string w = at + "/hurdles/" + std::to_string(i);
         double d = l.hurdles[i].at;
         if (d < 40 || d > finish - 25)
-            fail(file, w, "a hurdle stands between 40 m and 25 m before the finish (" + fixed(finish, 1) + " m)");
+            fail(file, w,
+                 "a hurdle stands between 40 m and 25 m before the finish (" + fixed(finish, 1) + " m)");
         if (d - prev < 25) fail(file, w, "hurdles are in order and at least 25 m apart");
         prev = d;
     }
@@ -161,9 +173,12 @@ void checkPlacements(const LevelEntry& l, const Centreline& cl, const std::strin
     for (size_t i = 0; i < l.hits.size(); ++i) {
         std::string w = at + "/hits/" + std::to_string(i);
         const HitEntry& s = l.hits[i];
-        if (s.at < 30 || s.at > finish - 10) fail(file, w, "an obstacle lies between 30 m and 10 m before the finish");
+        if (s.at < 30 || s.at > finish - 10)
+            fail(file, w, "an obstacle lies between 30 m and 10 m before the finish");
         if (std::fabs(s.offset) < 2.5 || std::fabs(s.offset) > usable)
-            fail(file, w, "an obstacle sits 2.5 to " + fixed(usable, 1) + " m off the centreline, beside the racing line");
+            fail(file, w,
+                 "an obstacle sits 2.5 to " + fixed(usable, 1) +
+                     " m off the centreline, beside the racing line");
         for (auto& h : l.hurdles)
             if (std::fabs(h.at - s.at) < 10)
                 fail(file, w, "the hurdle at " + fixed(h.at, 1) + " m is within 10 m of this obstacle");
@@ -171,8 +186,10 @@ void checkPlacements(const LevelEntry& l, const Centreline& cl, const std::strin
     for (size_t i = 0; i < l.saves.size(); ++i) {
         std::string w = at + "/saves/" + std::to_string(i);
         const SaveEntry& s = l.saves[i];
-        if (s.at < 20 || s.at > finish - 10) fail(file, w, "a refill lies between 20 m and 10 m before the finish");
-        if (std::fabs(s.offset) > usable) fail(file, w, "a refill sits at most " + fixed(usable, 1) + " m off the centreline");
+        if (s.at < 20 || s.at > finish - 10)
+            fail(file, w, "a refill lies between 20 m and 10 m before the finish");
+        if (std::fabs(s.offset) > usable)
+            fail(file, w, "a refill sits at most " + fixed(usable, 1) + " m off the centreline");
     }
     // Parts of the track far apart along it must stay apart on the ground, fences and all.
     const auto& sm = cl.samples();
@@ -182,8 +199,9 @@ void checkPlacements(const LevelEntry& l, const Centreline& cl, const std::strin
             if (sm[j].s - sm[i].s < 2 * (l.width + 10)) continue;
             double d = std::hypot(sm[i].pos.x - sm[j].pos.x, sm[i].pos.z - sm[j].pos.z);
             if (d < minGap)
-                fail(file, at + "/track", "the track runs within " + fixed(d, 1) + " m of itself (at " +
-                                              fixed(sm[i].s, 0) + " m and " + fixed(sm[j].s, 0) + " m)");
+                fail(file, at + "/track",
+                     "the track runs within " + fixed(d, 1) + " m of itself (at " + fixed(sm[i].s, 0) +
+                         " m and " + fixed(sm[j].s, 0) + " m)");
         }
 }
 
@@ -218,9 +236,12 @@ OJson trackObject(MaterialUse& mats, const Centreline& cl, double width, const s
         m.triangles.insert(m.triangles.end(), {l0, l1, r0, r0, l1, r1});
     }
     OJson o = node("Track", nullptr, "Ground");
-    component(o, {{"type", "MeshCollider"}, {"vertices", m.verticesJson()}, {"triangles", m.trianglesJson()}});
+    component(o,
+              {{"type", "MeshCollider"}, {"vertices", m.verticesJson()}, {"triangles", m.trianglesJson()}});
     component(o, meshRenderer(mats, m, material));
-    component(o, {{"type", "NavSurface"}, {"vertices", m.verticesJson()}, {"triangles", m.trianglesJson()},
+    component(o, {{"type", "NavSurface"},
+                  {"vertices", m.verticesJson()},
+                  {"triangles", m.trianglesJson()},
                   {"baked", baked}});
     return o;
 }
@@ -248,7 +269,8 @@ OJson fences(MaterialUse& mats, const Centreline& cl, double width, const std::s
     double off = width / 2 + Layout::kFenceOffset;
     for (int side : {-1, 1}) {
         std::vector<glm::dvec3> edge;
-        for (auto& s : sm) edge.push_back(s.pos + rightOf(s.heading) * (off * side));
+        for (auto& s : sm)
+            edge.push_back(s.pos + rightOf(s.heading) * (off * side));
         // Straight runs merge into boards of up to 12 m; on curves one board per sample step.
         // Each board reaches a little past both ends so the joints on the outside of a bend close.
         size_t a = 0;
@@ -284,7 +306,8 @@ OJson startGates(MaterialUse& mats, const Centreline& cl, double width) {
         OJson g = node("Gate " + std::to_string(++k), "Door");
         place(g, {x, 0.95, 0}, 0, {2.3, 1.7, 0.08});
         component(g, renderer(mats, "cube", "Gate", true));
-        component(g, {{"type", "Animator"}, {"enabled", false}, {"controller", {{"animator", "animators/Gate"}}}});
+        component(
+            g, {{"type", "Animator"}, {"enabled", false}, {"controller", {{"animator", "animators/Gate"}}}});
         child(o, g);
     }
     // The stall frame: posts between the gates, a beam over them, panels out to the fences.
@@ -310,7 +333,8 @@ OJson startGates(MaterialUse& mats, const Centreline& cl, double width) {
 
 // A loose piece: tagged "hurdle" so a rival running into it knocks it over; it rests as a held
 // body until the horse breaks the hurdle (both track-contact variants then free it and push it).
-OJson piece(MaterialUse& mats, const std::string& name, glm::dvec3 pos, glm::dvec3 size, const std::string& material) {
+OJson piece(MaterialUse& mats, const std::string& name, glm::dvec3 pos, glm::dvec3 size,
+            const std::string& material) {
     OJson p = node(name, "hurdle", "Hurdle");
     place(p, pos, 0, size);
     component(p, box(glm::dvec3(1.0), glm::dvec3(0.0), false));
@@ -323,8 +347,10 @@ OJson hurdle(MaterialUse& mats, const Centreline& cl, double width, const Hurdle
     Frame f = frameAt(cl, h.at);
     // Fence to fence except the opening on one side, where rivals pass while it stands.
     double xa = -width / 2 + 0.1, xb = width / 2 - 0.1;
-    if (h.gapSide > 0) xb = width / 2 - Layout::kGap;
-    else xa = -width / 2 + Layout::kGap;
+    if (h.gapSide > 0)
+        xb = width / 2 - Layout::kGap;
+    else
+        xa = -width / 2 + Layout::kGap;
     double mid = (xa + xb) / 2, span = xb - xa;
 
     OJson parent = node("Hurdle " + std::to_string(index));
@@ -336,7 +362,10 @@ OJson hurdle(MaterialUse& mats, const Centreline& cl, double width, const Hurdle
     // The trigger reaches a metre before and after the bar, so the break (which opens the solid
     // capsule) comes before the horse can touch it; its top stays below a good jump.
     component(bar, box({span, 1.0, 2.0}, {mid, 0.5, 0}, true));
-    component(bar, {{"type", "CapsuleCollider"}, {"radius", 0.3}, {"height", num(span)}, {"direction", 0},
+    component(bar, {{"type", "CapsuleCollider"},
+                    {"radius", 0.3},
+                    {"height", num(span)},
+                    {"direction", 0},
                     {"center", vec(glm::dvec3(mid, 0.6, 0))}});
     bool low = h.kind == HurdleKind::Plain;
     double postH = low ? 0.7 : 1.0;
@@ -385,7 +414,10 @@ OJson hitObstacle(MaterialUse& mats, const Centreline& cl, const HitEntry& h, in
     place(o, p, f.yaw + index * 37.0);
     OJson look = node(h.barrel ? "Body" : "Stone");
     if (h.barrel) {
-        component(o, {{"type", "CapsuleCollider"}, {"radius", 0.45}, {"height", 1.2}, {"center", vec(glm::dvec3(0, 0.6, 0))}});
+        component(o, {{"type", "CapsuleCollider"},
+                      {"radius", 0.45},
+                      {"height", 1.2},
+                      {"center", vec(glm::dvec3(0, 0.6, 0))}});
         component(o, navObstacle({1.0, 1.5, 1.0}, {0, 0.75, 0}));
         place(look, {0, 0.6, 0}, 0, {0.9, 0.6, 0.9});
         component(look, renderer(mats, "cylinder", "Barrel", true));
@@ -433,21 +465,25 @@ OJson finishLine(MaterialUse& mats, const Centreline& cl, double width) {
     return o;
 }
 
-OJson levelTemplate(MaterialUse& mats, const LevelEntry& l, const Centreline& cl, const EnvironmentEntry& env) {
+OJson levelTemplate(MaterialUse& mats, const LevelEntry& l, const Centreline& cl,
+                    const EnvironmentEntry& env) {
     OJson root = node(l.name);
     OJson path = {{"type", "TrackPath"}};
     OJson pts = OJson::array();
-    for (auto& p : cl.pathPoints()) pts.push_back(vec(p));
+    for (auto& p : cl.pathPoints())
+        pts.push_back(vec(p));
     path["points"] = pts;
     path["width"] = num(l.width);
     path["finishDistance"] = num(cl.finish());
     OJson hd = OJson::array();
-    for (auto& h : l.hurdles) hd.push_back(num(h.at));
+    for (auto& h : l.hurdles)
+        hd.push_back(num(h.at));
     path["hurdleDistances"] = hd;
     component(root, path);
     if (!l.rivals.empty()) {
         OJson field = OJson::array();
-        for (auto& r : l.rivals) field.push_back({{"template", "Rivals/" + r}});
+        for (auto& r : l.rivals)
+            field.push_back({{"template", "Rivals/" + r}});
         component(root, {{"type", "LevelRivals"}, {"enemy", field}});
     }
 
@@ -458,9 +494,12 @@ OJson levelTemplate(MaterialUse& mats, const LevelEntry& l, const Centreline& cl
         child(root, hurdle(mats, cl, l.width, l.hurdles[i], static_cast<int>(i) + 1));
         child(root, jumpZone(cl, l.width, l.hurdles[i].at, static_cast<int>(i) + 1));
     }
-    for (size_t i = 0; i < l.water.size(); ++i) child(root, water(mats, cl, l.width, l.water[i], static_cast<int>(i) + 1));
-    for (size_t i = 0; i < l.hits.size(); ++i) child(root, hitObstacle(mats, cl, l.hits[i], static_cast<int>(i) + 1));
-    for (size_t i = 0; i < l.saves.size(); ++i) child(root, refill(mats, cl, l.saves[i], static_cast<int>(i) + 1));
+    for (size_t i = 0; i < l.water.size(); ++i)
+        child(root, water(mats, cl, l.width, l.water[i], static_cast<int>(i) + 1));
+    for (size_t i = 0; i < l.hits.size(); ++i)
+        child(root, hitObstacle(mats, cl, l.hits[i], static_cast<int>(i) + 1));
+    for (size_t i = 0; i < l.saves.size(); ++i)
+        child(root, refill(mats, cl, l.saves[i], static_cast<int>(i) + 1));
     child(root, finishLine(mats, cl, l.width));
     OJson target = node("AiTarget", "AiTarget");
     place(target, cl.pointAt(cl.finish() + Layout::kTargetBeyond));
@@ -502,8 +541,9 @@ double clearance(const std::vector<TrackFootprint>& tracks, glm::dvec3 p) {
     return best;
 }
 
-OJson environmentTemplate(MaterialUse& mats, const EnvironmentEntry& env, const std::vector<TrackFootprint>& tracks,
-                          const std::vector<Centreline>& lines, const std::string& file, size_t envIndex) {
+OJson environmentTemplate(MaterialUse& mats, const EnvironmentEntry& env,
+                          const std::vector<TrackFootprint>& tracks, const std::vector<Centreline>& lines,
+                          const std::string& file, size_t envIndex) {
     std::string where = "/environments/" + std::to_string(envIndex);
     glm::dvec2 lo(1e18), hi(-1e18);
     double maxHalf = 0;
@@ -536,7 +576,9 @@ OJson environmentTemplate(MaterialUse& mats, const EnvironmentEntry& env, const 
         glm::dvec3 corners[] = {{x - 3.5, 0, 6}, {x + 3.5, 0, 6}, {x - 3.5, 0, 38}, {x + 3.5, 0, 38}};
         for (auto& c : corners)
             if (clearance(tracks, c) < 2.0)
-                fail(file, where, "a grandstand beside the start would stand on a track; open every track with a longer straight");
+                fail(file, where,
+                     "a grandstand beside the start would stand on a track; open every track with a longer "
+                     "straight");
         OJson st = node(side < 0 ? "StandLeft" : "StandRight");
         place(st, {x, 0, 22}, side < 0 ? 270.0 : 90.0); // tiers rise away from the track
         // Seen from the track: base, three tiers rising away from it, a roof on two posts.
@@ -566,7 +608,8 @@ OJson environmentTemplate(MaterialUse& mats, const EnvironmentEntry& env, const 
     child(root, stands);
     std::vector<glm::dvec3> taken; // stand footprints and trees, to keep things apart
     for (int side : {-1, 1})
-        for (double z = 6; z <= 38; z += 4) taken.push_back({side * (maxHalf + 12.0), 0, z});
+        for (double z = 6; z <= 38; z += 4)
+            taken.push_back({side * (maxHalf + 12.0), 0, z});
 
     // Trees line the tracks a little way off, so they are seen from the saddle.
     OJson trees = node("Trees");
@@ -583,7 +626,8 @@ OJson environmentTemplate(MaterialUse& mats, const EnvironmentEntry& env, const 
         double yaw = rng.range(0.0, 360.0);
         if (clearance(tracks, p) < crown + 3.0) continue;
         bool crowded = false;
-        for (auto& q : taken) crowded = crowded || std::hypot(p.x - q.x, p.z - q.z) < crown * 2 + 1.0;
+        for (auto& q : taken)
+            crowded = crowded || std::hypot(p.x - q.x, p.z - q.z) < crown * 2 + 1.0;
         if (crowded) continue;
         taken.push_back(p);
         ++placed;
@@ -618,7 +662,8 @@ OJson environmentTemplate(MaterialUse& mats, const EnvironmentEntry& env, const 
         glm::dvec3 p = cl.pointAt(s) + rightOf(cl.headingAt(s)) * (side * (off + maxHalf));
         if (clearance(tracks, p) < 3.0) continue;
         bool crowded = false;
-        for (auto& q : taken) crowded = crowded || std::hypot(p.x - q.x, p.z - q.z) < 3.0;
+        for (auto& q : taken)
+            crowded = crowded || std::hypot(p.x - q.x, p.z - q.z) < 3.0;
         if (crowded) continue;
         taken.push_back(p);
         OJson r = node("Rock " + std::to_string(++placed));
@@ -635,7 +680,8 @@ OJson environmentTemplate(MaterialUse& mats, const EnvironmentEntry& env, const 
     placed = 0;
     for (int attempt = 0; placed < env.hills && attempt < env.hills * 200; ++attempt) {
         double a = 2 * kPi * (placed + rng.unit()) / std::max(1, env.hills);
-        double sz = rng.range(90, 170), sy = rng.range(18, 40), sx = rng.range(90, 170); // z, y, x: see the rocks
+        double sz = rng.range(90, 170), sy = rng.range(18, 40),
+               sx = rng.range(90, 170); // z, y, x: see the rocks
         glm::dvec3 size(sx, sy, sz);
         glm::dvec3 p(centre.x + std::sin(a) * (half.x - 40), -4, centre.y + std::cos(a) * (half.y - 40));
         if (clearance(tracks, p) < std::max(size.x, size.z) / 2 + 15) continue;
@@ -705,7 +751,9 @@ Generated generate(const Description& d) {
         const size_t index = static_cast<size_t>(l.number - 1);
         if (index < d.referenceTimes.size() && d.referenceTimes[index] > 0) {
             // Rounded up to a tenth of a second.
-            auto medal = [&](double f) { return std::ceil(d.referenceTimes[index] * f * 10.0 - 1e-9) / 10.0; };
+            auto medal = [&](double f) {
+                return std::ceil(d.referenceTimes[index] * f * 10.0 - 1e-9) / 10.0;
+            };
             st.gold = medal(d.race.gold);
             st.silver = medal(d.race.silver);
             st.bronze = medal(d.race.bronze);
@@ -730,7 +778,8 @@ Generated generate(const Description& d) {
         for (size_t i = 0; i < d.levels.size(); ++i)
             if (d.levels[i].number >= env.firstLevel && d.levels[i].number <= env.lastLevel) {
                 TrackFootprint f;
-                for (auto& s : lines[i].samples()) f.points.push_back(s.pos);
+                for (auto& s : lines[i].samples())
+                    f.points.push_back(s.pos);
                 f.half = d.levels[i].width / 2 + 1.0;
                 tracks.push_back(std::move(f));
                 block.push_back(lines[i]);
@@ -740,15 +789,18 @@ Generated generate(const Description& d) {
         out.files.push_back({"Env/" + env.name + ".json", writeJson(tpl)});
     }
     for (auto& name : mats.names)
-        if (!d.material(name)) fail(d.file, "/materials", "no material named \"" + name + "\"; the levels use it");
-    for (auto& m : d.materials) out.files.push_back({"Materials/" + m.name + ".json", writeJson(materialJson(m))});
+        if (!d.material(name))
+            fail(d.file, "/materials", "no material named \"" + name + "\"; the levels use it");
+    for (auto& m : d.materials)
+        out.files.push_back({"Materials/" + m.name + ".json", writeJson(materialJson(m))});
     return out;
 }
 
 namespace {
 
 // The text between the brackets of `"key": [ ... ]`, found exactly once.
-void replaceArray(std::string& text, const std::string& file, const std::string& key, const std::vector<std::string>& values) {
+void replaceArray(std::string& text, const std::string& file, const std::string& key,
+                  const std::vector<std::string>& values) {
     std::string needle = "\"" + key + "\":";
     size_t at = text.find(needle);
     if (at == std::string::npos || text.find(needle, at + 1) != std::string::npos)
@@ -768,14 +820,16 @@ void replaceArray(std::string& text, const std::string& file, const std::string&
         if (ls > open) indent = text.substr(ls, first - ls);
     }
     std::string body = "\n";
-    for (size_t i = 0; i < values.size(); ++i) body += indent + values[i] + (i + 1 < values.size() ? ",\n" : "\n");
+    for (size_t i = 0; i < values.size(); ++i)
+        body += indent + values[i] + (i + 1 < values.size() ? ",\n" : "\n");
     body += keyIndent;
     text.replace(open + 1, close - open - 1, body);
 }
 
 } // namespace
 
-std::string patchGamePlay(const std::string& text, const std::string& file, const std::vector<LevelStats>& stats) {
+std::string patchGamePlay(const std::string& text, const std::string& file,
+                          const std::vector<LevelStats>& stats) {
     std::vector<std::string> times, coins, gold, silver, bronze;
     for (auto& s : stats) {
         times.push_back(std::to_string(static_cast<long long>(s.limit)));
@@ -795,18 +849,19 @@ std::string patchGamePlay(const std::string& text, const std::string& file, cons
 
 std::string statsTable(const std::vector<LevelStats>& stats) {
     std::ostringstream t;
-    t << "| Level | Length (m) | Width (m) | Curves | Tightest radius (m) | Turning (deg) | Hurdles | Water | Hits | "
+    t << "| Level | Length (m) | Width (m) | Curves | Tightest radius (m) | Turning (deg) | Hurdles | Water "
+         "| Hits | "
          "Refills | Time limit (s) | Reference (s) | Model run (s) | No input | Coins |\n";
     t << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (auto& s : stats) {
         std::string idle = s.idle.finished ? "too slow: " + fixed(s.countdown + s.idle.time, 1) + " s"
                                            : "fence at " + fixed(s.idle.reached, 0) + " m";
         std::string run = s.run.finished ? fixed(s.countdown + s.run.time, 1) : "does not finish";
-        t << "| " << s.number << " | " << fixed(s.finish, 0) << " | " << fixed(s.width, 0) << " | " << s.arcs << " | "
-          << (s.arcs ? fixed(s.tightestRadius, 0) : "-") << " | " << fixed(s.totalTurn, 0) << " | " << s.hurdles
-          << " | " << s.water << " | " << s.hits << " | " << s.saves << " | " << fixed(s.limit, 0) << " (x"
-          << fixed(s.timeFactor, 2) << ") | " << fixed(s.reference, 1) << " | " << run << " | " << idle << " | "
-          << s.coins << " |\n";
+        t << "| " << s.number << " | " << fixed(s.finish, 0) << " | " << fixed(s.width, 0) << " | " << s.arcs
+          << " | " << (s.arcs ? fixed(s.tightestRadius, 0) : "-") << " | " << fixed(s.totalTurn, 0) << " | "
+          << s.hurdles << " | " << s.water << " | " << s.hits << " | " << s.saves << " | "
+          << fixed(s.limit, 0) << " (x" << fixed(s.timeFactor, 2) << ") | " << fixed(s.reference, 1) << " | "
+          << run << " | " << idle << " | " << s.coins << " |\n";
     }
     return t.str();
 }

@@ -11,12 +11,12 @@ namespace hr::levelgen {
 
 // Fixed layout of every track.
 struct Layout {
-    static constexpr double kPrestart = 12;  // track behind the start line
-    static constexpr double kRunout = 45;    // track beyond the finish line
+    static constexpr double kPrestart = 12;     // track behind the start line
+    static constexpr double kRunout = 45;       // track beyond the finish line
     static constexpr double kTargetBeyond = 20; // the rivals' target past the finish
-    static constexpr double kStep = 5;       // centreline sample spacing
-    static constexpr double kGateZ = 3;      // start gates, ahead of the horses at z 0
-    static constexpr double kGap = 4;        // opening beside each hurdle for the rivals
+    static constexpr double kStep = 5;          // centreline sample spacing
+    static constexpr double kGateZ = 3;         // start gates, ahead of the horses at z 0
+    static constexpr double kGap = 4;           // opening beside each hurdle for the rivals
     static constexpr double kJumpZoneBefore = 5;
     static constexpr double kFenceOffset = 0.15; // fence centre outside the track edge
 };
@@ -36,8 +36,8 @@ struct LevelStats {
     double limit = 0;     // the time limit, whole seconds
     int coins = 0;
     double gold = 0, silver = 0, bronze = 0; // medal times; 0 without a reference run
-    DriveResult run;      // steered at the run speed (times from the release)
-    DriveResult idle;     // no input: straight on at cruise speed
+    DriveResult run;                         // steered at the run speed (times from the release)
+    DriveResult idle;                        // no input: straight on at cruise speed
     int objects = 0;
 };
 
@@ -59,7 +59,8 @@ Generated generate(const Description& d);
 // Replaces the values of the per-level arrays in the gameplay scene's text (time limits, coins and
 // the three medal times) and leaves every other byte as it was. Throws DescriptionError (naming
 // `file`) when an array is not found once.
-std::string patchGamePlay(const std::string& text, const std::string& file, const std::vector<LevelStats>& stats);
+std::string patchGamePlay(const std::string& text, const std::string& file,
+                          const std::vector<LevelStats>& stats);
 
 // The markdown table of docs/LEVELS.md.
 std::string statsTable(const std::vector<LevelStats>& stats);

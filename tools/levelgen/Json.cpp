@@ -16,9 +16,15 @@ OJson num(double v) {
     return r;
 }
 
-OJson vec(glm::dvec2 v) { return OJson::array({num(v.x), num(v.y)}); }
-OJson vec(glm::dvec3 v) { return OJson::array({num(v.x), num(v.y), num(v.z)}); }
-OJson vec(glm::dvec4 v) { return OJson::array({num(v.x), num(v.y), num(v.z), num(v.w)}); }
+OJson vec(glm::dvec2 v) {
+    return OJson::array({num(v.x), num(v.y)});
+}
+OJson vec(glm::dvec3 v) {
+    return OJson::array({num(v.x), num(v.y), num(v.z)});
+}
+OJson vec(glm::dvec4 v) {
+    return OJson::array({num(v.x), num(v.y), num(v.z), num(v.w)});
+}
 
 namespace {
 
@@ -28,13 +34,16 @@ std::string number(const OJson& j) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, round3(j.get<double>()), std::chars_format::fixed, 3);
     std::string s(buf, res.ptr);
-    while (!s.empty() && s.back() == '0') s.pop_back();
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     if (s == "-0") s = "0";
     return s;
 }
 
-bool isScalar(const OJson& j) { return !j.is_object() && !j.is_array(); }
+bool isScalar(const OJson& j) {
+    return !j.is_object() && !j.is_array();
+}
 
 bool isSmallNumberArray(const OJson& j) {
     if (!j.is_array() || j.empty() || j.size() > 4) return false;
@@ -43,7 +52,9 @@ bool isSmallNumberArray(const OJson& j) {
     return true;
 }
 
-std::string scalar(const OJson& j) { return j.is_number() ? number(j) : j.dump(); }
+std::string scalar(const OJson& j) {
+    return j.is_number() ? number(j) : j.dump();
+}
 
 void write(const OJson& j, int depth, std::string& out);
 
@@ -71,10 +82,12 @@ void writeArray(const OJson& j, int depth, std::string& out) {
     }
     if (scalars) {
         std::vector<std::string> items;
-        for (auto& e : j) items.push_back(scalar(e));
+        for (auto& e : j)
+            items.push_back(scalar(e));
         if (items.size() <= 4) {
             out += "[";
-            for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
+            for (size_t i = 0; i < items.size(); ++i)
+                out += (i ? ", " : "") + items[i];
             out += "]";
         } else {
             wrapped(items, 12, depth, out);
@@ -85,7 +98,8 @@ void writeArray(const OJson& j, int depth, std::string& out) {
         std::vector<std::string> items;
         for (auto& e : j) {
             std::string s = "[";
-            for (size_t i = 0; i < e.size(); ++i) s += (i ? ", " : "") + number(e[i]);
+            for (size_t i = 0; i < e.size(); ++i)
+                s += (i ? ", " : "") + number(e[i]);
             items.push_back(s + "]");
         }
         wrapped(items, 6, depth, out);

@@ -11,11 +11,17 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 constexpr double kMaxTurnPerSample = 6.0; // degrees
 
-double horizontalLength(glm::dvec3 d) { return std::sqrt(d.x * d.x + d.z * d.z); }
+double horizontalLength(glm::dvec3 d) {
+    return std::sqrt(d.x * d.x + d.z * d.z);
+}
 } // namespace
 
-glm::dvec3 forwardOf(double h) { return {std::sin(h * kDeg), 0.0, std::cos(h * kDeg)}; }
-glm::dvec3 rightOf(double h) { return {std::cos(h * kDeg), 0.0, -std::sin(h * kDeg)}; }
+glm::dvec3 forwardOf(double h) {
+    return {std::sin(h * kDeg), 0.0, std::cos(h * kDeg)};
+}
+glm::dvec3 rightOf(double h) {
+    return {std::cos(h * kDeg), 0.0, -std::sin(h * kDeg)};
+}
 
 // ---- Polyline -------------------------------------------------------------------------------
 
@@ -102,7 +108,8 @@ Centreline::Centreline(const std::vector<Segment>& segments, double prestart, do
         glm::dvec3 from = pos;
         glm::dvec3 f = forwardOf(heading);
         int n = std::max(1, static_cast<int>(std::ceil(length / step - 1e-9)));
-        for (int k = 1; k <= n; ++k) emit(from + f * (length * k / n), heading);
+        for (int k = 1; k <= n; ++k)
+            emit(from + f * (length * k / n), heading);
     };
     if (prestart > 0.0) straight(prestart);
     samples_.back().s = 0.0; // the start line, exactly

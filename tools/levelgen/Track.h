@@ -75,12 +75,12 @@ private:
 // whole steps, velocity turning toward the facing, constant speed.
 struct DriveSettings {
     double speed = 15;
-    bool steer = true;        // false: no input at all, the horse runs along its spawn facing
+    bool steer = true; // false: no input at all, the horse runs along its spawn facing
     double frame = 1.0 / 60.0;
-    double easing = 0.5;      // fraction per second of the heading easing
-    double step = 5;          // degrees per turn press
-    double follow = 8;        // per second: how fast the run follows the facing
-    double radius = 0.6;      // horse capsule
+    double easing = 0.5; // fraction per second of the heading easing
+    double step = 5;     // degrees per turn press
+    double follow = 8;   // per second: how fast the run follows the facing
+    double radius = 0.6; // horse capsule
     double maxTime = 600;
 };
 

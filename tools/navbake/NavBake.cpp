@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "session/GameComponents.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
 #include "platform/LoadError.h"
@@ -12,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "race/PlayerPrefsManager.h"
+#include "session/GameComponents.h"
 
 namespace hr::navbake {
 

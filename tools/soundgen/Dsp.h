@@ -16,14 +16,14 @@ using Signal = std::vector<double>;
 
 // SplitMix64: tiny, fast and fully specified, so the same binary writes the same files on every run.
 class Rng {
-  public:
+public:
     explicit Rng(std::uint64_t seed) : state_(seed) {}
     std::uint64_t next();
     double unit();    // [0, 1)
     double bipolar(); // [-1, 1)
     double range(double lo, double hi) { return lo + (hi - lo) * unit(); }
 
-  private:
+private:
     std::uint64_t state_;
 };
 
@@ -53,7 +53,7 @@ double pulseAt(double phase, double dt, double duty); // zero-mean for any duty
 
 // Trapezoidal state-variable filter: stays stable while its cutoff moves every sample.
 class Svf {
-  public:
+public:
     struct Out {
         double low;
         double band;
@@ -65,28 +65,28 @@ class Svf {
     void set(double cutoffHz, double q);
     Out process(double x);
 
-  private:
+private:
     double k_ = 1.0, a1_ = 0.0, a2_ = 0.0, a3_ = 0.0;
     double ic1_ = 0.0, ic2_ = 0.0;
 };
 
 class OnePoleLowPass {
-  public:
+public:
     explicit OnePoleLowPass(double cutoffHz);
     double process(double x);
 
-  private:
+private:
     double a_;
     double y_ = 0.0;
 };
 
 // A smooth random curve in [0, 1]: cosine steps between fresh random points `rateHz` times a second.
 class Wander {
-  public:
+public:
     Wander(Rng& rng, double rateHz);
     double at(double seconds);
 
-  private:
+private:
     Rng& rng_;
     double period_;
     double from_, to_;

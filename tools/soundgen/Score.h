@@ -32,7 +32,7 @@ using Voice = std::function<Signal(double hz, double gateSeconds, double velocit
 using Hit = std::function<Signal(double velocity)>;
 
 class Song {
-  public:
+public:
     // A loop is exactly `steps` long and note tails wrap to its start; otherwise the song gets
     // `tailSeconds` extra to ring out.
     Song(double stepSeconds, double steps, bool loop, double tailSeconds = 0.0);
@@ -46,7 +46,7 @@ class Song {
     double stepSeconds() const { return stepSeconds_; }
     const Signal& output() const { return out_; }
 
-  private:
+private:
     void checkLength(std::string_view pattern, int steps) const;
 
     double stepSeconds_;

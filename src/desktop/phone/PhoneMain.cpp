@@ -20,7 +20,8 @@ int SDL_main(int argc, char* argv[]) {
     hr::cli::desktopGame(app, o);
     hr::desktop::addDesktopFlags(app, flags);
     std::string help;
-    std::string error = hr::cli::parse(app, std::vector<std::string>(argc > 0 ? argv + 1 : argv, argv + argc), help);
+    std::string error =
+        hr::cli::parse(app, std::vector<std::string>(argc > 0 ? argv + 1 : argv, argv + argc), help);
     if (!help.empty()) {
         SDL_Log("%s", help.c_str());
         return 0;
