@@ -101,6 +101,7 @@ inline std::string readKeyBindings(const uint8_t* data, size_t size) {
 // The bytes as an animator graph: refused at its place, or played on an animator for a while with
 // its parameters pushed about.
 inline std::string readAnimatorGraph(const uint8_t* data, size_t size) {
+    if (jsonNesting(data, size) > kMaxJsonNesting) return {}; // refused before parsing, as content is
     const nlohmann::json j = nlohmann::json::parse(data, data + size, nullptr, false);
     if (j.is_discarded()) return {};
     std::shared_ptr<AnimatorGraph> graph;

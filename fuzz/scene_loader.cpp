@@ -17,6 +17,8 @@ void check(const hr::fuzz::Outcome& o, const std::string& file) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The content reader refuses deeper nesting before it parses (copying such a value recurses).
+    if (hr::jsonNesting(data, size) > hr::kMaxJsonNesting) return 0;
     nlohmann::json j = nlohmann::json::parse(data, data + size, nullptr, false);
     if (j.is_discarded()) return 0; // malformed JSON stops in the parser, before the loader
     check(hr::fuzz::loadAsScene(j), hr::fuzz::kSceneFile);

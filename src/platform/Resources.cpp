@@ -1,5 +1,7 @@
 #include "platform/Resources.h"
 
+#include <algorithm>
+
 #include "platform/LoadError.h"
 #include "platform/TextEscape.h"
 
@@ -49,6 +51,27 @@ FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes, const 
     return FileRead::Ok;
 }
 
+int jsonNesting(const uint8_t* text, size_t size, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < size && deepest <= limit; ++i) {
+        const uint8_t c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i; // the escaped character cannot end the string
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 namespace {
 
 // One content file read whole and parsed; `name` is how messages call it.
@@ -63,6 +86,9 @@ nlohmann::json readJsonFile(const FileSource& source, const fs::path& file, std:
     case FileRead::Ok:
         break;
     }
+    if (jsonNesting(text.data(), text.size()) > kMaxJsonNesting)
+        throw LoadError(std::string(name) + ": nests deeper than " + std::to_string(kMaxJsonNesting) +
+                        " levels");
     try {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& e) {

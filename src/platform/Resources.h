@@ -29,6 +29,13 @@ FileRead readWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& 
                        const FileSource& source = PlainFileSource{}, size_t maxBytes = kMaxContentFileBytes,
                        std::string* why = nullptr);
 
+// JSON nested deeper than this is refused before it is parsed: copying or printing a value recurses
+// once per level, so a file of 50,000 nested lists would run the stack out on those paths. The
+// game's content nests fewer than twenty levels.
+inline constexpr int kMaxJsonNesting = 256;
+// The deepest nesting of arrays and objects in `text` (strings skipped), stopping once past `limit`.
+int jsonNesting(const uint8_t* text, size_t size, int limit = kMaxJsonNesting);
+
 class Resources {
 public:
     explicit Resources(std::filesystem::path contentRoot);

@@ -113,6 +113,10 @@ TEST_F(SceneFileTest, EachKindOfMistakeNamesTheFileAndThePath) {
     } cases[] = {
         {"malformed JSON", R"({"objects": [ {"name": "A" ]})",
          "scenes/GamePlay.json: malformed JSON at byte"},
+        // Refused before parsing: copying or printing such a value recurses once per level.
+        {"absurd nesting",
+         R"({"objects": [{"name": "A", "layer": )" + std::string(300, '[') + std::string(300, ']') + "}]}",
+         "scenes/GamePlay.json: nests deeper than 256 levels"},
         {"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
          "scenes/GamePlay.json: /objects/0/components/0/type: unknown component type 'Nope'"},
         {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "cuont": 1}]}]})",
