@@ -98,6 +98,9 @@ TEST_F(AudioClipTest, ABrokenFileNamesItselfAndWhatIsWrong) {
         {"no_data", riff(f16), "no 'data' chunk"},
         {"float", riff(fmt(1, 1000, 32, 3) + data(u32(0))), "sample format 3 is not integer PCM"},
         {"bits24", riff(fmt(1, 1000, 24) + data("abc")), "24-bit samples are not supported"},
+        // Read as an int, this rate was negative.
+        {"rate_beyond_int", riff(fmt(2, 0xffff5622u, 8) + data("abcdefg")),
+         "sample rate 4294923810 Hz is above the 768000 Hz a clip may have"},
         {"surround", riff(fmt(6, 1000, 16) + data(pcm16({0, 0, 0, 0, 0, 0}))),
          "6 channels are not supported"},
         {"short_fmt", riff(chunk("fmt ", u16(1) + u16(1)) + data(pcm16({1}))),
