@@ -7,12 +7,12 @@
 #include "platform/NavMesh.h"
 #include "platform/NavObstacle.h"
 #include "platform/NavSurface.h"
-#include "support/TestWorld.h"
+#include "support/EngineWorld.h"
 
 namespace hr::test {
 
 struct NavWorld {
-    TestWorld w;
+    EngineWorld w;
 
     Scene& scene() { return w.scene(); }
     NavigationSystem& nav() { return scene().system<NavigationSystem>(); }
