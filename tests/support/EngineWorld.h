@@ -3,6 +3,7 @@
 // to build in. Frames run at a fixed 1/60 s. EngineWorld registers the engine layer's components
 // alone, so a test of the engine shows it needs nothing of the game; TestWorld (TestWorld.h)
 // registers every component.
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -37,7 +38,7 @@ struct EngineWorld {
             engine->frameSeconds(dt);
     }
     // Runs whole frames until at least `s` seconds of real time have passed.
-    void runSeconds(double s, double dt = 1.0 / 60.0) { frames(static_cast<int>(s / dt + 0.5), dt); }
+    void runSeconds(double s, double dt = 1.0 / 60.0) { frames(static_cast<int>(std::lround(s / dt)), dt); }
 };
 
 } // namespace hr::test
