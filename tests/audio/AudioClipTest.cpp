@@ -6,7 +6,7 @@
 #include "platform/AudioSource.h"
 #include "platform/LoadError.h"
 #include "platform/Slider.h"
-#include "support/TestWorld.h"
+#include "support/EngineWorld.h"
 
 namespace hr {
 namespace {
@@ -15,7 +15,7 @@ using namespace test::wav;
 
 struct AudioClipTest : ::testing::Test {
     test::TempContent content;
-    std::unique_ptr<test::TestWorld> w = std::make_unique<test::TestWorld>(content.root.string());
+    std::unique_ptr<test::EngineWorld> w = std::make_unique<test::EngineWorld>(content.root.string());
     Resources& resources() { return w->engine->resources(); }
 
     std::string loadError(const std::string& name) {
