@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "desktop/Font.h"
+#include "desktop/BakedArt.h"
 #include "desktop/Textures.h"
 
 namespace hr::desktop {
@@ -230,7 +230,7 @@ void SceneRenderer::upload(GpuMesh& g, const MeshData& m, bool instanced) {
     glBindVertexArray(0);
 }
 
-bool SceneRenderer::init(const Font& font, std::string& error) {
+bool SceneRenderer::init(const GameArt& art, std::string& error) {
     anisotropy_ = defaultAnisotropy();
     program_ = buildProgram("scene", kSceneVs, kSceneFs, error);
     skyProgram_ = program_ ? buildProgram("sky", kSkyVs, kSkyFs, error) : 0;
@@ -285,17 +285,8 @@ bool SceneRenderer::init(const Font& font, std::string& error) {
         for (int x = 0; x < 2; ++x)
             white.set(x, y, glm::vec4(1.0f));
     white_ = uploadTexture(white, true, false);
-    for (const char* name : {"grass", "dirt", "water", "wood", "stone", "banner"}) {
-        RgbaImage img = makeSurfaceTexture(name);
-        if (std::string(name) == "banner")
-            font.drawInto(img, "FINISH", {img.width * 0.5f, img.height * 0.5f + 4.0f}, 76.0f,
-                          {0.8f, 0.08f, 0.06f, 1.0f}, 0.62f);
-        // Texture coordinates run up the faces (v = 0 at the bottom); pictures are drawn top row first.
-        RgbaImage flipped(img.width, img.height);
-        for (int y = 0; y < img.height; ++y)
-            std::copy_n(img.at(0, img.height - 1 - y), size_t(img.width) * 4, flipped.at(0, y));
-        textures_[name] = uploadTexture(flipped, std::string(name) != "banner", true, anisotropy_);
-    }
+    for (const auto& [name, levels] : art.surfaces)
+        textures_[name] = uploadTexture(levels, tilesByMetre(name), anisotropy_);
     return true;
 }
 

@@ -12,7 +12,7 @@
 
 namespace hr::desktop {
 
-class Font;
+struct GameArt;
 
 class SceneRenderer {
 public:
@@ -20,8 +20,9 @@ public:
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
 
-    // Compiles the shaders and makes the meshes and textures. False with `error` set on failure.
-    bool init(const Font& font, std::string& error);
+    // Compiles the shaders, makes the meshes and uploads the art's surface textures. False with
+    // `error` set on failure.
+    bool init(const GameArt& art, std::string& error);
 
     // Anisotropic filtering of the ground textures (1 = off); the graphics settings may change it
     // at any time. The start value is defaultAnisotropy(): 8x, off on a CPU rasterizer.

@@ -77,14 +77,14 @@ UiRenderer::~UiRenderer() {
     glDeleteTextures(1, &fontTex_);
 }
 
-bool UiRenderer::init(const Font& font, std::string& error) {
+bool UiRenderer::init(const Font& font, const SpriteAtlas& sprites, std::string& error) {
     font_ = &font;
     program_ = buildProgram("ui", kUiVs, kUiFs, error);
     if (!program_) return false;
     uScreen_ = glGetUniformLocation(program_, "uScreen");
     uSprites_ = glGetUniformLocation(program_, "uSprites");
     uFont_ = glGetUniformLocation(program_, "uFont");
-    atlas_ = buildSpriteAtlas();
+    atlas_ = sprites;
     spriteTex_ = uploadTexture(atlas_.image, false, false);
     glGenTextures(1, &fontTex_);
     glBindTexture(GL_TEXTURE_2D, fontTex_);

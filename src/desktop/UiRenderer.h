@@ -24,7 +24,7 @@ public:
     ~UiRenderer();
     UiRenderer(const UiRenderer&) = delete;
 
-    bool init(const Font& font, std::string& error);
+    bool init(const Font& font, const SpriteAtlas& sprites, std::string& error);
 
     void begin(glm::vec2 window);
     // `pressed`: the object a pointer holds down (drawn pushed in); `hovered`: the one under the mouse.
