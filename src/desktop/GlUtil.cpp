@@ -136,7 +136,7 @@ GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps, float anis
     return t;
 }
 
-GLuint uploadTexture(const std::vector<RgbaImage>& levels, bool repeat, float anisotropy) {
+GLuint uploadTexture(const std::vector<RgbaImage>& levels, bool repeat, float anisotropy, bool blendLevels) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
@@ -148,8 +148,10 @@ GLuint uploadTexture(const std::vector<RgbaImage>& levels, bool repeat, float an
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    levels.size() > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    GLint minFilter = levels.size() < 2 ? GL_LINEAR
+                      : blendLevels     ? GL_LINEAR_MIPMAP_LINEAR
+                                        : GL_LINEAR_MIPMAP_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels.empty() ? 0 : levels.size() - 1));
     setAnisotropy(t, anisotropy);
     return t;

@@ -62,8 +62,10 @@ GLuint buildProgram(const char* name, const char* vertex, const char* fragment, 
 // A texture from an RGBA picture; `repeat` wraps, otherwise edges clamp. Mipmapped textures get
 // up to `anisotropy` times anisotropic filtering where the driver has it (1 = off).
 GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps, float anisotropy = 1.0f);
-// The same with every mipmap level given (mipChain), so the driver makes none.
-GLuint uploadTexture(const std::vector<RgbaImage>& levels, bool repeat, float anisotropy);
+// The same with every mipmap level given (mipChain), so the driver makes none. `blendLevels` false
+// samples the nearer level only (bilinear instead of trilinear filtering).
+GLuint uploadTexture(const std::vector<RgbaImage>& levels, bool repeat, float anisotropy,
+                     bool blendLevels = true);
 void setAnisotropy(GLuint texture, float anisotropy);
 
 // Whether GL_RENDERER names a CPU rasterizer (Mesa's llvmpipe, softpipe, swrast). There every
