@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "desktop/BakedArt.h"
 #include "desktop/BodyInterpolation.h"
 #include "desktop/DesktopAds.h"
 #include "desktop/DesktopAudio.h"
@@ -27,6 +28,7 @@
 #include "desktop/SceneCollector.h"
 #include "desktop/SceneRenderer.h"
 #include "desktop/SdlFileSource.h"
+#include "desktop/StartupTimeline.h"
 #include "desktop/UiLayout.h"
 #include "desktop/UiRenderer.h"
 #include "desktop/Window.h"
@@ -138,6 +140,7 @@ private:
     FrameStats stats_;
     bool imgui_ = false;
     bool showOverlay_ = false;
+    StartupTimeline startup_;
     std::deque<float> frameTimes_;
     // The screenshot's off-screen frame buffer; deleted before the window (declared after it).
     GlName fbo_{GlName::Kind::Framebuffer}, fboColor_{GlName::Kind::Renderbuffer},
@@ -173,8 +176,11 @@ ScriptPlayer::Hooks Game::hooks() {
 }
 
 bool Game::setup(DesktopResult& r) {
+    startup_.mark("loader and main");
     if (!loadScript(r) || !openWindow(r)) return false;
+    startup_.mark("window");
     startSession();
+    startup_.mark("session");
     if (!startRenderers(r)) return false;
     startInput(loadKeyBindings());
     if (screenshotMode_) {
@@ -211,6 +217,7 @@ bool Game::openWindow(DesktopResult& r) {
         return false;
     }
     sdl_.ok = true;
+    startup_.mark("SDL");
     fboSize_ = flags_.windowSize;
     Window::Settings ws;
     ws.width = flags_.windowSize.x;
@@ -267,15 +274,28 @@ void Game::startSession() {
 }
 
 bool Game::startRenderers(DesktopResult& r) {
-    if (!font_.loadSystemFont())
+    if (!font_.loadSystemFont(false))
         std::fprintf(stderr,
                      "DejaVu Sans not found (package fonts-dejavu-core): using the built-in pixel font\n");
+    // The font's atlas and the textures come baked with the build; made here only without the file.
+    std::string artNote;
+    GameArt art = loadGameArt(font_, bakedArtPath(), artNote);
+    if (!artNote.empty())
+        std::fprintf(stderr, "%s: making the textures at start\n", oneLine(artNote).c_str());
+    startup_.mark("font and textures");
     std::string error;
-    if (!sceneRenderer_.init(font_, error) || !ui_.init(font_, error)) {
+    if (!sceneRenderer_.init(art, error)) {
         r.exitCode = 1;
         r.message = "error: " + error;
         return false;
     }
+    startup_.mark("scene renderer");
+    if (!ui_.init(font_, art.sprites, error)) {
+        r.exitCode = 1;
+        r.message = "error: " + error;
+        return false;
+    }
+    startup_.mark("ui renderer");
     if (flags_.anisotropy > 0.0f) sceneRenderer_.setAnisotropy(flags_.anisotropy);
     if (flags_.stats)
         std::printf("renderer %s, anisotropic filtering %gx\n",
@@ -366,12 +386,18 @@ bool Game::openFirstScene(DesktopResult& r) {
         r.message = std::string("error: ") + e.what();
         return false;
     }
+    startup_.mark("first scene");
     if (script_) player_ = std::make_unique<ScriptPlayer>(*script_, *engine_, hooks());
     if (!screenshotMode_) {
         // The first picture is the first scene as it opened (the splash), before its first frame
         // can hand over to the next scene.
         render(window_.drawableSize(), glm::vec2(window_.size()), false);
         window_.swap();
+        if (flags_.stats) {
+            glFinish(); // presented, not only queued
+            startup_.mark("splash presented");
+            std::printf("%s\n", startup_.describe().c_str());
+        }
     }
     return true;
 }
