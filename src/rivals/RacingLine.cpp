@@ -9,7 +9,7 @@ namespace hr {
 
 namespace {
 glm::vec3 rightOf(glm::vec3 forward) {
-    return glm::cross(forward, glm::vec3(0.0f, 1.0f, 0.0f));
+    return glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), forward);
 }
 } // namespace
 

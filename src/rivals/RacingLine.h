@@ -19,10 +19,10 @@ class TrackPath;
 
 class RacingLine : public Component {
 public:
-    float lane = 0.0f;        // metres right of the centreline (negative: left)
-    bool fixedLane = false;   // false: the lane is taken from where the rival starts
-    float lookAhead = 18.0f;  // metres along the track to the point aimed at
-    float fenceMargin = 1.5f; // the lane stays this far inside the fences
+    float lane = 0.0f;         // metres right of the centreline (negative: left)
+    bool fixedLane = false;    // false: the lane is taken from where the rival starts
+    float lookAhead = 18.0f;   // metres along the track to the point aimed at
+    float fenceMargin = 1.5f;  // the lane stays this far inside the fences
     float hurdleReach = 20.0f; // a hurdle this far beyond the look-ahead is aimed past at once
     float pastHurdle = 6.0f;   // metres beyond a hurdle the aim is put
 

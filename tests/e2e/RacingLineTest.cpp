@@ -46,7 +46,8 @@ TEST(RacingLine, RivalsKeepApartAcrossTheTrackAndInsideTheFences) {
             glm::vec3 p = rivals[i]->transform().position();
             float a = track->distanceAlong(p);
             if (a > track->finishDistance) continue; // past the line they head for the target
-            float side = glm::dot(p - track->pointAt(a), glm::cross(track->directionAt(a), glm::vec3(0, 1, 0)));
+            float side =
+                glm::dot(p - track->pointAt(a), glm::cross(glm::vec3(0, 1, 0), track->directionAt(a)));
             ASSERT_LE(std::abs(side), track->width / 2) << rivals[i]->name() << " at " << a << " m";
             sides[i].push_back(side);
             lo = std::min(lo, side);
@@ -64,7 +65,8 @@ TEST(RacingLine, RivalsKeepApartAcrossTheTrackAndInsideTheFences) {
         lanes.push_back(median(s));
     std::sort(lanes.begin(), lanes.end());
     for (size_t i = 1; i < lanes.size(); ++i)
-        EXPECT_GT(lanes[i] - lanes[i - 1], 2.0f) << "lanes " << lanes[0] << ", " << lanes[1] << ", " << lanes[2];
+        EXPECT_GT(lanes[i] - lanes[i - 1], 2.0f)
+            << "lanes " << lanes[0] << ", " << lanes[1] << ", " << lanes[2];
 }
 
 } // namespace
