@@ -65,7 +65,8 @@ NavigationSystem::~NavigationSystem() {
 }
 
 void NavigationSystem::reportError(const std::string& message) const {
-    scene_.engine().reportContentError(message);
+    // The scene file first, as every runtime content error: a level's navigation comes from it.
+    scene_.engine().reportContentError(scene_.contentSource() + ": " + message);
 }
 
 void NavigationSystem::setSettings(const NavBakeSettings& s) {
@@ -365,7 +366,7 @@ bool NavigationSystem::bake() {
         }
         if (!ok) {
             freeMesh();
-            reportError("navigation mesh of scene '" + scene_.name() + "' not baked: " + error);
+            reportError("navigation mesh not baked: " + error);
         }
     }
     baking_ = false;
