@@ -61,6 +61,7 @@
 #include "rivals/MyEnemy.h"
 #include "rivals/MyEnemyOld.h"
 #include "rivals/NpcController.h"
+#include "rivals/RivalLeap.h"
 
 namespace hr {
 
@@ -112,6 +113,7 @@ void registerGameComponents(Registry& r) {
     r.add<EnemyAIController>("EnemyAIController");
     r.add<MyEnemyOld>("MyEnemyOld");
     r.add<AIJump>("AIJump");
+    r.add<RivalLeap>("RivalLeap");
     r.add<PoolManager>("PoolManager");
     r.add<HealthSlider>("HealthSlider");
     r.add<SliderEnabler>("SliderEnabler");

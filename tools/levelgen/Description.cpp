@@ -220,7 +220,8 @@ HurdleEntry readHurdle(const Node& n, int index) {
 }
 
 LevelEntry readLevel(const Node& n, int number) {
-    n.object({"width", "length", "track", "hurdles", "water", "hits", "saves", "rivals", "time", "coins"});
+    n.object({"width", "length", "track", "hurdles", "water", "waterJumps", "hits", "saves", "rivals", "time",
+              "coins"});
     LevelEntry l;
     l.number = number;
     l.name = "Level" + std::to_string(number);
@@ -247,6 +248,16 @@ LevelEntry readLevel(const Node& n, int number) {
             w.array();
             if (w.size() != 2) w.fail("water is [distance, length]");
             l.water.push_back({w[0].number(0, 100000), w[1].number(6, 12)});
+        }
+    }
+    if (n.has("waterJumps")) {
+        Node ws = n["waterJumps"];
+        ws.array();
+        for (size_t i = 0; i < ws.size(); ++i) {
+            Node w = ws[i];
+            w.array();
+            if (w.size() != 2) w.fail("a water jump is [distance, length]");
+            l.waterJumps.push_back({w[0].number(0, 100000), w[1].number(3, 6)});
         }
     }
     if (n.has("hits")) {
