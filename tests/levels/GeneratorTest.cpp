@@ -134,7 +134,10 @@ TEST(LevelGenerator, DescriptionMistakesNameTheirPlace) {
          "/levels/7/waterJumps/0: the hurdle at 555.0 m"},
         {"water jump in a run-up", [](Json& d) { d["levels"][7]["waterJumps"][0][0] = 300; },
          "/levels/7/waterJumps/0: the obstacle at 298.0 m"},
-        {"water jumps too close", [](Json& d) { d["levels"][7]["waterJumps"] = {{130, 4}, {150, 4}}; },
+        {"water jumps too close",
+         [](Json& d) {
+             d["levels"][7]["waterJumps"] = {{130, 4}, {150, 4}};
+         },
          "/levels/7/waterJumps/1: water jumps are in order"},
         {"water jump the rivals would not reach",
          [](Json& d) {
