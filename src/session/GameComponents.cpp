@@ -62,6 +62,7 @@
 #include "rivals/MyEnemyOld.h"
 #include "rivals/NpcController.h"
 #include "rivals/RacingLine.h"
+#include "rivals/RivalLeap.h"
 
 namespace hr {
 
@@ -114,6 +115,7 @@ void registerGameComponents(Registry& r) {
     r.add<EnemyAIController>("EnemyAIController");
     r.add<MyEnemyOld>("MyEnemyOld");
     r.add<AIJump>("AIJump");
+    r.add<RivalLeap>("RivalLeap");
     r.add<PoolManager>("PoolManager");
     r.add<HealthSlider>("HealthSlider");
     r.add<SliderEnabler>("SliderEnabler");
