@@ -18,6 +18,7 @@
 #include "desktop/BodyInterpolation.h"
 #include "desktop/DesktopAds.h"
 #include "desktop/DesktopAudio.h"
+#include "desktop/DisplaySettings.h"
 #include "desktop/Font.h"
 #include "desktop/GlUtil.h"
 #include "desktop/InputMapper.h"
@@ -27,6 +28,7 @@
 #include "desktop/SceneCollector.h"
 #include "desktop/SceneRenderer.h"
 #include "desktop/SdlFileSource.h"
+#include "desktop/TiltSources.h"
 #include "desktop/UiLayout.h"
 #include "desktop/UiRenderer.h"
 #include "desktop/Window.h"
@@ -75,6 +77,7 @@ public:
     Engine& engine() { return *engine_; }
     const UiLayout& layout() const { return layout_; }
     const InputMapper& mapper() const { return *mapper_; }
+    float anisotropy() const { return sceneRenderer_.anisotropy(); }
     glm::ivec2 windowSize() const { return window_.size(); }
     const BodyInterpolation& bodies() const { return bodies_; }
     Window& window() { return window_; }
@@ -116,7 +119,8 @@ private:
     UiLayout layout_;
     std::unique_ptr<InputMapper> mapper_;
     std::unique_ptr<AppLifecycle> lifecycle_;
-    std::unique_ptr<Accelerometer> accelerometer_;
+    std::unique_ptr<TiltSources> tilt_;
+    std::unique_ptr<DisplaySettings> display_;
     std::unique_ptr<InputScript> script_;
     std::unique_ptr<ScriptPlayer> player_;
     std::unique_ptr<Autopilot> autopilot_;
@@ -277,7 +281,9 @@ bool Game::setup(DesktopResult& r) {
             Mix_ResumeMusic();
         }
     });
-    if (phone) accelerometer_ = std::make_unique<Accelerometer>();
+    tilt_ = std::make_unique<TiltSources>(phone);
+    display_ = std::make_unique<DisplaySettings>(
+        ws.fullscreen || screenshotMode_ || phone || flags_.phoneBuild, flags_.anisotropy > 0.0f);
     autopilot_ = std::make_unique<Autopilot>(*engine_);
     autopilotOn_ = options_.autopilot;
 
@@ -586,6 +592,7 @@ bool Game::frame(double dt, int& code) {
         if (e.type == SDL_QUIT) running = false;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mapper_->focusLost();
         if (lifecycle_->handle(e)) continue;
+        tilt_->handle(e);
         if (viewer_) {
             // While a replay shows, the race waits: input goes to the replay's controls.
             if (imgui_) ImGui_ImplSDL2_ProcessEvent(&e);
@@ -607,8 +614,9 @@ bool Game::frame(double dt, int& code) {
         return running;
     }
     glm::vec3 tilt;
-    if (accelerometer_ && accelerometer_->read(tilt)) engine_->input().setAcceleration(tilt);
-    if (mapper_->takeFullscreenToggle()) window_.toggleFullscreen();
+    if (tilt_->reading(*prefs_, mapper_->mouse(), logical, tilt) != TiltSource::None)
+        engine_->input().setAcceleration(tilt);
+    display_->apply(*prefs_, window_, sceneRenderer_, mapper_->takeFullscreenToggle());
     if (mapper_->takeStatsToggle()) showOverlay_ = !showOverlay_;
 
     sinceStart_ += dt;
@@ -719,6 +727,9 @@ const UiLayout& DesktopGame::layout() const {
 }
 const SceneObject* DesktopGame::pressedObject() const {
     return game_->mapper().pressedObject();
+}
+float DesktopGame::anisotropy() const {
+    return game_->anisotropy();
 }
 glm::ivec2 DesktopGame::windowSize() const {
     return game_->windowSize();

@@ -68,6 +68,7 @@ public:
     const SceneObject* pressedObject() const; // what a pointer holds down
     glm::ivec2 windowSize() const;
     glm::vec3 drawnPosition(const SceneObject& body) const; // where the last picture put a body
+    float anisotropy() const;                               // the renderer's texture filtering
 
 private:
     std::unique_ptr<Game> game_;

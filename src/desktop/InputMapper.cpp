@@ -5,6 +5,7 @@
 
 #include "desktop/DesktopAds.h"
 #include "desktop/PhoneRun.h"
+#include "frontend/PlayerSettings.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/Slider.h"
@@ -143,7 +144,14 @@ void InputMapper::action(const std::string& name, bool down) {
     } else if (name == "Fullscreen") {
         if (down) fullscreenToggle_ = true;
     }
-    bool run = keyHeld_["Run"] > 0 || padHeld_["Run"];
+    // Toggled, each press of a Run control flips it; held, it runs while one is down.
+    bool runInput = keyHeld_["Run"] > 0 || padHeld_["Run"];
+    bool run = runInput;
+    if (runToggles()) {
+        if (runInput && !runInputWas_) runLatched_ = !runLatched_;
+        run = runLatched_;
+    }
+    runInputWas_ = runInput;
     bool jump = keyHeld_["Jump"] > 0 || padHeld_["Jump"];
     if (run != runHeld_) in.setButton("Run", runHeld_ = run);
     if (jump != jumpHeld_) in.setButton("Jump", jumpHeld_ = jump);
@@ -252,7 +260,13 @@ void InputMapper::pointerDown(int64_t id, glm::vec2 p, glm::vec2 window, const U
     const UiElement& e = layout.elements()[size_t(hit.element)];
     Pointer ptr;
     ptr.object.reset(e.object);
-    if (e.virtualButton) {
+    if (e.virtualButton && e.virtualButton->buttonName == "Run" && runToggles()) {
+        // Toggled, the on-screen Run stays as the press left it: nothing to let go on release.
+        if (e.virtualButton->held())
+            e.virtualButton->release();
+        else
+            e.virtualButton->press();
+    } else if (e.virtualButton) {
         e.virtualButton->press();
         ptr.virtualButton.reset(e.virtualButton);
     } else if (e.slider) {
@@ -291,7 +305,17 @@ void InputMapper::pointerUp(int64_t id, glm::vec2 p, const UiLayout& layout) {
     }
 }
 
+bool InputMapper::runToggles() const {
+    return PlayerSettings::runMode(engine_.prefs()) == PlayerSettings::RunMode::Toggle;
+}
+
 void InputMapper::update(float dt, const UiLayout& layout) {
+    if (engine_.sceneSerial() != sceneSerial_) {
+        // A toggled Run does not carry over into the next race.
+        sceneSerial_ = engine_.sceneSerial();
+        runLatched_ = false;
+        action("", false);
+    }
     for (auto& [actionName, controls] : bindings_.gamepad) {
         bool active = false;
         for (auto& c : controls)
@@ -337,6 +361,7 @@ void InputMapper::focusLost() {
     for (auto& [id, p] : pointers_)
         if (VirtualButton* v = p.virtualButton.get()) v->release();
     pointers_.clear();
+    runLatched_ = false;
     action("", false); // lets go of Run and Jump
     turnWasHeld_[0] = turnWasHeld_[1] = false;
     pauseOrResume(engine_, false);

@@ -6,7 +6,8 @@
 // - Turning presses the on-screen turn buttons "Canvas/Controls/LeftButton" and "RightButton"
 //   (their Button is clicked, so a turn is exactly what a tap does), repeating while held.
 // - Run and Jump hold the virtual inputs of those names; Pause opens the race's pause panel (or
-//   resumes when it is open). Keys the game itself tests (Space, P, Q, Escape, ...) are reported
+//   resumes when it is open). With the Run setting on toggle, a press of Run flips it instead.
+//   Keys the game itself tests (Space, P, Q, Escape, ...) are reported
 //   to Input as they go down.
 #include <SDL.h>
 
@@ -68,6 +69,7 @@ private:
     void action(const std::string& name, bool down);
     void pressTurn(bool left);
     bool padActive(const std::string& control) const;
+    bool runToggles() const; // the player's Run setting
 
     Engine& engine_;
     DesktopAds& ads_;
@@ -78,6 +80,8 @@ private:
     std::map<int64_t, Pointer> pointers_;
     std::vector<SDL_GameController*> pads_;
     bool runHeld_ = false, jumpHeld_ = false;
+    bool runInputWas_ = false, runLatched_ = false; // for Run as a toggle
+    uint64_t sceneSerial_ = 0;
     float turnTimer_[2] = {0, 0};
     bool turnWasHeld_[2] = {false, false};
     bool statsToggle_ = false, fullscreenToggle_ = false;
