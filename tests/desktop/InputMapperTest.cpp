@@ -7,6 +7,7 @@
 
 #include "desktop/DesktopAds.h"
 #include "desktop/InputMapper.h"
+#include "frontend/PlayerSettings.h"
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
 #include "platform/Slider.h"
@@ -182,6 +183,47 @@ TEST(InputMapping, RunAndJumpHoldTheirInputsAndKeysReachTheGame) {
     w.key(SDLK_RIGHT, true);
     w.step();
     EXPECT_EQ(in.getAxisRaw("Horizontal"), 1.0f);
+}
+
+// With the Run setting on toggle every press of a Run control flips it: keys (two held together
+// count once), the on-screen button (its release does nothing), and it lets go on focus loss and
+// in the next scene.
+TEST(InputMapping, RunAsAToggleFlipsOnEachPress) {
+    InputWorld w;
+    Input& in = w.input();
+    w.prefs.setInt(PlayerSettings::kRunMode, 1);
+    w.key(SDLK_UP, true);
+    EXPECT_TRUE(in.getButton("Run"));
+    w.key(SDLK_LSHIFT, true); // a second Run key while the first is down is not a new press
+    w.key(SDLK_UP, false);
+    w.key(SDLK_LSHIFT, false);
+    EXPECT_TRUE(in.getButton("Run")) << "stays on after the keys are let go";
+    w.key(SDLK_w, true);
+    w.key(SDLK_w, false);
+    EXPECT_FALSE(in.getButton("Run")) << "the next press turns it off";
+
+    w.finger(SDL_FINGERDOWN, 1, kRun);
+    w.finger(SDL_FINGERUP, 1, kRun);
+    EXPECT_TRUE(in.getButton("Run")) << "a tap on RUN turns it on";
+    w.finger(SDL_FINGERDOWN, 1, kRun);
+    w.finger(SDL_FINGERUP, 1, kRun);
+    EXPECT_FALSE(in.getButton("Run")) << "and the next tap off";
+
+    w.key(SDLK_UP, true);
+    w.key(SDLK_UP, false);
+    w.mapper->focusLost();
+    EXPECT_FALSE(in.getButton("Run")) << "let go when the window loses focus";
+    w.key(SDLK_UP, true);
+    w.key(SDLK_UP, false);
+    w.engine->newScene("Next");
+    w.step();
+    EXPECT_FALSE(in.getButton("Run")) << "not carried into the next scene";
+
+    // Held again: the release lets go.
+    w.prefs.setInt(PlayerSettings::kRunMode, 0);
+    w.key(SDLK_UP, true);
+    w.key(SDLK_UP, false);
+    EXPECT_FALSE(in.getButton("Run"));
 }
 
 TEST(InputMapping, FingersHoldVirtualButtonsEachOnItsOwn) {
