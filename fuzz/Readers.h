@@ -1,10 +1,11 @@
 #pragma once
 // What the fuzzers of the game's other readers of outside bytes do with one input: the preference
-// store file, keybindings.json, animator graphs, baked navigation meshes and sound clips. Each
+// store file, keybindings.json, animator graphs, baked navigation meshes, sound clips and replays. Each
 // returns what went wrong (empty when the reader behaved), so the fuzzer aborts on it and the
 // regression tests in tests/fuzzregress/ replay a saved input exactly as the fuzzer ran it.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -22,13 +23,16 @@
 #include "platform/NavAgent.h"
 #include "platform/NavMesh.h"
 #include "platform/NavSurface.h"
+#include "platform/Replay.h"
 #include "platform/SqlitePrefs.h"
+#include "race/GhostRider.h"
 
 namespace hr::fuzz {
 
 inline const std::string kBindingsFile = "keybindings.json";
 inline const std::string kGraphFile = "animators/Fuzz.json";
 inline const std::string kClipFile = "sounds/fuzz.wav";
+inline const std::string kReplayFile = "replays/fuzz.hrreplay";
 
 // A report or error that must stay one line of text.
 inline bool oneLineOfText(const std::string& s) {
@@ -179,6 +183,39 @@ inline std::string readWavClip(const uint8_t* data, size_t size) {
         const std::string m = e.what();
         if (m.rfind(kClipFile + ": ", 0) != 0 || !oneLineOfText(m)) return "error without the file: " + m;
     }
+    return {};
+}
+
+// The bytes as a replay file, with its length and checksum sealed again so mutations reach the
+// payload's own checks: refused with one line naming the file, or a replay that writes back to
+// itself and that a ghost rides.
+inline std::string readReplayFile(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> bytes(data, data + size);
+    if (bytes.size() >= 20 && std::memcmp(bytes.data(), "HRREPLAY", 8) == 0) {
+        const auto length = static_cast<uint32_t>(bytes.size() - 20);
+        const uint32_t crc = Replay::checksum(bytes.data() + 16, length);
+        std::memcpy(bytes.data() + 12, &length, 4);
+        std::memcpy(bytes.data() + bytes.size() - 4, &crc, 4);
+    }
+    Replay replay;
+    try {
+        replay = Replay::decode(bytes, kReplayFile);
+    } catch (const ReplayError& e) {
+        const std::string m = e.what();
+        if (m.rfind(kReplayFile + ": ", 0) != 0 || !oneLineOfText(m)) return "error without the file: " + m;
+        return {};
+    }
+    // What it reads, it writes the same way again (a kept best run is rewritten from what was read).
+    const std::vector<uint8_t> once = replay.encode();
+    if (Replay::decode(once, kReplayFile).encode() != once)
+        return "a replay that does not read back as written";
+    World w;
+    Scene& scene = w.engine->newScene("Fuzz");
+    auto* ghost = scene.createObject("Ghost").addComponent<GhostRider>();
+    const float last = replay.poses.empty() ? 0.0f : replay.poses.back().time;
+    ghost->ride(std::move(replay.poses));
+    for (float t : {-1.0f, 0.0f, 0.5f, last * 0.5f, last, last + 1.0f, 1e30f, std::nanf("")})
+        (void)ghost->poseAt(t);
     return {};
 }
 

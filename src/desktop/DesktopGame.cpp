@@ -90,6 +90,16 @@ private:
     bool saveScreenshot(const std::string& path, glm::ivec2 size);
     void printStats(const char* when);
     ScriptPlayer::Hooks hooks();
+    // The stages of setup(); those that can fail fill `r` and return false.
+    bool loadScript(DesktopResult& r);
+    bool openWindow(DesktopResult& r);
+    void startSession();
+    bool startRenderers(DesktopResult& r);
+    Bindings loadKeyBindings() const;
+    void startInput(const Bindings& bindings);
+    bool makeScreenshotTarget(DesktopResult& r);
+    void startOverlay();
+    bool openFirstScene(DesktopResult& r);
     // The engine whose scene is on screen: a replay being watched, else the game's.
     Engine& shown() { return viewer_ ? viewer_->engine() : *engine_; }
     // After the game's frame: "Watch replay" pressed on the results panel starts the viewer.
@@ -167,6 +177,20 @@ ScriptPlayer::Hooks Game::hooks() {
 }
 
 bool Game::setup(DesktopResult& r) {
+    if (!loadScript(r) || !openWindow(r)) return false;
+    startSession();
+    if (!startRenderers(r)) return false;
+    startInput(loadKeyBindings());
+    if (screenshotMode_) {
+        if (!makeScreenshotTarget(r)) return false;
+    } else {
+        showOverlay_ = flags_.stats; // F3 toggles it
+    }
+    startOverlay();
+    return openFirstScene(r);
+}
+
+bool Game::loadScript(DesktopResult& r) {
     if (!options_.script.empty()) {
         try {
             script_ = std::make_unique<InputScript>(InputScript::load(options_.script));
@@ -176,6 +200,10 @@ bool Game::setup(DesktopResult& r) {
             return false;
         }
     }
+    return true;
+}
+
+bool Game::openWindow(DesktopResult& r) {
     // Screenshots and tests are silent whatever the machine has.
     if (screenshotMode_) setenv("SDL_AUDIODRIVER", "dummy", 0);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -194,8 +222,7 @@ bool Game::setup(DesktopResult& r) {
     ws.hidden = screenshotMode_;
     ws.fullscreen = flags_.fullscreen && !screenshotMode_;
     ws.gles = flags_.gles;
-    const bool phone = flags_.phone != PhoneShape::None;
-    if (phone) {
+    if (flags_.phone != PhoneShape::None) {
         // The phone's shape (the window shrinks it to fit the display); screenshots at its full size.
         const glm::ivec2 size = phoneWindowSize(flags_.phone == PhoneShape::Landscape);
         ws.width = size.x;
@@ -209,7 +236,10 @@ bool Game::setup(DesktopResult& r) {
         return false;
     }
     if (flags_.stats) std::printf("context %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    return true;
+}
 
+void Game::startSession() {
     // The services of a run: the player's store (a fresh one in memory for screenshots, so they
     // never touch a player's progress and always look the same), the ad card, the engine.
     if (flags_.phoneBuild && !options_.prefs && !screenshotMode_) {
@@ -238,10 +268,13 @@ bool Game::setup(DesktopResult& r) {
     ads_.setHooks(
         {[eng] { return double(eng->clock().unscaledTime()); }, [eng] { return eng->clock().timeScale(); },
          [eng](float s) { eng->clock().setTimeScale(s); }, [this](bool m) { audio_->setMuted(m); }});
+}
 
+bool Game::startRenderers(DesktopResult& r) {
     if (!font_.loadSystemFont())
         std::fprintf(stderr,
                      "DejaVu Sans not found (package fonts-dejavu-core): using the built-in pixel font\n");
+    std::string error;
     if (!sceneRenderer_.init(font_, error) || !ui_.init(font_, error)) {
         r.exitCode = 1;
         r.message = "error: " + error;
@@ -252,7 +285,10 @@ bool Game::setup(DesktopResult& r) {
         std::printf("renderer %s, anisotropic filtering %gx\n",
                     reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                     double(sceneRenderer_.anisotropy()));
+    return true;
+}
 
+Bindings Game::loadKeyBindings() const {
     // Key bindings live beside the preference store; screenshots use the defaults.
     Bindings bindings = Bindings::defaults();
     if (!screenshotMode_ && !flags_.phoneBuild && !prefsDir_.empty()) {
@@ -270,6 +306,10 @@ bool Game::setup(DesktopResult& r) {
         if (!loaded.error.empty()) std::fprintf(stderr, "%s\n", oneLine(loaded.error).c_str());
         bindings = loaded.bindings;
     }
+    return bindings;
+}
+
+void Game::startInput(const Bindings& bindings) {
     mapper_ = std::make_unique<InputMapper>(*engine_, ads_, bindings);
     // Sent to the background (a phone) the mixer stops too; SDL_mixer keeps its voices for Resume.
     lifecycle_ = std::make_unique<AppLifecycle>(*engine_, *mapper_, [](bool paused) {
@@ -281,31 +321,37 @@ bool Game::setup(DesktopResult& r) {
             Mix_ResumeMusic();
         }
     });
+    const bool phone = flags_.phone != PhoneShape::None;
     tilt_ = std::make_unique<TiltSources>(phone);
+    // The command line's window mode, a hidden screenshot window and a phone's screen stay as
+    // they are until the player changes the setting.
     display_ = std::make_unique<DisplaySettings>(
-        ws.fullscreen || screenshotMode_ || phone || flags_.phoneBuild, flags_.anisotropy > 0.0f);
+        flags_.fullscreen || screenshotMode_ || phone || flags_.phoneBuild, flags_.anisotropy > 0.0f);
     autopilot_ = std::make_unique<Autopilot>(*engine_);
     autopilotOn_ = options_.autopilot;
+}
 
-    if (screenshotMode_) {
-        glGenFramebuffers(1, fbo_.out());
-        glGenRenderbuffers(1, fboColor_.out());
-        glGenRenderbuffers(1, fboDepth_.out());
-        glBindRenderbuffer(GL_RENDERBUFFER, fboColor_.get());
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, fboSize_.x, fboSize_.y);
-        glBindRenderbuffer(GL_RENDERBUFFER, fboDepth_.get());
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, fboSize_.x, fboSize_.y);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_.get());
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fboColor_.get());
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth_.get());
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            r.exitCode = 1;
-            r.message = "error: cannot make an off-screen frame buffer for the screenshot";
-            return false;
-        }
-    } else {
-        showOverlay_ = flags_.stats; // F3 toggles it
+// The screenshot's off-screen frame buffer, at the size of the picture.
+bool Game::makeScreenshotTarget(DesktopResult& r) {
+    glGenFramebuffers(1, fbo_.out());
+    glGenRenderbuffers(1, fboColor_.out());
+    glGenRenderbuffers(1, fboDepth_.out());
+    glBindRenderbuffer(GL_RENDERBUFFER, fboColor_.get());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, fboSize_.x, fboSize_.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, fboDepth_.get());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, fboSize_.x, fboSize_.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_.get());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fboColor_.get());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth_.get());
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        r.exitCode = 1;
+        r.message = "error: cannot make an off-screen frame buffer for the screenshot";
+        return false;
     }
+    return true;
+}
+
+void Game::startOverlay() {
     // The stats overlay and the replay's controls (which screenshots show too).
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
@@ -313,7 +359,9 @@ bool Game::setup(DesktopResult& r) {
     imgui_ = ImGui_ImplSDL2_InitForOpenGL(window_.sdl(), SDL_GL_GetCurrentContext()) &&
              ImGui_ImplOpenGL3_Init(window_.flavour() == GlFlavour::Es30 ? "#version 300 es"
                                                                          : "#version 330 core");
+}
 
+bool Game::openFirstScene(DesktopResult& r) {
     // --level N (and --horse H) go straight to a race, for trying a level or measuring it.
     if (options_.horse >= 0) prefs_->setInt(PrefKeys::kCurrentPlayerSelect, options_.horse);
     if (options_.level) PlayerPrefsManager::setCurrentLevel(*options_.level);

@@ -11,12 +11,13 @@
 #include "platform/Camera.h"
 #include "platform/CharacterMotor.h"
 #include "platform/Engine.h"
+#include "platform/HorseLook.h"
+#include "platform/Material.h"
 #include "platform/NavAgent.h"
 #include "platform/ParticleEffect.h"
 #include "platform/Renderer.h"
 #include "platform/RigidBody.h"
 #include "platform/Scene.h"
-#include "race/PlayerSpecification.h"
 
 namespace hr::desktop {
 
@@ -283,113 +284,131 @@ void SceneCollector::addDefaultHorse(const HorseState& h, glm::vec3 drawnOffset)
     }
 }
 
+namespace {
+
+// Where the drawing puts what physics drives, between two physics ticks.
+glm::vec3 drawnOffset(const BodyInterpolation* bodies, const Transform& t) {
+    return bodies ? bodies->offset(t) : glm::vec3(0.0f);
+}
+
+} // namespace
+
 void SceneCollector::collect(Scene& scene, float aspect, const BodyInterpolation* bodies) {
     items_.clear();
     particles_.clear();
     shadows_.clear();
     posedCache_.clear();
     frameHorses_.clear();
-
-    // The camera.
-    auto drawnOffset = [bodies](const Transform& t) { return bodies ? bodies->offset(t) : glm::vec3(0.0f); };
-    Camera* sceneCamera = nullptr;
-    glm::quat cameraRotation(1, 0, 0, 0);
     horseItem_.clear();
-    if (Camera* cam = Camera::main(scene)) {
-        Transform& t = cam->transform();
-        // The chase camera follows the horse as drawn, not as last ticked, or the horse judders in
-        // front of it.
-        glm::vec3 follow(0.0f);
-        if (SceneObject* player = scene.findWithTag("Player");
-            player && bodies && drawnOffset(t) == glm::vec3(0.0f))
-            follow = drawnOffset(player->transform());
-        camera_ = makeCameraView(t.position() + follow, t.rotation(), cam->fieldOfView, cam->nearClip,
-                                 cam->farClip, aspect);
-        sceneCamera = cam;
-        cameraRotation = t.rotation();
-        camera_.fromScene = true;
-    } else {
-        camera_ = makeCameraView({0, 3, -10}, glm::quat(1, 0, 0, 0), 60.0f, 0.3f, 1000.0f, aspect);
-    }
 
-    // Horses and gates, found by their animators.
-    std::unordered_map<const SceneObject*, int> horseOf;
-    std::unordered_map<const Transform*, float> gates;
-    int horseIndex = 0;
+    collectCamera(scene, aspect, bodies);
+    FrameLookup lookup;
+    collectHorsesAndGates(scene, bodies, lookup);
+    collectRenderers(scene, lookup, bodies);
+    for (const HorseState& h : frameHorses_)
+        if (h.builtIn)
+            addDefaultHorse(h, h.root ? drawnOffset(bodies, h.root->transform()) : glm::vec3(0.0f));
+    horseItem_.resize(items_.size(), true); // the generated horses come last
+    aimRaceCamera(scene, aspect, bodies);
+    collectParticles(scene);
+}
+
+void SceneCollector::collectCamera(Scene& scene, float aspect, const BodyInterpolation* bodies) {
+    sceneCamera_ = nullptr;
+    cameraRotation_ = glm::quat(1, 0, 0, 0);
+    Camera* cam = Camera::main(scene);
+    if (!cam) {
+        camera_ = makeCameraView({0, 3, -10}, glm::quat(1, 0, 0, 0), 60.0f, 0.3f, 1000.0f, aspect);
+        return;
+    }
+    Transform& t = cam->transform();
+    // The chase camera follows the horse as drawn, not as last ticked, or the horse judders in
+    // front of it.
+    glm::vec3 follow(0.0f);
+    if (SceneObject* player = scene.findWithTag("Player");
+        player && bodies && drawnOffset(bodies, t) == glm::vec3(0.0f))
+        follow = drawnOffset(bodies, player->transform());
+    camera_ = makeCameraView(t.position() + follow, t.rotation(), cam->fieldOfView, cam->nearClip,
+                             cam->farClip, aspect);
+    sceneCamera_ = cam;
+    cameraRotation_ = t.rotation();
+    camera_.fromScene = true;
+}
+
+// Horses and gates, found by their animators.
+void SceneCollector::collectHorsesAndGates(Scene& scene, const BodyInterpolation* bodies,
+                                           FrameLookup& lookup) {
     for (auto& o : scene.objects()) {
         if (!o->activeInHierarchy() || o->destroyPending()) continue;
         for (Animator* a : o->getComponents<Animator>()) {
             if (isHorseAnimator(*a)) {
-                HorseState h;
-                h.root.reset(o.get());
-                h.index = horseIndex++;
-                const Animator* rider = nullptr;
-                bool anyRenderer = false;
-                std::vector<const Transform*> stack{&o->transform()};
-                while (!stack.empty()) {
-                    const Transform* t = stack.back();
-                    stack.pop_back();
-                    for (Animator* ra : t->sceneObject().getComponents<Animator>())
-                        if (ra != a && ra->hasParameter("RGallop")) rider = ra;
-                    if (t->sceneObject().getComponent<Renderer>()) anyRenderer = true;
-                    for (Transform* c : t->children())
-                        stack.push_back(c);
-                }
-                h.pose = poseHorse(readHorseAnimators(*a, rider));
-                h.builtIn = !anyRenderer;
-                // The stable's horses are MyHorse0..4; others get a coat from their place in the field.
-                int coat = h.index + 1;
-                const std::string& n = o->name();
-                if (startsWith(n, "MyHorse") && n.size() > 7 &&
-                    std::isdigit(static_cast<unsigned char>(n[7])))
-                    coat = n[7] - '0';
-                h.coat = coatColour(coat);
-                h.silk = silkColour(coat);
-                if (auto* spec = o->getComponentInChildren<PlayerSpecification>()) {
-                    if (spec->horse_mesh && spec->horse_mesh->material)
-                        h.coat = spec->horse_mesh->material->color;
-                    if (spec->player_mesh && spec->player_mesh->material)
-                        h.silk = spec->player_mesh->material->color;
-                }
-                horseOf[o.get()] = static_cast<int>(frameHorses_.size());
-                frameHorses_.push_back(h);
-
-                // Shadow on the ground under it: the last height at which the horse stood.
-                bool grounded = true;
-                if (a->hasParameter("OnGround")) grounded = a->getBool("OnGround");
-                auto& g = groundY_[o.get()];
-                glm::vec3 pos = o->transform().position() + drawnOffset(o->transform());
-                if (g.first.get() != o.get()) g = {Ref<SceneObject>(o.get()), pos.y};
-                if (grounded || pos.y < g.second) g.second = pos.y;
-                float height = std::max(0.0f, pos.y - g.second);
-                shadows_.push_back({{pos.x, g.second + 0.04f, pos.z},
-                                    1.35f,
-                                    std::clamp(0.55f - height * 0.12f, 0.15f, 0.55f)});
+                lookup.horseOf[o.get()] = static_cast<int>(frameHorses_.size());
+                frameHorses_.push_back(readHorse(*o, *a, static_cast<int>(frameHorses_.size())));
+                addShadow(*o, *a, bodies);
                 break;
             }
-            if (isGateAnimator(*a) && o->getComponent<Renderer>()) gates[&o->transform()] = gateAngle(*a);
+            if (isGateAnimator(*a) && o->getComponent<Renderer>())
+                lookup.gates[&o->transform()] = gateAngle(*a);
         }
     }
     horses_ = static_cast<int>(frameHorses_.size());
+}
 
+SceneCollector::HorseState SceneCollector::readHorse(SceneObject& o, const Animator& a, int index) const {
+    HorseState h;
+    h.root.reset(&o);
+    h.index = index;
+    const Animator* rider = nullptr;
+    bool anyRenderer = false;
+    std::vector<const Transform*> stack{&o.transform()};
+    while (!stack.empty()) {
+        const Transform* t = stack.back();
+        stack.pop_back();
+        for (Animator* ra : t->sceneObject().getComponents<Animator>())
+            if (ra != &a && ra->hasParameter("RGallop")) rider = ra;
+        if (t->sceneObject().getComponent<Renderer>()) anyRenderer = true;
+        for (Transform* c : t->children())
+            stack.push_back(c);
+    }
+    h.pose = poseHorse(readHorseAnimators(a, rider));
+    h.builtIn = !anyRenderer;
+    // The stable's horses are MyHorse0..4; others get a coat from their place in the field.
+    int coat = h.index + 1;
+    const std::string& n = o.name();
+    if (startsWith(n, "MyHorse") && n.size() > 7 && std::isdigit(static_cast<unsigned char>(n[7])))
+        coat = n[7] - '0';
+    h.coat = coatColour(coat);
+    h.silk = silkColour(coat);
+    // A horse dressed by the game is drawn in the materials it was dressed in.
+    if (auto* look = o.getComponentInChildren<HorseLook>()) {
+        if (const Material* m = look->coatMaterial()) h.coat = m->color;
+        if (const Material* m = look->silkMaterial()) h.silk = m->color;
+    }
+    return h;
+}
+
+// The shadow on the ground under a horse: the last height at which it stood.
+void SceneCollector::addShadow(SceneObject& o, const Animator& a, const BodyInterpolation* bodies) {
+    bool grounded = true;
+    if (a.hasParameter("OnGround")) grounded = a.getBool("OnGround");
+    auto& g = groundY_[&o];
+    glm::vec3 pos = o.transform().position() + drawnOffset(bodies, o.transform());
+    if (g.first.get() != &o) g = {Ref<SceneObject>(&o), pos.y};
+    if (grounded || pos.y < g.second) g.second = pos.y;
+    float height = std::max(0.0f, pos.y - g.second);
+    shadows_.push_back(
+        {{pos.x, g.second + 0.04f, pos.z}, 1.35f, std::clamp(0.55f - height * 0.12f, 0.15f, 0.55f)});
+}
+
+void SceneCollector::collectRenderers(Scene& scene, const FrameLookup& lookup,
+                                      const BodyInterpolation* bodies) {
     for (auto& o : scene.objects()) {
         if (!o->activeInHierarchy() || o->destroyPending()) continue;
         for (Renderer* r : o->getComponents<Renderer>()) {
             if (!r->enabled()) continue;
             Primitive prim = primitiveFromName(r->mesh);
             if (prim == Primitive::None) continue;
-            RendererInfo& info = rendererInfo_[r];
-            if (info.ref.get() != r) {
-                info.ref.reset(r);
-                info.movable = false;
-                for (const Transform* t = &o->transform(); t; t = t->parent()) {
-                    const SceneObject& s = t->sceneObject();
-                    if (s.getComponent<RigidBody>() || s.getComponent<NavAgent>() ||
-                        s.getComponent<Animator>() || s.getComponent<CharacterMotor>() ||
-                        s.getComponent<ParticleEffect>())
-                        info.movable = true;
-                }
-            }
+            const RendererInfo& info = rendererInfo(*r);
             DrawItem d;
             d.renderer = info.ref;
             d.mesh = prim;
@@ -398,58 +417,80 @@ void SceneCollector::collect(Scene& scene, float aspect, const BodyInterpolation
             d.movable = info.movable;
             const Transform& t = o->transform();
             d.version = t.worldVersion();
-            // Posed when inside a horse.
-            int horse = -1;
-            for (const Transform* p = &t; p && horse < 0; p = p->parent()) {
-                auto it = horseOf.find(&p->sceneObject());
-                if (it != horseOf.end()) horse = it->second;
-            }
-            if (horse >= 0) {
-                d.world = posedWorld(t, frameHorses_[size_t(horse)]);
-                d.movable = true;
-            } else if (auto g = gates.find(&t); g != gates.end()) {
-                // Swings on its left edge, away from the horses behind it.
-                glm::vec3 s = t.localScale();
-                glm::vec3 hinge(-0.5f * s.x, 0.0f, 0.0f);
-                glm::mat4 parent = t.parent() ? t.parent()->localToWorld() : glm::mat4(1.0f);
-                d.world = parent * glm::translate(glm::mat4(1.0f), t.localPosition()) *
-                          glm::mat4_cast(t.localRotation()) *
-                          about(hinge, glm::angleAxis(glm::radians(-g->second), glm::vec3(0, 1, 0))) *
-                          glm::scale(glm::mat4(1.0f), s);
-                d.movable = true;
-            } else {
-                d.world = t.localToWorld();
-            }
-            if (d.movable && bodies) d.world = glm::translate(glm::mat4(1.0f), drawnOffset(t)) * d.world;
+            int horse = placeItem(d, t, lookup);
+            if (d.movable && bodies)
+                d.world = glm::translate(glm::mat4(1.0f), drawnOffset(bodies, t)) * d.world;
             items_.push_back(std::move(d));
             horseItem_.push_back(horse >= 0);
         }
     }
-    for (const HorseState& h : frameHorses_)
-        if (h.builtIn) addDefaultHorse(h, h.root ? drawnOffset(h.root->transform()) : glm::vec3(0.0f));
-    horseItem_.resize(items_.size(), true); // the generated horses come last
+}
 
-    // The race camera: beside the horse through the slow-motion finish, otherwise kept out of
-    // the gates, banners and posts between it and the horse.
-    SceneObject* player = scene.findWithTag("Player");
-    if (sceneCamera && player && player->activeInHierarchy()) {
-        glm::vec3 horse = player->transform().position() + drawnOffset(player->transform());
-        float scale = scene.engine().clock().timeScale();
-        if (scene.name() == "GamePlay" && scale > 0.0f && scale < 1.0f) {
-            FinishView v = finishView(horse, player->transform().forward());
-            camera_ = makeCameraView(v.position, v.rotation, sceneCamera->fieldOfView, sceneCamera->nearClip,
-                                     sceneCamera->farClip, aspect);
-        } else {
-            glm::vec3 probed =
-                probeCamera(horse + glm::vec3(0, 1.6f, 0), camera_.position, items_, horseItem_);
-            if (probed != camera_.position)
-                camera_ = makeCameraView(probed, cameraRotation, sceneCamera->fieldOfView,
-                                         sceneCamera->nearClip, sceneCamera->farClip, aspect);
-        }
-        camera_.fromScene = true;
+// Whether a renderer can move (physics, navigation, an animator or an effect anywhere above it),
+// worked out once per renderer.
+const SceneCollector::RendererInfo& SceneCollector::rendererInfo(Renderer& r) {
+    RendererInfo& info = rendererInfo_[&r];
+    if (info.ref.get() == &r) return info;
+    info.ref.reset(&r);
+    info.movable = false;
+    for (const Transform* t = &r.transform(); t; t = t->parent()) {
+        const SceneObject& s = t->sceneObject();
+        if (s.getComponent<RigidBody>() || s.getComponent<NavAgent>() || s.getComponent<Animator>() ||
+            s.getComponent<CharacterMotor>() || s.getComponent<ParticleEffect>())
+            info.movable = true;
     }
+    return info;
+}
 
-    // Particles of playing effects, from the game time since each play began.
+// Sets the item's world matrix: posed inside a horse, swung on a gate's hinge, or as it stands.
+// Returns the horse it belongs to, or -1.
+int SceneCollector::placeItem(DrawItem& d, const Transform& t, const FrameLookup& lookup) {
+    int horse = -1;
+    for (const Transform* p = &t; p && horse < 0; p = p->parent()) {
+        auto it = lookup.horseOf.find(&p->sceneObject());
+        if (it != lookup.horseOf.end()) horse = it->second;
+    }
+    if (horse >= 0) {
+        d.world = posedWorld(t, frameHorses_[size_t(horse)]);
+        d.movable = true;
+    } else if (auto g = lookup.gates.find(&t); g != lookup.gates.end()) {
+        // Swings on its left edge, away from the horses behind it.
+        glm::vec3 s = t.localScale();
+        glm::vec3 hinge(-0.5f * s.x, 0.0f, 0.0f);
+        glm::mat4 parent = t.parent() ? t.parent()->localToWorld() : glm::mat4(1.0f);
+        d.world = parent * glm::translate(glm::mat4(1.0f), t.localPosition()) *
+                  glm::mat4_cast(t.localRotation()) *
+                  about(hinge, glm::angleAxis(glm::radians(-g->second), glm::vec3(0, 1, 0))) *
+                  glm::scale(glm::mat4(1.0f), s);
+        d.movable = true;
+    } else {
+        d.world = t.localToWorld();
+    }
+    return horse;
+}
+
+// The race camera: beside the horse through the slow-motion finish, otherwise kept out of the
+// gates, banners and posts between it and the horse.
+void SceneCollector::aimRaceCamera(Scene& scene, float aspect, const BodyInterpolation* bodies) {
+    SceneObject* player = scene.findWithTag("Player");
+    if (!sceneCamera_ || !player || !player->activeInHierarchy()) return;
+    const Camera& cam = *sceneCamera_;
+    glm::vec3 horse = player->transform().position() + drawnOffset(bodies, player->transform());
+    float scale = scene.engine().clock().timeScale();
+    if (scene.name() == "GamePlay" && scale > 0.0f && scale < 1.0f) {
+        FinishView v = finishView(horse, player->transform().forward());
+        camera_ = makeCameraView(v.position, v.rotation, cam.fieldOfView, cam.nearClip, cam.farClip, aspect);
+    } else {
+        glm::vec3 probed = probeCamera(horse + glm::vec3(0, 1.6f, 0), camera_.position, items_, horseItem_);
+        if (probed != camera_.position)
+            camera_ =
+                makeCameraView(probed, cameraRotation_, cam.fieldOfView, cam.nearClip, cam.farClip, aspect);
+    }
+    camera_.fromScene = true;
+}
+
+// Particles of playing effects, from the game time since each play began.
+void SceneCollector::collectParticles(Scene& scene) {
     float now = scene.engine().clock().time();
     for (ParticleEffect* e : scene.findComponents<ParticleEffect>()) {
         if (!e->enabled() || e->playCount() == 0) continue;

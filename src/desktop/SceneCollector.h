@@ -18,6 +18,7 @@ class SceneObject;
 class Transform;
 class Animator;
 class Renderer;
+class Camera;
 } // namespace hr
 
 namespace hr::desktop {
@@ -85,6 +86,20 @@ private:
         std::shared_ptr<MeshData> mesh;
         uint64_t id = 0;
     };
+    // What collect() looks up while it walks the scene's renderers.
+    struct FrameLookup {
+        std::unordered_map<const SceneObject*, int> horseOf; // a horse's root -> its frameHorses_ index
+        std::unordered_map<const Transform*, float> gates;   // a gate -> its opening angle
+    };
+    void collectCamera(Scene& scene, float aspect, const BodyInterpolation* bodies);
+    void collectHorsesAndGates(Scene& scene, const BodyInterpolation* bodies, FrameLookup& lookup);
+    HorseState readHorse(SceneObject& o, const Animator& a, int index) const;
+    void addShadow(SceneObject& o, const Animator& a, const BodyInterpolation* bodies);
+    void collectRenderers(Scene& scene, const FrameLookup& lookup, const BodyInterpolation* bodies);
+    const RendererInfo& rendererInfo(Renderer& r);
+    int placeItem(DrawItem& d, const Transform& t, const FrameLookup& lookup);
+    void aimRaceCamera(Scene& scene, float aspect, const BodyInterpolation* bodies);
+    void collectParticles(Scene& scene);
     glm::mat4 posedWorld(const Transform& t, const HorseState& h);
     glm::mat4 posedLocal(const Transform& t, const HorseState& h) const;
     std::shared_ptr<const MeshData> customMesh(const Renderer& r, uint64_t& id);
@@ -95,6 +110,8 @@ private:
     std::vector<Particle> particles_;
     std::vector<ShadowBlob> shadows_;
     CameraView camera_;
+    Camera* sceneCamera_ = nullptr; // this frame's main camera, or null
+    glm::quat cameraRotation_{1, 0, 0, 0};
     std::vector<HorseState> frameHorses_;
     std::unordered_map<const Renderer*, RendererInfo> rendererInfo_;
     std::unordered_map<const Renderer*, CustomMesh> customMeshes_;

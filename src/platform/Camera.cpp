@@ -1,5 +1,7 @@
 #include "platform/Camera.h"
 
+#include <algorithm>
+
 #include "platform/Clock.h"
 #include "platform/Scene.h"
 
@@ -12,12 +14,31 @@ void Camera::reflect(TypeBuilder<Camera>& t) {
         .field("isMain", &Camera::isMain);
 }
 
+void Camera::onCreate() {
+    scene().system<CameraRegistry>().add(*this);
+}
+
+void Camera::onDestroy() {
+    if (auto* r = scene().findSystem<CameraRegistry>()) r->remove(*this);
+}
+
+void CameraRegistry::remove(Camera& c) {
+    cameras_.erase(std::remove_if(cameras_.begin(), cameras_.end(),
+                                  [&](const Ref<Camera>& r) { return !r || r.get() == &c; }),
+                   cameras_.end());
+}
+
 Camera* Camera::main(const Scene& scene) {
-    auto cams = scene.findComponents<Camera>();
-    for (Camera* c : cams)
-        if (c->enabled() && c->isMain) return c;
-    for (Camera* c : cams)
-        if (c->enabled() && c->sceneObject().compareTag("MainCamera")) return c;
+    auto* registry = scene.findSystem<CameraRegistry>();
+    if (!registry) return nullptr;
+    auto usable = [](const Camera* c) {
+        return c && c->enabled() && c->sceneObject().activeInHierarchy() &&
+               !c->sceneObject().destroyPending();
+    };
+    for (auto& r : registry->cameras())
+        if (usable(r.get()) && r->isMain) return r.get();
+    for (auto& r : registry->cameras())
+        if (usable(r.get()) && r->sceneObject().compareTag("MainCamera")) return r.get();
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Registry.h"
+#include "platform/SceneSystem.h"
 
 namespace hr {
 
@@ -20,7 +21,23 @@ public:
     // else the first on an object tagged "MainCamera". Null when there is neither.
     static Camera* main(const Scene& scene);
 
+    void onCreate() override;
+    void onDestroy() override;
+
     static void reflect(TypeBuilder<Camera>& t);
+};
+
+// The scene's cameras in creation order, so finding the main one (asked by every placed hoof
+// sound, many times a frame) does not walk every object of the level.
+class CameraRegistry : public SceneSystem {
+public:
+    explicit CameraRegistry(Scene&) {}
+    void add(Camera& c) { cameras_.emplace_back(&c); }
+    void remove(Camera& c);
+    const std::vector<Ref<Camera>>& cameras() const { return cameras_; }
+
+private:
+    std::vector<Ref<Camera>> cameras_;
 };
 
 // Keeps its object behind and above a target, looking at it. The view turns with the target's

@@ -74,9 +74,7 @@ void Component::schedule(std::string_view method, float delay) {
 }
 
 void Component::reportContentError(const std::string& what) const {
-    const Scene& s = scene();
-    engine().reportContentError(
-        (s.index() >= 0 ? "scenes/" + s.name() + ".json" : "scene '" + s.name() + "'") + ": " + what);
+    engine().reportContentError(scene().contentSource() + ": " + what);
 }
 
 std::string_view Component::typeName() const {

@@ -65,7 +65,8 @@ NavigationSystem::~NavigationSystem() {
 }
 
 void NavigationSystem::reportError(const std::string& message) const {
-    scene_.engine().reportContentError(message);
+    // The scene file first, as every runtime content error: a level's navigation comes from it.
+    scene_.engine().reportContentError(scene_.contentSource() + ": " + message);
 }
 
 void NavigationSystem::setSettings(const NavBakeSettings& s) {
@@ -165,23 +166,39 @@ void NavigationSystem::freeMesh() {
     ground_.reset();
 }
 
-bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>& bytes, const BakeInput& in,
-                               std::string& error) {
-    Reader rd{*bytes};
+namespace {
+
+// A baked mesh as read from its bytes, checked before any of it reaches Detour.
+struct MeshImage {
+    struct TileSpan {
+        int tx, tz;
+        size_t pos;
+        uint32_t size;
+    };
+    uint64_t key = 0;
+    dtNavMeshParams params{};
+    std::vector<TileSpan> spans;
+    // Per obstacle of the scene, the (tile, polygon) pairs it covers.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> owned;
+};
+
+bool readMeshImage(const std::vector<uint8_t>& bytes, size_t obstacleCount, MeshImage& img,
+                   std::string& error) {
+    Reader rd{bytes};
     if (rd.u32() != kMagic || rd.u32() != kFormat) {
         error = "not navigation data of this version";
         return false;
     }
-    const uint64_t key = rd.u64();
+    img.key = rd.u64();
     const uint64_t bodyHash = rd.u64();
     // Detour trusts its tile data, so a damaged copy must not reach it.
     Hasher check;
-    if (rd.ok) check.bytes(bytes->data() + rd.pos, bytes->size() - rd.pos);
+    if (rd.ok) check.bytes(bytes.data() + rd.pos, bytes.size() - rd.pos);
     if (!rd.ok || check.h != bodyHash) {
         error = "the data is damaged";
         return false;
     }
-    dtNavMeshParams params;
+    dtNavMeshParams& params = img.params;
     std::memset(&params, 0, sizeof params);
     params.orig[0] = rd.f32();
     params.orig[1] = rd.f32();
@@ -190,30 +207,24 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
     params.maxTiles = static_cast<int>(rd.u32());
     params.maxPolys = static_cast<int>(rd.u32());
     const uint32_t tileCount = rd.u32();
-    struct Span {
-        int tx, tz;
-        size_t pos;
-        uint32_t size;
-    };
-    std::vector<Span> spans;
     for (uint32_t i = 0; i < tileCount && rd.ok; ++i) {
-        Span sp{static_cast<int>(rd.u32()), static_cast<int>(rd.u32()), 0, rd.u32()};
+        MeshImage::TileSpan sp{static_cast<int>(rd.u32()), static_cast<int>(rd.u32()), 0, rd.u32()};
         sp.pos = rd.pos;
-        if (!rd.ok || sp.size == 0 || rd.pos + sp.size > bytes->size()) rd.ok = false;
+        if (!rd.ok || sp.size == 0 || rd.pos + sp.size > bytes.size()) rd.ok = false;
         rd.pos += sp.size;
-        spans.push_back(sp);
+        img.spans.push_back(sp);
     }
-    const uint32_t obstacleCount = rd.u32();
-    if (!rd.ok || obstacleCount != in.obstacles.size()) {
-        error = rd.ok ? "the data holds " + std::to_string(obstacleCount) + " obstacles, the scene has " +
-                            std::to_string(in.obstacles.size())
+    const uint32_t stored = rd.u32();
+    if (!rd.ok || stored != obstacleCount) {
+        error = rd.ok ? "the data holds " + std::to_string(stored) + " obstacles, the scene has " +
+                            std::to_string(obstacleCount)
                       : "the data is damaged";
         return false;
     }
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> owned(obstacleCount);
-    for (auto& list : owned) {
+    img.owned.resize(stored);
+    for (auto& list : img.owned) {
         uint32_t n = rd.u32();
-        if (!rd.ok || n > bytes->size() / 8) {
+        if (!rd.ok || n > bytes.size() / 8) {
             error = "the data is damaged";
             return false;
         }
@@ -222,30 +233,48 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
             list.emplace_back(t, rd.u32());
         }
     }
-    if (!rd.ok || rd.pos != bytes->size()) {
+    if (!rd.ok || rd.pos != bytes.size()) {
         error = "the data is damaged";
         return false;
     }
+    return true;
+}
+
+// Hands Detour a copy of each tile (it frees them with the mesh).
+bool addTiles(dtNavMesh& mesh, const MeshImage& img, const std::vector<uint8_t>& bytes,
+              std::vector<const dtMeshTile*>& tiles, std::string& error) {
+    for (const MeshImage::TileSpan& sp : img.spans) {
+        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(sp.size), DT_ALLOC_PERM));
+        std::memcpy(data, bytes.data() + sp.pos, sp.size);
+        dtTileRef ref = 0;
+        if (dtStatusFailed(mesh.addTile(data, static_cast<int>(sp.size), DT_TILE_FREE_DATA, 0, &ref))) {
+            dtFree(data);
+            error = "Detour could not load tile " + std::to_string(sp.tx) + "," + std::to_string(sp.tz);
+            return false;
+        }
+        tiles.push_back(mesh.getTileByRef(ref));
+    }
+    return true;
+}
+
+} // namespace
+
+bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>& bytes, const BakeInput& in,
+                               std::string& error) {
+    MeshImage img;
+    if (!readMeshImage(*bytes, in.obstacles.size(), img, error)) return false;
 
     freeMesh();
     mesh_.reset(dtAllocNavMesh());
-    if (!mesh_ || dtStatusFailed(mesh_->init(&params))) {
+    if (!mesh_ || dtStatusFailed(mesh_->init(&img.params))) {
         freeMesh();
         error = "Detour could not set up the mesh";
         return false;
     }
     std::vector<const dtMeshTile*> tiles;
-    for (const Span& sp : spans) {
-        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(sp.size), DT_ALLOC_PERM));
-        std::memcpy(data, bytes->data() + sp.pos, sp.size);
-        dtTileRef ref = 0;
-        if (dtStatusFailed(mesh_->addTile(data, static_cast<int>(sp.size), DT_TILE_FREE_DATA, 0, &ref))) {
-            dtFree(data);
-            freeMesh();
-            error = "Detour could not load tile " + std::to_string(sp.tx) + "," + std::to_string(sp.tz);
-            return false;
-        }
-        tiles.push_back(mesh_->getTileByRef(ref));
+    if (!addTiles(*mesh_, img, *bytes, tiles, error)) {
+        freeMesh();
+        return false;
     }
     query_.reset(dtAllocNavMeshQuery());
     if (!query_ || dtStatusFailed(query_->init(mesh_.get(), kQueryNodes))) {
@@ -254,10 +283,10 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
         return false;
     }
     std::map<dtPolyRef, std::vector<uint32_t>> owners;
-    for (size_t k = 0; k < owned.size(); ++k) {
+    for (size_t k = 0; k < img.owned.size(); ++k) {
         BakedObstacle b;
         b.obstacle = in.obstacles[k];
-        for (auto& [t, p] : owned[k]) {
+        for (auto& [t, p] : img.owned[k]) {
             if (t >= tiles.size() || p >= static_cast<uint32_t>(tiles[t]->header->polyCount)) continue;
             dtPolyRef ref = mesh_->getPolyRefBase(tiles[t]) | static_cast<dtPolyRef>(p);
             b.polys.push_back(ref);
@@ -266,7 +295,7 @@ bool NavigationSystem::install(const std::shared_ptr<const std::vector<uint8_t>>
         bakedObstacles_.push_back(std::move(b));
     }
     obstaclePolys_.assign(owners.begin(), owners.end());
-    bakedKey_ = key;
+    bakedKey_ = img.key;
     bakedSettings_ = in.settings;
     bakedBytes_ = bytes;
     ground_ = std::make_unique<GroundGrid>(in);
@@ -337,7 +366,7 @@ bool NavigationSystem::bake() {
         }
         if (!ok) {
             freeMesh();
-            reportError("navigation mesh of scene '" + scene_.name() + "' not baked: " + error);
+            reportError("navigation mesh not baked: " + error);
         }
     }
     baking_ = false;

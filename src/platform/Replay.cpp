@@ -162,7 +162,13 @@ void writeFrames(Writer& w, const SceneRecording& r) {
 void readFrames(Reader& r, SceneRecording& out) {
     out.truncated = r.u8() != 0;
     uint32_t n = r.count(2);
+    // Two bytes stand for a whole frame, and a frame repeats the held buttons of the one before:
+    // no recording the game writes is longer or larger than these.
+    if (n > SceneRecording::kMaxEntries)
+        r.fail(std::to_string(n) + " frames, more than the " + std::to_string(SceneRecording::kMaxEntries) +
+               " a recording keeps");
     out.frames.reserve(n);
+    size_t memory = 0;
     RecordedFrame prev;
     for (uint32_t i = 0; i < n; ++i) {
         RecordedFrame f = prev;
@@ -196,6 +202,12 @@ void readFrames(Reader& r, SceneRecording& out) {
         }
         f.repeat = (m & kRepeat) ? r.u32() : 1;
         if (f.repeat == 0) r.fail("a frame repeated 0 times");
+        memory += sizeof(RecordedFrame) + a.clicks.size() * sizeof(uint32_t);
+        for (const std::string& s : a.otherButtons)
+            memory += sizeof(std::string) + s.size();
+        if (memory > Replay::kMaxInputBytes)
+            r.fail("its input would take more than " + std::to_string(Replay::kMaxInputBytes >> 20) +
+                   " MiB once read");
         out.frames.push_back(f);
         prev = f;
         prev.input.clicks.clear();
@@ -316,6 +328,10 @@ Replay Replay::decode(const std::vector<uint8_t>& bytes, const std::string& name
     }
     if (!r.atEnd()) r.fail("bytes after the end");
     return out;
+}
+
+uint32_t Replay::checksum(const uint8_t* data, size_t size) {
+    return crc32(data, size);
 }
 
 bool Replay::save(const std::string& path, std::string& error) const {

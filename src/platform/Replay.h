@@ -35,6 +35,9 @@ struct GhostPose {
 struct Replay {
     static constexpr uint32_t kFormat = 1;
     static constexpr size_t kMaxFileBytes = 64u << 20;
+    // What the recorded input may take once read: a few bytes on disk can stand for a frame holding
+    // many button names, so the file's size alone does not bound it.
+    static constexpr size_t kMaxInputBytes = 128u << 20;
 
     std::string gameVersion;
     uint64_t contentHash = 0;
@@ -51,6 +54,8 @@ struct Replay {
     std::vector<uint8_t> encode() const;
     // `name` goes into the error; throws ReplayError.
     static Replay decode(const std::vector<uint8_t>& bytes, const std::string& name);
+    // The CRC-32 a file carries after its payload.
+    static uint32_t checksum(const uint8_t* data, size_t size);
 
     // Written whole to a temporary file beside it, synced, then renamed over: a kill at any moment
     // leaves the old file or the new one, never half of one. False with a line in `error`.

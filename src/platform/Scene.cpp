@@ -21,6 +21,10 @@ Scene::~Scene() {
         objects_.pop_back();
 }
 
+std::string Scene::contentSource() const {
+    return index_ >= 0 ? "scenes/" + name_ + ".json" : "scene '" + name_ + "'";
+}
+
 SceneObject& Scene::createUnbuilt(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
     SceneObject& o = *objects_.back();

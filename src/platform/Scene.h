@@ -29,6 +29,9 @@ public:
     Engine& engine() const { return engine_; }
     const std::string& name() const { return name_; }
     int index() const { return index_; }
+    // Where the scene's content came from, to begin its runtime content errors: "scenes/NAME.json",
+    // or "scene 'NAME'" for one built in code.
+    std::string contentSource() const;
 
     // A new, empty, active object; hooks of components added to it run as they are added.
     SceneObject& createObject(std::string name, Transform* parent = nullptr);

@@ -80,6 +80,32 @@ int queryColumn(sqlite3* db, const char* sql, std::vector<std::string>& rows, st
     return rc;
 }
 
+// The prefs table as the file defines it, with every index and trigger on it. A table of the right
+// columns can still refuse the game's writes or keep them out of sight (another CHECK, a TEXT
+// affinity, a NOCASE key, a trigger), and a store that takes no write loses what the player saves.
+int tableDefinition(sqlite3* db, std::vector<std::string>& rows, std::string& error) {
+    return queryColumn(db,
+                       "SELECT type || ':' || name || ':' || ifnull(sql, '') FROM sqlite_schema "
+                       "WHERE tbl_name = 'prefs' COLLATE NOCASE ORDER BY type, name",
+                       rows, error);
+}
+
+// The definition this game makes, read back from SQLite itself rather than spelt out twice.
+const std::vector<std::string>& expectedDefinition() {
+    static const std::vector<std::string> rows = [] {
+        std::vector<std::string> out;
+        std::string error;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr) == SQLITE_OK)
+            tableDefinition(db, out, error);
+        sqlite3_close_v2(db);
+        return out;
+    }();
+    return rows;
+}
+
 bool sameBits(const PrefValue& a, const PrefValue& b) {
     if (a.index() != b.index()) return false;
     if (const int* i = std::get_if<int>(&a)) return *i == std::get<int>(b);
@@ -238,6 +264,9 @@ struct SqlitePrefsOpener {
         int newerSchema = 0; // the file's schema version when it is newer than this game's
         int skippedRows = 0;
         std::string firstSkipped;
+        // What a store of another table definition held that this game can read: it goes into the
+        // fresh store that replaces it.
+        std::map<std::string, PrefValue, std::less<>> carried;
     };
 
     // immutable: read the file as it is, without the shared-memory index a WAL database needs (that
@@ -316,6 +345,8 @@ struct SqlitePrefsOpener {
                               rows, error)) != SQLITE_OK)
             return fail(rc, error);
         const bool columnsMatch = rows == kExpectedColumns;
+        if ((rc = tableDefinition(db, rows, error)) != SQLITE_OK) return fail(rc, error);
+        const bool definitionMatches = rows == expectedDefinition();
 
         const bool fresh = version == 0 && empty;
         if (!fresh) {
@@ -323,6 +354,18 @@ struct SqlitePrefsOpener {
             if (!columnsMatch) return fail(SQLITE_NOTADB, "wrong schema: its prefs table has other columns");
             if (version < kSchemaVersion)
                 return fail(SQLITE_NOTADB, "wrong schema: unknown schema version " + std::to_string(version));
+            // A newer game may define its table otherwise; at this game's version it is this game's
+            // table or it is moved aside, its readable values read first (before anything is written
+            // into the file, so it is moved aside as it was).
+            if (version == kSchemaVersion && !definitionMatches) {
+                std::unique_ptr<SqlitePrefs> reading(new SqlitePrefs(given, nullptr, db, true, options));
+                load(*reading, result);
+                result.carried = std::move(reading->cache_);
+                reading.reset(); // closes db
+                result.failure = {FailureKind::Unusable,
+                                  "wrong schema: its prefs table is not defined as this game defines it"};
+                return result;
+            }
             if (version > kSchemaVersion) {
                 // A newer game's file: read what we understand, write nothing into it.
                 if (!readOnly) {
@@ -491,7 +534,24 @@ PrefsOpenResult SqlitePrefs::open(const fs::path& path, PrefsReport report,
     const std::string moved = broken + "; moved it to " + movedTo.string();
     if (!fresh.store)
         return inMemory(moved + " but could not start a new one (" + fresh.failure.reason + ")", movedTo);
-    say(moved + " and started with defaults");
+    if (first.carried.empty() && !first.skippedRows) {
+        say(moved + " and started with defaults");
+    } else {
+        // Its readable values go on in the new file; the old one is kept as it was.
+        SqlitePrefs& store = *fresh.store;
+        const size_t n = first.carried.size();
+        for (const auto& entry : first.carried)
+            store.unsaved_.insert(entry.first);
+        store.cache_ = std::move(first.carried);
+        store.save();
+        std::string line = n == 0 ? moved + " and started with defaults"
+                                  : moved + " and started a new one with its " + std::to_string(n) +
+                                        " readable value" + (n == 1 ? "" : "s");
+        if (first.skippedRows)
+            line += " (ignored " + std::to_string(first.skippedRows) + " unreadable entr" +
+                    (first.skippedRows == 1 ? "y" : "ies") + ", first: " + first.firstSkipped + ")";
+        say(line);
+    }
     return finish(fresh, PrefsOpenStatus::Recovered, movedTo);
 }
 
@@ -655,7 +715,6 @@ void SqlitePrefs::reportWriteFailure(int code, const std::string& message) {
     std::replace(text.begin(), text.end(), '\n', ' ');
     report_(oneLine(
         "prefs: could not save to " + path_.string() + " (" + text +
-        (readOnlyReason_.empty() ? message : readOnlyReason_) +
         (readOnly_ ? "); changes are kept for this session only"
                    : "); changes are kept for this session and saved with the next change that succeeds")));
 }

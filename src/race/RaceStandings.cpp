@@ -70,7 +70,7 @@ void RaceStandings::onLateFrame() {
     std::vector<Tracked*> crossing;
     for (Tracked& t : horses_) {
         if (SceneObject* o = t.object.get())
-            t.runner.progress = track->distanceAlong(o->transform().position());
+            t.runner.progress = track->distanceAlong(o->transform().position(), t.segment);
         if (!t.runner.finished && t.runner.progress >= track->finishDistance) crossing.push_back(&t);
     }
     // Horses across the line in the same frame: the one further on crossed first.

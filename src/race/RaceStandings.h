@@ -53,6 +53,7 @@ private:
     struct Tracked {
         Ref<SceneObject> object;
         Runner runner;
+        size_t segment = static_cast<size_t>(-1); // the track segment it was nearest last frame
     };
     void collect();
     void rank();

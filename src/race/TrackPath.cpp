@@ -46,24 +46,59 @@ struct TrackPath::Segments {
 
 namespace {
 
-float distanceAlongSegments(const TrackPath::Segments& s, glm::vec3 p) {
-    if (s.size() == 0) return 0.0f;
-    glm::vec2 q = flat(p);
-    float best = std::numeric_limits<float>::infinity();
+struct Nearest {
+    float distance = std::numeric_limits<float>::infinity();
     float along = 0.0f;
-    for (size_t i = 0; i < s.size(); ++i) {
+    size_t segment = 0;
+};
+
+// The nearest point of segments [first, last) to q; earlier segments win ties.
+Nearest nearestIn(const TrackPath::Segments& s, glm::vec2 q, size_t first, size_t last) {
+    Nearest n;
+    for (size_t i = first; i < last; ++i) {
         glm::vec2 a = flat(s.from[i]);
         float t = glm::dot(q - a, s.dir[i]);
         float lo = i == 0 ? -std::numeric_limits<float>::infinity() : 0.0f;
         float hi = i + 1 == s.size() ? std::numeric_limits<float>::infinity() : s.len[i];
         t = std::clamp(t, lo, hi);
         float d = glm::length(q - (a + s.dir[i] * t));
-        if (d < best) {
-            best = d;
-            along = s.start[i] + t;
+        if (d < n.distance) {
+            n.distance = d;
+            n.along = s.start[i] + t;
+            n.segment = i;
         }
     }
-    return along;
+    return n;
+}
+
+float distanceAlongSegments(const TrackPath::Segments& s, glm::vec3 p) {
+    if (s.size() == 0) return 0.0f;
+    return nearestIn(s, flat(p), 0, s.size()).along;
+}
+
+// A horse moves well under a segment per frame, so the nearest segment is next to last frame's.
+// The window is only trusted when its answer lies inside it (not on a cut edge) and on the track
+// (within a track width): the generator keeps distant parts of a track further apart than that,
+// so such an answer is the one the whole search gives. Anything else (a warp back to the start,
+// a first call) searches everything.
+float distanceAlongNear(const TrackPath::Segments& s, glm::vec3 p, float width, size_t& segment) {
+    if (s.size() == 0) return 0.0f;
+    constexpr size_t kWindow = 6;
+    glm::vec2 q = flat(p);
+    if (segment < s.size()) {
+        size_t first = segment > kWindow ? segment - kWindow : 0;
+        size_t last = std::min(s.size(), segment + kWindow + 1);
+        Nearest n = nearestIn(s, q, first, last);
+        bool cutBefore = first > 0 && n.segment == first;
+        bool cutAfter = last < s.size() && n.segment + 1 == last;
+        if (!cutBefore && !cutAfter && n.distance <= width) {
+            segment = n.segment;
+            return n.along;
+        }
+    }
+    Nearest n = nearestIn(s, q, 0, s.size());
+    segment = n.segment;
+    return n.along;
 }
 
 glm::vec3 pointAtSegments(const TrackPath::Segments& s, const std::vector<glm::vec3>& pts, float distance) {
@@ -121,6 +156,10 @@ const TrackPath::Segments& TrackPath::segments() const {
 
 float TrackPath::distanceAlong(glm::vec3 worldPoint) const {
     return distanceAlongSegments(segments(), transform().inverseTransformPoint(worldPoint));
+}
+
+float TrackPath::distanceAlong(glm::vec3 worldPoint, size_t& segment) const {
+    return distanceAlongNear(segments(), transform().inverseTransformPoint(worldPoint), width, segment);
 }
 
 glm::vec3 TrackPath::pointAt(float distance) const {

@@ -23,6 +23,10 @@ public:
     // the first point it goes negative, beyond the last it keeps counting: the ends extend
     // straight on, so a horse on the run-out still gets a growing distance.
     float distanceAlong(glm::vec3 worldPoint) const;
+    // The same for a point that moves a little between calls: `segment` keeps where it was last
+    // time (start it at kNoSegment) and the search looks there first.
+    static constexpr size_t kNoSegment = static_cast<size_t>(-1);
+    float distanceAlong(glm::vec3 worldPoint, size_t& segment) const;
     // The centreline point that far along (extended straight beyond both ends).
     glm::vec3 pointAt(float distance) const;
     // Unit horizontal direction of the track there.

@@ -9,6 +9,7 @@
 #include "platform/ParticleEffect.h"
 #include "platform/Renderer.h"
 #include "platform/RigidBody.h"
+#include "race/PlayerSpecification.h"
 #include "support/TestWorld.h"
 
 namespace hr::desktop {
@@ -210,6 +211,32 @@ TEST(Collector, HorseWithoutRenderersGetsTheDefaultHorseAndRider) {
         coat = coat || it.look.color == coatColour(3);
     EXPECT_TRUE(coat);
     ASSERT_EQ(w.collector.shadows().size(), 1u);
+}
+
+// The game dresses a horse through a component the drawing only knows as a HorseLook.
+TEST(Collector, AHorseDressedByTheGameIsDrawnInItsMaterials) {
+    BatchWorld w;
+    SceneObject& horse = w.scene().createObject("MyHorse3");
+    auto* a = horse.addComponent<Animator>();
+    a->setController(AnimatorGraph::load(w.engine->resources(), "animators/Horse"));
+    const glm::vec4 coat{0.9f, 0.1f, 0.1f, 1}, silk{0.1f, 0.9f, 0.2f, 1};
+    Renderer& coatRenderer = w.box("Coat", {0, -50, 0}, w.material(coat));
+    Renderer& silkRenderer = w.box("Silk", {0, -50, 0}, w.material(silk));
+    SceneObject& dresser = w.scene().createObject("Dresser", &horse.transform());
+    auto* spec = dresser.addComponent<PlayerSpecification>();
+    spec->horse_mesh.reset(&coatRenderer);
+    spec->player_mesh.reset(&silkRenderer);
+    w.frames(1);
+    w.collector.collect(w.scene(), 1.0f);
+    ASSERT_EQ(w.collector.horses(), 1);
+    int coats = 0, silks = 0;
+    for (auto& it : w.collector.items()) {
+        coats += it.look.color == coat;
+        silks += it.look.color == silk;
+        EXPECT_NE(it.look.color, coatColour(3));
+    }
+    EXPECT_GT(coats, 0);
+    EXPECT_GT(silks, 0);
 }
 
 TEST(Collector, GallopMovesTheLegsOfAContentHorseButNotItsTransforms) {

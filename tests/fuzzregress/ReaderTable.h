@@ -13,7 +13,7 @@ struct Reader {
 
 inline const Reader kReaders[] = {
     {"prefs_store", readPrefsStore}, {"keybindings", readKeyBindings}, {"animator_graph", readAnimatorGraph},
-    {"nav_file", readNavFile},       {"wav_clip", readWavClip},
+    {"nav_file", readNavFile},       {"wav_clip", readWavClip},        {"replay_file", readReplayFile},
 };
 
 inline const Reader* readerFor(const std::string& fileName) {

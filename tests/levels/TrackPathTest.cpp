@@ -1,6 +1,8 @@
 // The centreline queries the autopilot and the race report make on a level's track.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "levelgen/Track.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
@@ -93,6 +95,31 @@ TEST(TrackPathQueries, AgreesWithTheGeneratorsMeasureOnACurvyLevel) {
         glm::vec3 p = path->pointAt(d) + glm::cross(path->directionAt(d), glm::vec3(0, 1, 0)) * side;
         EXPECT_NEAR(path->distanceAlong(p), line.project(glm::dvec3(p)).s, 0.01) << "at " << d;
     }
+}
+
+// The race report asks with each horse's remembered segment; that must never change the answer,
+// whether the horse moves on a little, is carried back to the start, or stands off the track.
+TEST(TrackPathQueries, ARememberedSegmentGivesTheWholeSearchsAnswer) {
+    test::TestWorld w;
+    SceneObject* level = w.scene().instantiate(w.engine->resources().loadTemplate("Levels/Level20"));
+    ASSERT_NE(level, nullptr);
+    auto* path = level->getComponent<TrackPath>();
+    ASSERT_NE(path, nullptr);
+    glm::vec3 up(0, 1, 0);
+    auto beside = [&](float d, float side) {
+        return path->pointAt(d) + glm::cross(path->directionAt(d), up) * side;
+    };
+    size_t segment = TrackPath::kNoSegment;
+    Random rng(11);
+    float side = 0.0f;
+    for (float d = -10.0f; d < path->length() + 30.0f; d += 0.7f) {
+        side = std::clamp(side + rng.range(-0.5f, 0.5f), -path->width / 2, path->width / 2);
+        glm::vec3 p = beside(d, side);
+        ASSERT_EQ(path->distanceAlong(p, segment), path->distanceAlong(p)) << "at " << d;
+    }
+    // Carried back to the start, then far out beside the track, then on again.
+    for (glm::vec3 p : {beside(0.0f, 2.5f), beside(400.0f, 60.0f), beside(401.0f, 3.0f), beside(0.5f, 0.0f)})
+        EXPECT_EQ(path->distanceAlong(p, segment), path->distanceAlong(p));
 }
 
 } // namespace

@@ -149,6 +149,18 @@ TEST_F(CameraTest, MainCameraIsTheMarkedOneOrTheTaggedOne) {
     EXPECT_EQ(Camera::main(w.scene()), plain);
     plain->setEnabled(false);
     EXPECT_EQ(Camera::main(w.scene()), byTag);
+    // An inactive object's camera does not count, nor one destroyed; a camera made later does.
+    tagged.setActive(false);
+    EXPECT_EQ(Camera::main(w.scene()), nullptr);
+    tagged.setActive(true);
+    auto& later = w.scene().createObject("Later");
+    auto* made = later.addComponent<Camera>();
+    made->isMain = true;
+    EXPECT_EQ(Camera::main(w.scene()), made);
+    w.scene().destroy(later);
+    EXPECT_EQ(Camera::main(w.scene()), byTag);
+    w.frames(1);
+    EXPECT_EQ(Camera::main(w.scene()), byTag);
 }
 
 } // namespace

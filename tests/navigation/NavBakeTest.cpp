@@ -5,6 +5,7 @@
 #include "navigation/NavWorld.h"
 #include "platform/LoadError.h"
 #include "platform/SceneLoader.h"
+#include "platform/SceneManager.h"
 
 namespace hr::test {
 namespace {
@@ -80,6 +81,9 @@ TEST_P(BadBake, OneClearErrorAndNoCrash) {
     bool walked = a->setDestination({0, 0, 10});
     nw.w.frames(3);
     EXPECT_EQ(nw.w.engine->contentErrors(), 1) << nw.w.engine->lastContentError();
+    // The scene comes first, as in every content error: it is where the navigation came from.
+    EXPECT_EQ(nw.w.engine->lastContentError().rfind("scene 'Test': ", 0), 0u)
+        << nw.w.engine->lastContentError();
     EXPECT_NE(nw.w.engine->lastContentError().find(c.message), std::string::npos)
         << nw.w.engine->lastContentError();
     EXPECT_EQ(nw.nav().isBaked(), c.stillBakes);
@@ -131,6 +135,19 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "too large to bake", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// In a scene loaded from its file, the navigation's errors name that file.
+TEST(NavBake, ErrorsInALoadedSceneNameItsFile) {
+    TestWorld game;
+    game.engine->scenes().loadNow("GamePlay");
+    SceneObject& bad = game.scene().createObject("Bad");
+    bad.addComponent<NavSurface>()->setTriangles({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 7});
+    game.scene().system<NavigationSystem>().bake();
+    EXPECT_EQ(game.engine->lastContentError().rfind(
+                  "scenes/GamePlay.json: NavSurface on 'Bad': triangles[2] is 7, outside the 3 vertices", 0),
+              0u)
+        << game.engine->lastContentError();
+}
 
 TEST(NavBake, LevelChangesRebakeAndKnownContentComesFromMemory) {
     NavWorld nw;

@@ -191,7 +191,7 @@ TEST_F(BakedFileFixture, DamagedFileIsOneErrorNamingItThenABake) {
         EXPECT_EQ(nav.polygonCount(), polygons) << c.what;
         EXPECT_EQ(w.engine->contentErrors(), 1) << c.what;
         const std::string& m = w.engine->lastContentError();
-        EXPECT_EQ(m.rfind("Levels/Track.nav: ", 0), 0u) << c.what << ": " << m;
+        EXPECT_EQ(m.rfind("scene 'Test': Levels/Track.nav: ", 0), 0u) << c.what << ": " << m;
         EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
         EXPECT_NE(m.find("the mesh is baked here instead"), std::string::npos) << c.what << ": " << m;
     }
@@ -206,7 +206,7 @@ TEST_F(BakedFileFixture, AFileThatIsNotRegularIsRefusedWithoutBlocking) {
     auto& nav = w.scene().system<NavigationSystem>();
     ASSERT_TRUE(nav.bake());
     EXPECT_EQ(nav.recastBakeCount(), 1);
-    EXPECT_EQ(w.engine->lastContentError().rfind("Levels/Track.nav: ", 0), 0u)
+    EXPECT_EQ(w.engine->lastContentError().rfind("scene 'Test': Levels/Track.nav: ", 0), 0u)
         << w.engine->lastContentError();
 }
 

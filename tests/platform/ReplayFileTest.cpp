@@ -112,33 +112,72 @@ TEST(ReplayFile, DamagedOrForeignFilesAreRefusedNamingTheFile) {
     }
 }
 
-// A payload that passes the checksum but lies about its counts is still refused, not read past.
-TEST(ReplayFile, ACountBeyondTheFileIsRefused) {
+// Sealed again with the payload's length and CRC-32 (after the 16-byte header, before the
+// checksum), as a hand-made file would be.
+void seal(std::vector<uint8_t>& bytes) {
+    const uint32_t length = uint32_t(bytes.size() - 20);
+    const uint32_t crc = Replay::checksum(bytes.data() + 16, length);
+    for (int i = 0; i < 4; ++i) {
+        bytes[12 + size_t(i)] = uint8_t(length >> (8 * i));
+        bytes[bytes.size() - 4 + size_t(i)] = uint8_t(crc >> (8 * i));
+    }
+}
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// A payload that passes the checksum but lies about its counts, or stands for more than a game
+// records, is refused before it is read past its end or takes the memory it claims.
+TEST(ReplayFile, APayloadBeyondWhatARecordingHoldsIsRefused) {
     Replay r = sampleReplay();
     r.poses.clear();
-    std::vector<uint8_t> bytes = r.encode();
-    // The pose count is the payload's last four bytes before the checksum.
-    size_t at = bytes.size() - 8;
-    bytes[at] = 0xff;
-    bytes[at + 1] = 0xff;
-    // Sealed again with a correct CRC-32 (of the payload: after the 16-byte header, before the
-    // checksum), as a hand-made file would be.
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 16; i + 4 < bytes.size(); ++i) {
-        uint8_t byte = bytes[i];
-        c ^= byte;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    r.run.frames.clear();
+    // Ends: frame count, pose count, checksum.
+    const std::vector<uint8_t> empty = r.encode();
+    const size_t frameCount = empty.size() - 12, poseCount = empty.size() - 8;
+    // `n` frames after the first, each the two bytes of "as before".
+    auto frames = [&](uint32_t n, const std::vector<uint8_t>& first) {
+        std::vector<uint8_t> b = empty;
+        put32(b, frameCount, n + 1);
+        std::vector<uint8_t> body = first;
+        body.resize(body.size() + size_t(n) * 2, 0);
+        b.insert(b.begin() + std::ptrdiff_t(poseCount), body.begin(), body.end());
+        return b;
+    };
+    // A first frame holding 5000 one-letter button names: 25 kB on disk, far more in memory once
+    // every later frame holds them too.
+    std::vector<uint8_t> manyNames = {64, 0, 0, 0, 0, 0};
+    put32(manyNames, 2, 5000);
+    for (int i = 0; i < 5000; ++i)
+        manyNames.insert(manyNames.end(), {1, 0, 0, 0, 'x'});
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    };
+    std::vector<Case> cases = {
+        {"pose count past the end", empty, "a count of 65535 runs past the end"},
+        {"more frames than a recording keeps", frames(uint32_t(SceneRecording::kMaxEntries), {0, 0}),
+         "250001 frames, more than the 250000 a recording keeps"},
+        {"held buttons of 2000 frames", frames(2000, manyNames), "more than 128 MiB once read"},
+    };
+    cases[0].bytes[poseCount] = 0xff;
+    cases[0].bytes[poseCount + 1] = 0xff;
+    for (Case& c : cases) {
+        seal(c.bytes);
+        try {
+            Replay::decode(c.bytes, "lie.hrreplay");
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const ReplayError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+        }
     }
-    c ^= 0xFFFFFFFFu;
-    for (int i = 0; i < 4; ++i)
-        bytes[bytes.size() - 4 + size_t(i)] = uint8_t(c >> (8 * i));
-    try {
-        Replay::decode(bytes, "lie.hrreplay");
-        ADD_FAILURE() << "accepted";
-    } catch (const ReplayError& e) {
-        EXPECT_NE(std::string(e.what()).find("runs past the end"), std::string::npos) << e.what();
-    }
+    // The same shapes within bounds are a replay.
+    std::vector<uint8_t> fine = frames(10, manyNames);
+    seal(fine);
+    EXPECT_EQ(Replay::decode(fine, "fine.hrreplay").run.frames.size(), 11u);
 }
 
 TEST(ReplayFile, OtherVersionsAndOtherContentCannotBePlayed) {

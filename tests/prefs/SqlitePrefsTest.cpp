@@ -359,10 +359,76 @@ TEST_F(PrefsFile, UnreadableEntriesAreSkippedWithOneReport) {
         "INSERT INTO prefs VALUES ('good', 'int', 5), ('half', 'float', 0.5), ('huge', 'int', 99999999999),"
         "('word', 'int', 'abc'), ('flag', 'bool', 1);");
     auto opened = open();
-    EXPECT_EQ(opened.status, PrefsOpenStatus::Opened);
+    // Not this game's table, so a fresh one takes its place, with every entry that reads.
+    EXPECT_EQ(opened.status, PrefsOpenStatus::Recovered);
     EXPECT_EQ(bits(opened.prefs->all()), bits({{"good", 5}, {"half", 0.5f}}));
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_THAT(reports[0], HasSubstr("prefs: " + file.string() + ": ignored 3 unreadable entries"));
+    EXPECT_THAT(reports[0], HasSubstr("with its 2 readable values (ignored 3 unreadable entries, first: "));
+}
+
+// A prefs table of the right columns that this game did not define can refuse every write or keep
+// it out of sight, so what the player saves would be gone at the next start. It is moved aside as
+// it was, and a fresh store starts with every value it held that reads.
+TEST_F(PrefsFile, ATableDefinedOtherwiseIsReplacedKeepingItsValues) {
+    const std::string columns = "key TEXT NOT NULL PRIMARY KEY, kind TEXT NOT NULL, value";
+    const std::string rows = "INSERT INTO prefs VALUES ('coin', 'int', 5), ('Volume', 'float', 0.5);";
+    const std::map<std::string, PrefValue> both = {{"coin", 5}, {"Volume", 0.5f}};
+    const struct {
+        const char* what;
+        std::string sql;
+        std::map<std::string, PrefValue> kept;
+        const char* says;
+    } cases[] = {
+        // What the fuzzer found: one word of a CHECK changed, so no int could be written.
+        {"a CHECK no int passes",
+         "CREATE TABLE prefs (" + columns + ", CHECK (kind = 'float' OR typeof(value) = 'floater'));" +
+             "PRAGMA ignore_check_constraints = 1;" + rows,
+         both, "and started a new one with its 2 readable values"},
+        // Every number it took became text: nothing in it reads.
+        {"a value column of TEXT affinity",
+         "CREATE TABLE prefs (key TEXT NOT NULL PRIMARY KEY, kind TEXT NOT NULL, value TEXT);" + rows,
+         {},
+         "and started with defaults (ignored 2 unreadable entries, first: key 'coin' of kind 'int' holds "
+         "text)"},
+        {"keys compared without case",
+         "CREATE TABLE prefs (key TEXT COLLATE NOCASE NOT NULL PRIMARY KEY, kind TEXT NOT NULL, value);"
+         "INSERT INTO prefs VALUES ('COIN', 'int', 5), ('Volume', 'float', 0.5);",
+         {{"COIN", 5}, {"Volume", 0.5f}},
+         "and started a new one with its 2 readable values"},
+        {"a trigger that undoes writes",
+         "CREATE TABLE prefs (" + columns + ");" + rows +
+             "CREATE TRIGGER forget AFTER UPDATE ON prefs BEGIN DELETE FROM prefs WHERE key = new.key; END;",
+         both, "and started a new one with its 2 readable values"},
+        {"a unique index on the values",
+         "CREATE TABLE prefs (" + columns + ");" + rows + "CREATE UNIQUE INDEX once ON prefs (value);", both,
+         "and started a new one with its 2 readable values"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        fs::remove(withSuffix(file, ".broken-1"));
+        reports.clear();
+        execSql(file, c.sql + "PRAGMA user_version = 1;");
+        const std::string original = readBytes(file);
+        {
+            auto opened = open();
+            EXPECT_EQ(opened.status, PrefsOpenStatus::Recovered);
+            EXPECT_EQ(readBytes(withSuffix(file, ".broken-1")), original);
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_THAT(reports[0], HasSubstr("its prefs table is not defined as this game defines it"));
+            EXPECT_THAT(reports[0], HasSubstr(c.says));
+            EXPECT_EQ(bits(opened.prefs->all()), bits(c.kept));
+            opened.prefs->setInt("coin", 6);
+            opened.prefs->setInt("laps", 4);
+        }
+        auto reopened = open();
+        EXPECT_EQ(reopened.status, PrefsOpenStatus::Opened);
+        auto expected = c.kept;
+        expected["coin"] = 6;
+        expected["laps"] = 4;
+        EXPECT_EQ(bits(reopened.prefs->all()), bits(expected));
+        EXPECT_EQ(reports.size(), 1u) << reports.back();
+    }
 }
 
 // Whatever is wrong, the player hears about it in exactly one line (no line break from SQLite's

@@ -11,7 +11,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "app/SoakCommand.h"
+#include "app/SoakJudge.h"
 #include "race/GameManager.h"
 #include "race/HealthManager.h"
 #include "race/PlayerPrefsManager.h"

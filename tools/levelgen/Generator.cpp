@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <sstream>
 
+#include "HurdleBuilder.h"
 #include "Json.h"
+#include "SceneObjects.h"
 
 namespace hr::levelgen {
 
@@ -26,120 +27,6 @@ std::string fixed(double v, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
-}
-
-double wrapYaw(double h) {
-    double r = std::fmod(h, 360.0);
-    if (r < 0) r += 360.0;
-    r = round3(r);
-    return r >= 360.0 ? 0.0 : r;
-}
-
-// ---- scene-object JSON ------------------------------------------------------------------------
-
-// Material names in use, so a name missing from the description is caught.
-struct MaterialUse {
-    std::set<std::string> names;
-    OJson ref(const std::string& name) {
-        names.insert(name);
-        return OJson{{"material", "Materials/" + name}};
-    }
-};
-
-OJson node(const std::string& name, const char* tag = nullptr, const char* layer = nullptr) {
-    OJson o = OJson::object();
-    o["name"] = name;
-    if (tag) o["tag"] = tag;
-    if (layer) o["layer"] = layer;
-    return o;
-}
-
-void place(OJson& o, glm::dvec3 pos, double yaw = 0.0, glm::dvec3 scale = glm::dvec3(1.0)) {
-    OJson t = OJson::object();
-    if (round3(pos.x) != 0 || round3(pos.y) != 0 || round3(pos.z) != 0) t["position"] = vec(pos);
-    if (wrapYaw(yaw) != 0) t["rotation"] = OJson::array({0, num(wrapYaw(yaw)), 0});
-    if (round3(scale.x) != 1 || round3(scale.y) != 1 || round3(scale.z) != 1) t["scale"] = vec(scale);
-    if (!t.empty()) o["transform"] = t;
-}
-
-void add(OJson& o, const char* key, OJson item) {
-    if (!o.contains(key)) o[key] = OJson::array();
-    o[key].push_back(std::move(item));
-}
-void component(OJson& o, OJson c) {
-    add(o, "components", std::move(c));
-}
-void child(OJson& o, OJson c) {
-    add(o, "children", std::move(c));
-}
-
-OJson renderer(MaterialUse& mats, const char* mesh, const std::string& material, bool shadow = false) {
-    OJson r = {{"type", "Renderer"}, {"mesh", mesh}, {"material", mats.ref(material)}};
-    if (shadow) r["castShadow"] = true;
-    return r;
-}
-
-OJson box(glm::dvec3 size, glm::dvec3 center, bool trigger) {
-    OJson c = {{"type", "BoxCollider"}};
-    if (trigger) c["isTrigger"] = true;
-    if (size != glm::dvec3(1.0)) c["size"] = vec(size);
-    if (center != glm::dvec3(0.0)) c["center"] = vec(center);
-    return c;
-}
-
-OJson navObstacle(glm::dvec3 size, glm::dvec3 center) {
-    return {{"type", "NavObstacle"}, {"size", vec(size)}, {"center", vec(center)}};
-}
-
-struct Mesh {
-    std::vector<glm::dvec3> vertices;
-    std::vector<int> triangles;
-    std::vector<glm::dvec2> uvs;
-    OJson verticesJson() const {
-        OJson a = OJson::array();
-        for (auto& v : vertices)
-            a.push_back(vec(v));
-        return a;
-    }
-    OJson trianglesJson() const {
-        OJson a = OJson::array();
-        for (int t : triangles)
-            a.push_back(t);
-        return a;
-    }
-    OJson uvsJson() const {
-        OJson a = OJson::array();
-        for (auto& v : uvs)
-            a.push_back(vec(v));
-        return a;
-    }
-};
-
-// A flat rectangle in the object's XZ plane at height y, uvs in metres / tile. Triangles wind
-// clockwise seen from above, so cross(b - a, c - a) points up.
-Mesh flatQuad(double halfX, double halfZ, double y, double tile) {
-    Mesh m;
-    m.vertices = {{-halfX, y, -halfZ}, {halfX, y, -halfZ}, {-halfX, y, halfZ}, {halfX, y, halfZ}};
-    m.triangles = {0, 2, 1, 1, 2, 3};
-    for (auto& v : m.vertices)
-        m.uvs.push_back({v.x / tile, v.z / tile});
-    return m;
-}
-
-OJson meshRenderer(MaterialUse& mats, const Mesh& m, const std::string& material) {
-    OJson r = {{"type", "Renderer"}, {"mesh", "mesh"}, {"material", mats.ref(material)}};
-    r["vertices"] = m.verticesJson();
-    r["triangles"] = m.trianglesJson();
-    r["uvs"] = m.uvsJson();
-    return r;
-}
-
-int countObjects(const OJson& o) {
-    int n = 1;
-    if (o.contains("children"))
-        for (auto& c : o["children"])
-            n += countObjects(c);
-    return n;
 }
 
 // ---- checks that need the laid-out track ------------------------------------------------------
@@ -206,17 +93,6 @@ void checkPlacements(const LevelEntry& l, const Centreline& cl, const std::strin
 }
 
 // ---- the level template -----------------------------------------------------------------------
-
-struct Frame {
-    glm::dvec3 pos;
-    double yaw;
-    glm::dvec3 right;
-};
-
-Frame frameAt(const Centreline& cl, double s) {
-    double h = cl.headingAt(s);
-    return {cl.pointAt(s), h, rightOf(h)};
-}
 
 // `baked`: the navigation mesh that navbake writes for this track (content/<baked>.nav).
 OJson trackObject(MaterialUse& mats, const Centreline& cl, double width, const std::string& material,
@@ -331,103 +207,12 @@ OJson startGates(MaterialUse& mats, const Centreline& cl, double width) {
     return o;
 }
 
-// A loose piece: tagged "hurdle" so a rival running into it knocks it over; it rests as a held
-// body until the horse breaks the hurdle (both track-contact variants then free it and push it).
-OJson piece(MaterialUse& mats, const std::string& name, glm::dvec3 pos, glm::dvec3 size,
-            const std::string& material) {
-    OJson p = node(name, "hurdle", "Hurdle");
-    place(p, pos, 0, size);
-    component(p, box(glm::dvec3(1.0), glm::dvec3(0.0), false));
-    component(p, {{"type", "RigidBody"}, {"mass", 20}, {"isKinematic", true}, {"useGravity", false}});
-    component(p, renderer(mats, "cube", material, true));
-    return p;
-}
-
-OJson hurdle(MaterialUse& mats, const Centreline& cl, double width, const HurdleEntry& h, int index) {
-    Frame f = frameAt(cl, h.at);
-    // Fence to fence except the opening on one side, where rivals pass while it stands.
-    double xa = -width / 2 + 0.1, xb = width / 2 - 0.1;
-    if (h.gapSide > 0)
-        xb = width / 2 - Layout::kGap;
-    else
-        xa = -width / 2 + Layout::kGap;
-    double mid = (xa + xb) / 2, span = xb - xa;
-
-    OJson parent = node("Hurdle " + std::to_string(index));
-    place(parent, f.pos, f.yaw);
-    component(parent, navObstacle({span, 1.5, 1.0}, {mid, 0.75, 0}));
-
-    static const char* names[] = {"SingleHurdle", "DoubleHurdle", "BrushHurdle", "LogHurdle"};
-    OJson bar = node(names[static_cast<int>(h.kind)], hurdleTag(h.kind), "Hurdle");
-    // The trigger reaches a metre before and after the bar, so the break (which opens the solid
-    // capsule) comes before the horse can touch it; its top stays below a good jump.
-    component(bar, box({span, 1.0, 2.0}, {mid, 0.5, 0}, true));
-    component(bar, {{"type", "CapsuleCollider"},
-                    {"radius", 0.3},
-                    {"height", num(span)},
-                    {"direction", 0},
-                    {"center", vec(glm::dvec3(mid, 0.6, 0))}});
-    bool low = h.kind == HurdleKind::Plain;
-    double postH = low ? 0.7 : 1.0;
-    child(bar, piece(mats, "PostLeft", {xa + 0.1, postH / 2, 0}, {0.16, postH, 0.16}, "HurdlePost"));
-    child(bar, piece(mats, "PostRight", {xb - 0.1, postH / 2, 0}, {0.16, postH, 0.16}, "HurdlePost"));
-    switch (h.kind) {
-    case HurdleKind::Single:
-        child(bar, piece(mats, "Rail", {mid, 0.8, 0}, {span - 0.2, 0.14, 0.1}, "HurdleRail"));
-        break;
-    case HurdleKind::Double:
-        child(bar, piece(mats, "RailLow", {mid, 0.45, 0}, {span - 0.2, 0.14, 0.1}, "HurdleRail"));
-        child(bar, piece(mats, "RailHigh", {mid, 0.85, 0}, {span - 0.2, 0.14, 0.1}, "HurdleRail"));
-        break;
-    case HurdleKind::Instantiate:
-        child(bar, piece(mats, "Brush", {mid, 0.42, 0}, {span - 0.3, 0.84, 0.45}, "Hedge"));
-        break;
-    case HurdleKind::Plain:
-        child(bar, piece(mats, "Log", {mid, 0.55, 0}, {span - 0.2, 0.22, 0.22}, "HurdleLog"));
-        break;
-    }
-    child(parent, bar);
-    return parent;
-}
-
-OJson jumpZone(const Centreline& cl, double width, double at, int index) {
-    Frame f = frameAt(cl, at - Layout::kJumpZoneBefore);
-    OJson o = node("JumpZone " + std::to_string(index), "EnemyJump", "Trigger");
-    place(o, f.pos, f.yaw);
-    component(o, box({width, 3.0, 2.0}, {0, 1.5, 0}, true));
-    return o;
-}
-
 OJson water(MaterialUse& mats, const Centreline& cl, double width, const WaterEntry& w, int index) {
     Frame f = frameAt(cl, w.at + w.length / 2);
     OJson o = node("Water " + std::to_string(index), "Water", "Water");
     place(o, f.pos, f.yaw);
     component(o, box({width, 2.0, w.length}, {0, 0.5, 0}, true));
     component(o, meshRenderer(mats, flatQuad(width / 2, w.length / 2, 0.03, 4.0), "Water"));
-    return o;
-}
-
-OJson hitObstacle(MaterialUse& mats, const Centreline& cl, const HitEntry& h, int index) {
-    Frame f = frameAt(cl, h.at);
-    glm::dvec3 p = f.pos + f.right * h.offset;
-    OJson o = node((h.barrel ? "Barrel " : "Boulder ") + std::to_string(index), "hit");
-    place(o, p, f.yaw + index * 37.0);
-    OJson look = node(h.barrel ? "Body" : "Stone");
-    if (h.barrel) {
-        component(o, {{"type", "CapsuleCollider"},
-                      {"radius", 0.45},
-                      {"height", 1.2},
-                      {"center", vec(glm::dvec3(0, 0.6, 0))}});
-        component(o, navObstacle({1.0, 1.5, 1.0}, {0, 0.75, 0}));
-        place(look, {0, 0.6, 0}, 0, {0.9, 0.6, 0.9});
-        component(look, renderer(mats, "cylinder", "Barrel", true));
-    } else {
-        component(o, {{"type", "SphereCollider"}, {"radius", 0.8}, {"center", vec(glm::dvec3(0, 0.35, 0))}});
-        component(o, navObstacle({1.8, 1.5, 1.8}, {0, 0.75, 0}));
-        place(look, {0, 0.35, 0}, 0, {1.7, 1.2, 1.6});
-        component(look, renderer(mats, "sphere", "Boulder", true));
-    }
-    child(o, look);
     return o;
 }
 

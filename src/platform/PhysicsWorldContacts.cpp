@@ -1,0 +1,141 @@
+#include "platform/PhysicsWorldRecords.h"
+
+#include <algorithm>
+
+namespace hr {
+
+std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
+    PhysicsWorld::Impl& m = *w.impl_;
+    struct Raw {
+        uint64_t key;
+        ColliderRec* a;
+        ColliderRec* b;
+        bool trigger;
+        const btManifoldPoint* pt;
+        bool aIsBody0;
+    };
+    std::vector<Raw> raw;
+    int nm = m.dispatcher.getNumManifolds();
+    for (int i = 0; i < nm; ++i) {
+        btPersistentManifold* man = m.dispatcher.getManifoldByIndexInternal(i);
+        int n = man->getNumContacts();
+        if (n == 0) continue;
+        const btCollisionObject* o0 = man->getBody0();
+        const btCollisionObject* o1 = man->getBody1();
+        for (int j = 0; j < n; ++j) {
+            const btManifoldPoint& pt = man->getContactPoint(j);
+            ColliderRec* r0 = colliderAt(o0, pt.m_index0);
+            ColliderRec* r1 = colliderAt(o1, pt.m_index1);
+            if (!r0 || !r1 || r0 == r1 || !r0->c || !r1->c) continue;
+            bool trig = r0->trigger() || r1->trigger();
+            if (trig && pt.getDistance() > 0.0f) continue;
+            bool aFirst = r0->id < r1->id;
+            raw.push_back({pairKey(r0->id, r1->id), aFirst ? r0 : r1, aFirst ? r1 : r0, trig, &pt, aFirst});
+        }
+    }
+    std::stable_sort(raw.begin(), raw.end(), [](const Raw& x, const Raw& y) { return x.key < y.key; });
+
+    using Event = ContactEvent;
+    std::vector<Event> events;
+    std::vector<Pair> now;
+    auto bodyOf = [](ColliderRec* r) -> RigidBody* { return r->owner ? r->owner->rb : nullptr; };
+    auto velocityOf = [](ColliderRec* r) { return r->owner ? r->owner->preStepVelocity : glm::vec3(0.0f); };
+    for (size_t i = 0; i < raw.size();) {
+        size_t j = i;
+        while (j < raw.size() && raw[j].key == raw[i].key)
+            ++j;
+        Pair p{raw[i].key, raw[i].trigger, raw[i].a, raw[i].b};
+        now.push_back(p);
+        auto old = std::lower_bound(m.pairs.begin(), m.pairs.end(), p.key,
+                                    [](const Pair& x, uint64_t k) { return x.key < k; });
+        bool known = old != m.pairs.end() && old->key == p.key;
+        if (!known) {
+            Event e{
+                p.trigger ? Event::Enter : Event::Collide, p.a->c, p.b->c, bodyOf(p.a), bodyOf(p.b), {}, {}};
+            if (!p.trigger) {
+                RigidBody* ba = bodyOf(p.a);
+                RigidBody* bb = bodyOf(p.b);
+                glm::vec3 va = velocityOf(p.a);
+                glm::vec3 vb = velocityOf(p.b);
+                e.forA = {p.b->c, bb, &p.b->c->sceneObject(), &p.b->c->transform(), vb - va, {}};
+                e.forB = {p.a->c, ba, &p.a->c->sceneObject(), &p.a->c->transform(), va - vb, {}};
+                for (size_t k = i; k < j; ++k) {
+                    const btManifoldPoint& pt = *raw[k].pt;
+                    // Bullet's normal points from body1 toward body0.
+                    glm::vec3 nTo0 = toGlm(pt.m_normalWorldOnB);
+                    glm::vec3 nTowardA = raw[k].aIsBody0 ? nTo0 : -nTo0;
+                    glm::vec3 point =
+                        (toGlm(pt.getPositionWorldOnA()) + toGlm(pt.getPositionWorldOnB())) * 0.5f;
+                    e.forA.contacts.push_back({point, nTowardA, pt.getDistance()});
+                    e.forB.contacts.push_back({point, -nTowardA, pt.getDistance()});
+                }
+            }
+            events.push_back(std::move(e));
+        }
+        i = j;
+    }
+    // Overlaps that ended this step.
+    {
+        size_t k = 0;
+        for (const Pair& p : m.pairs) {
+            while (k < now.size() && now[k].key < p.key)
+                ++k;
+            bool still = k < now.size() && now[k].key == p.key;
+            if (!still && p.trigger && p.a->c && p.b->c)
+                events.push_back({Event::Exit, p.a->c, p.b->c, bodyOf(p.a), bodyOf(p.b), {}, {}});
+        }
+    }
+    m.pairs = std::move(now);
+    if (events.empty()) return events;
+    // Exits first (leaving one water volume for the next must end "in water"), then enters and
+    // collisions, each in key order.
+    std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
+        return (x.kind != Event::Exit) < (y.kind != Event::Exit);
+    });
+    return events;
+}
+
+void PhysicsWorldOps::deliverContacts(std::vector<ContactEvent>& events) {
+    // The world changes only at the next sync, and colliders switched off in an earlier hook
+    // receive nothing further.
+    using Event = ContactEvent;
+    auto deliverTo = [](SceneObject& obj, auto&& call) {
+        std::vector<Ref<Component>> comps;
+        comps.reserve(obj.components().size());
+        for (auto& c : obj.components())
+            comps.emplace_back(c.get());
+        for (auto& c : comps)
+            if (c && c->isActiveAndEnabled()) call(*c);
+    };
+    for (Event& e : events) {
+        // An event whose collider was switched off by an earlier hook is dropped; one that has
+        // started reaches both sides.
+        if (!e.a || !e.b || !e.a->world_ || !e.b->world_) continue;
+        for (int side = 0; side < 2; ++side) {
+            Collider* self = side == 0 ? e.a.get() : e.b.get();
+            Collider* other = side == 0 ? e.b.get() : e.a.get();
+            RigidBody* body = side == 0 ? e.bodyA.get() : e.bodyB.get();
+            if (!self || !other) break;
+            SceneObject* targets[2] = {&self->sceneObject(), nullptr};
+            if (body && &body->sceneObject() != targets[0]) targets[1] = &body->sceneObject();
+            for (SceneObject* obj : targets) {
+                if (!obj) continue;
+                switch (e.kind) {
+                case Event::Enter:
+                    deliverTo(*obj, [other](Component& c) { c.onTriggerEnter(*other); });
+                    break;
+                case Event::Exit:
+                    deliverTo(*obj, [other](Component& c) { c.onTriggerExit(*other); });
+                    break;
+                case Event::Collide: {
+                    const Collision& col = side == 0 ? e.forA : e.forB;
+                    deliverTo(*obj, [&col](Component& c) { c.onCollisionEnter(col); });
+                    break;
+                }
+                }
+            }
+        }
+    }
+}
+
+} // namespace hr
