@@ -7,6 +7,8 @@
 //   (their Button is clicked, so a turn is exactly what a tap does), repeating while held.
 // - Run and Jump hold the virtual inputs of those names; Pause opens the race's pause panel (or
 //   resumes when it is open). With the Run setting on toggle, a press of Run flips it instead.
+//   The settings panel's keys page: a row waiting for a press takes the next key or controller
+//   button as its action's (stored in the preference store), and the rows show the bindings.
 //   Keys the game itself tests (Space, P, Q, Escape, ...) are reported
 //   to Input as they go down.
 #include <SDL.h>
@@ -24,6 +26,7 @@ class Engine;
 class Button;
 class VirtualButton;
 class Slider;
+class GameSettings;
 } // namespace hr
 
 namespace hr::desktop {
@@ -70,6 +73,17 @@ private:
     void pressTurn(bool left);
     bool padActive(const std::string& control) const;
     bool runToggles() const; // the player's Run setting
+    void mapKeys();
+    void applyStoredRebinds();
+    // The settings panel when one of its rows waits for a key or button.
+    GameSettings* listeningPanel() const;
+    // A key (padButton < 0) or a controller button pressed while a row waits: it becomes that
+    // row's action and is stored. False when no row waits.
+    bool capture(SDL_Keycode key, int padButton);
+    // "RUN: UP / W  |  RIGHTTRIGGER+": an action's keys, and its controller controls by SDL's
+    // names when a controller is connected.
+    std::string prompt(const std::string& action) const;
+    void showPrompts(); // onto the keys page's rows while it is shown
 
     Engine& engine_;
     DesktopAds& ads_;

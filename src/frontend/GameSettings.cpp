@@ -25,6 +25,7 @@ void GameSettings::onEnable() {
 }
 
 void GameSettings::onDisable() {
+    rebinding.clear();
     if (sensitivity_slider) sensitivity_slider->onValueChanged.removeAllListeners();
 }
 
@@ -88,6 +89,10 @@ void GameSettings::NextFiltering() {
 void GameSettings::ToggleWindow() {
     prefs().setInt(PlayerSettings::kFullscreen, PlayerSettings::fullscreen(prefs()) ? 0 : 1);
     showAll();
+}
+
+void GameSettings::Rebind(std::string action) {
+    rebinding = std::move(action);
 }
 
 void GameSettings::Recentre() {

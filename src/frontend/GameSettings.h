@@ -2,7 +2,11 @@
 // The settings panel's choices beyond the two volume sliders: steering (buttons or tilt, with the
 // tilt's sensitivity and recentring), Run held or toggled, the race camera, the ghost horse, the
 // texture filtering and the window. Each button flips its choice, stores it at once and rewrites
-// its own label, so what the panel shows is what is stored.
+// its own label, so what the panel shows is what is stored. A row of the keys page asks for the
+// next key or controller button for its action; the desktop's input takes that press, stores it
+// and writes the rows' prompts (headless there is no key to press).
+#include <string>
+
 #include "platform/Registry.h"
 #include "platform/Slider.h"
 #include "platform/Text.h"
@@ -19,6 +23,7 @@ public:
     Ref<Text> windowLabel;
     Ref<Text> recentreLabel;
     Ref<Slider> sensitivity_slider;
+    std::string rebinding; // the action waiting for its new key or button, or empty
 
     void onEnable() override;
     void onDisable() override;
@@ -32,6 +37,8 @@ public:
     void ToggleWindow();
     // Takes the device's present reading as level.
     void Recentre();
+    // The next key or controller button pressed becomes `action`'s (Escape cancels).
+    void Rebind(std::string action);
 
     static void reflect(TypeBuilder<GameSettings>& t) {
         t.field("steeringLabel", &GameSettings::steeringLabel)
@@ -48,7 +55,8 @@ public:
             .method("ToggleGhost", &GameSettings::ToggleGhost)
             .method("NextFiltering", &GameSettings::NextFiltering)
             .method("ToggleWindow", &GameSettings::ToggleWindow)
-            .method("Recentre", &GameSettings::Recentre);
+            .method("Recentre", &GameSettings::Recentre)
+            .method("Rebind", &GameSettings::Rebind);
     }
 
 private:

@@ -229,7 +229,25 @@ TEST_P(SettingsPress, EveryControlAnswersWhereItIsDrawnAndIsKeptAcrossARestart) 
         s.frames(1);
         EXPECT_EQ(s.label("DisplayPage/FilteringButton"), "FILTERING: 4X");
         EXPECT_FLOAT_EQ(s.game->anisotropy(), 4.0f);
-        // The window goes fullscreen and back.
+
+        // Keys: a row asks for a key, the next key pressed is its action's.
+        ASSERT_TRUE(s.click(std::string(kPanel) + "KeysTab"));
+        s.expectPagePressable("keys");
+        EXPECT_EQ(s.label("KeysPage/RunRow"), "RUN: UP / W");
+        ASSERT_TRUE(s.click(std::string(kPanel) + "KeysPage/RunRow"));
+        EXPECT_EQ(s.label("KeysPage/RunRow"), "RUN: PRESS A KEY");
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.windowID = SDL_GetWindowID(s.window());
+        key.key.keysym.sym = SDLK_r;
+        SDL_PushEvent(&key);
+        key.type = SDL_KEYUP;
+        SDL_PushEvent(&key);
+        s.frames(2);
+        EXPECT_EQ(s.label("KeysPage/RunRow"), "RUN: R");
+
+        // Last, as the window may keep its fullscreen size for a while after: fullscreen and back.
+        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayTab"));
         ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/WindowButton"));
         s.frames(2);
         EXPECT_NE(SDL_GetWindowFlags(s.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
@@ -257,6 +275,8 @@ TEST_P(SettingsPress, EveryControlAnswersWhereItIsDrawnAndIsKeptAcrossARestart) 
     EXPECT_EQ(again.label("DisplayPage/GhostButton"), "GHOST: OFF");
     EXPECT_EQ(again.label("DisplayPage/FilteringButton"), "FILTERING: 4X");
     EXPECT_EQ(again.label("DisplayPage/WindowButton"), "WINDOW");
+    ASSERT_TRUE(again.click(std::string(kPanel) + "KeysTab"));
+    EXPECT_EQ(again.label("KeysPage/RunRow"), "RUN: R");
 }
 
 TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
@@ -276,8 +296,10 @@ TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
         },
         20.0));
     MyBaseController* horse = GameManager::inst->horseController.get();
+    // The real pointer is moved (Xvfb's own), so no stray motion of it is read after ours.
+    auto pointTo = [&](float x) { SDL_WarpMouseInWindow(s.window(), int(x), s.shape.h / 2); };
     // The mouse in the middle: level, no turn.
-    s.push(SDL_MOUSEMOTION, glm::vec2(s.shape.w * 0.5f, s.shape.h * 0.5f));
+    pointTo(s.shape.w * 0.5f);
     s.frames(30);
     EXPECT_FLOAT_EQ(horse->targetHeading(), 0.0f);
 
@@ -290,11 +312,11 @@ TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
     EXPECT_FALSE(horse->running());
 
     // The mouse far to the right leans right: a 5-degree step now, more after the cool-down.
-    s.push(SDL_MOUSEMOTION, glm::vec2(s.shape.w * 0.9f, s.shape.h * 0.5f));
+    pointTo(s.shape.w * 0.9f);
     s.frames(40);
     EXPECT_GE(horse->targetHeading(), 10.0f);
     const float right = horse->targetHeading();
-    s.push(SDL_MOUSEMOTION, glm::vec2(s.shape.w * 0.1f, s.shape.h * 0.5f));
+    pointTo(s.shape.w * 0.1f);
     s.frames(40);
     EXPECT_LT(horse->targetHeading(), right);
 }
