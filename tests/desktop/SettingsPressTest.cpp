@@ -288,6 +288,10 @@ TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
         first.prefs().setInt(PlayerSettings::kSteering, 1);
     }
     Session s(GetParam(), dir, 0);
+    // The real pointer is moved (Xvfb's own), so no stray motion of it is read after ours; it is
+    // in the middle before the race starts, as the X server may hand on a warp a frame or two late.
+    auto pointTo = [&](float x) { SDL_WarpMouseInWindow(s.window(), int(x), s.shape.h / 2); };
+    pointTo(s.shape.w * 0.5f);
     ASSERT_TRUE(s.until(
         [&] {
             auto* gm = GameManager::inst.get();
@@ -296,10 +300,7 @@ TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
         },
         20.0));
     MyBaseController* horse = GameManager::inst->horseController.get();
-    // The real pointer is moved (Xvfb's own), so no stray motion of it is read after ours.
-    auto pointTo = [&](float x) { SDL_WarpMouseInWindow(s.window(), int(x), s.shape.h / 2); };
     // The mouse in the middle: level, no turn.
-    pointTo(s.shape.w * 0.5f);
     s.frames(30);
     EXPECT_FLOAT_EQ(horse->targetHeading(), 0.0f);
 
