@@ -63,6 +63,7 @@
 #include "rivals/MyEnemy.h"
 #include "rivals/MyEnemyOld.h"
 #include "rivals/NpcController.h"
+#include "rivals/RacingLine.h"
 
 namespace hr {
 
@@ -94,6 +95,7 @@ void registerGameComponents(Registry& r) {
     r.add<PlayerSpecification>("PlayerSpecification");
     r.add<PlayerHealth>("PlayerHealth");
     r.add<EnemyInteractions>("EnemyInteractions");
+    r.add<RacingLine>("RacingLine");
     r.add<NpcController>("NpcController");
     r.add<HorseInteractions>("HorseInteractions");
     r.add<HorseActions>("HorseActions");
