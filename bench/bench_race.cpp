@@ -3,6 +3,7 @@
 //   simulated_per_wall  simulated seconds per wall-clock second (the budget: >= 300), measured
 //                       with a steady clock around the whole race, load included;
 //   load_ms             of that, loading the scene;
+//   simulated_s         simulated seconds of one race (what instruction counts are divided by);
 //   slowest_m           the shortest distance any rival ran (all of them must run).
 #include <benchmark/benchmark.h>
 
@@ -42,6 +43,7 @@ void BM_WholeRace(benchmark::State& state) {
     }
     if (slowest < 10.0f) state.SkipWithError("a rival did not run (slowest_m < 10)");
     state.counters["simulated_per_wall"] = wall > 0.0 ? simulated / wall : 0.0;
+    state.counters["simulated_s"] = simulated / static_cast<double>(state.iterations());
     state.counters["load_ms"] = loading / static_cast<double>(state.iterations()) * 1e3;
     state.counters["rivals"] = rivals;
     state.counters["slowest_m"] = slowest;
