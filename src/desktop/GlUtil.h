@@ -59,10 +59,10 @@ private:
 // sets `error` to the compiler's log.
 GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string& error);
 
-// A texture from an RGBA picture; `repeat` wraps, otherwise edges clamp. Mipmapped textures get
-// up to `anisotropy` times anisotropic filtering where the driver has it (1 = off).
-GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps, float anisotropy = 1.0f);
-// The same with every mipmap level given (mipChain), so the driver makes none. `blendLevels` false
+// A texture from an RGBA picture without mipmaps; `repeat` wraps, otherwise edges clamp.
+GLuint uploadTexture(const RgbaImage& img, bool repeat);
+// The same with every mipmap level given (mipChain), so the driver makes none, and up to
+// `anisotropy` times anisotropic filtering where the driver has it (1 = off). `blendLevels` false
 // samples the nearer level only (bilinear instead of trilinear filtering).
 GLuint uploadTexture(const std::vector<RgbaImage>& levels, bool repeat, float anisotropy,
                      bool blendLevels = true);

@@ -247,7 +247,7 @@ bool SceneRenderer::init(const GameArt& art, std::string& error) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
             white.set(x, y, glm::vec4(1.0f));
-    white_ = GlName(K::Texture, uploadTexture(white, true, false));
+    white_ = GlName(K::Texture, uploadTexture(white, true));
     // A CPU rasterizer pays for every texel: one mipmap level a sample there (bilinear) instead of
     // two (trilinear), which no screenshot tells apart from the blend between levels.
     const bool software = softwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));

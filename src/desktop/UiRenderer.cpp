@@ -76,7 +76,7 @@ bool UiRenderer::init(const Font& font, const SpriteAtlas& sprites, std::string&
     uSprites_ = glGetUniformLocation(program_.get(), "uSprites");
     uFont_ = glGetUniformLocation(program_.get(), "uFont");
     atlas_ = sprites;
-    spriteTex_ = GlName(GlName::Kind::Texture, uploadTexture(atlas_.image, false, false));
+    spriteTex_ = GlName(GlName::Kind::Texture, uploadTexture(atlas_.image, false));
     glBindTexture(GL_TEXTURE_2D, fontTex_.make().get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (font.hasTrueType())
