@@ -80,6 +80,7 @@ public:
     glm::ivec2 windowSize() const { return window_.size(); }
     const BodyInterpolation& bodies() const { return bodies_; }
     Window& window() { return window_; }
+    const DesktopAds& ads() const { return ads_; }
 
 private:
     int runInteractive();
@@ -651,7 +652,11 @@ bool Game::frame(double dt, int& code) {
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 start = SDL_GetPerformanceCounter();
     bool running = true;
-    glm::vec2 logical = glm::vec2(window_.size());
+    // Presses are placed on the picture the player saw: a finger's 0..1 position and the ad card
+    // are taken in the window size the last frame was laid out for, even if the window has been
+    // resized since (its events may still be on the queue).
+    glm::vec2 logical = layout_.windowSize();
+    if (logical.x <= 0.0f || logical.y <= 0.0f) logical = glm::vec2(window_.size());
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) running = false;
@@ -796,6 +801,12 @@ glm::ivec2 DesktopGame::windowSize() const {
 }
 glm::vec3 DesktopGame::drawnPosition(const SceneObject& body) const {
     return game_->bodies().drawnPosition(body);
+}
+const DesktopAds& DesktopGame::ads() const {
+    return game_->ads();
+}
+bool DesktopGame::fullscreen() {
+    return game_->window().fullscreen();
 }
 
 } // namespace hr::desktop

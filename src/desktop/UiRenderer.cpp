@@ -222,6 +222,14 @@ void UiRenderer::canvas(const UiLayout& layout, const SceneObject* pressed, cons
             glm::vec4 c = dress(e.text->color);
             bool outline = luminance(c) > 0.5f;
             float px = float(e.text->fontSize) * e.scale;
+            if (font_)
+                px = readablePixelSize(float(e.text->fontSize), e.scale, r, [&](float size, float width) {
+                    float widest = 0.0f;
+                    auto lines = font_->wrap(e.text->text, size, width);
+                    for (const std::string& l : lines)
+                        widest = std::max(widest, font_->measure(l, size));
+                    return glm::vec2(widest, font_->lineHeight(size) * float(lines.size()));
+                });
             CountdownFrame cf = e.animator ? countdownFrame(*e.animator) : CountdownFrame();
             if (!cf.animated) {
                 text(e.text->text, r, px, c, textAlignFromName(e.text->alignment), outline);

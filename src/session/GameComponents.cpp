@@ -61,6 +61,7 @@
 #include "rivals/MyEnemy.h"
 #include "rivals/MyEnemyOld.h"
 #include "rivals/NpcController.h"
+#include "rivals/RacingLine.h"
 
 namespace hr {
 
@@ -92,6 +93,7 @@ void registerGameComponents(Registry& r) {
     r.add<PlayerSpecification>("PlayerSpecification");
     r.add<PlayerHealth>("PlayerHealth");
     r.add<EnemyInteractions>("EnemyInteractions");
+    r.add<RacingLine>("RacingLine");
     r.add<NpcController>("NpcController");
     r.add<HorseInteractions>("HorseInteractions");
     r.add<HorseActions>("HorseActions");
