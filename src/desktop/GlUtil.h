@@ -3,6 +3,7 @@
 // src/desktop/; the entry points come from GlApi.h.
 #include "desktop/GlApi.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ private:
     Kind kind_;
     GLuint name_ = 0;
 };
+
+// A byte offset into the bound buffer, in the pointer GL's attribute calls take it as.
+inline const void* bufferOffset(size_t bytes) {
+    return reinterpret_cast<const void*>(bytes); // NOLINT(performance-no-int-to-ptr): GL's API wants it
+}
 
 // Compiles and links a program from shader bodies without a version line: the line (and on GLES the
 // precisions) for the context the functions were loaded from goes first. On failure returns 0 and
