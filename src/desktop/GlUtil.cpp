@@ -117,23 +117,8 @@ GLuint buildProgram(const char* name, const char* vertex, const char* fragment, 
     return p;
 }
 
-GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps, float anisotropy) {
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 img.pixels.data());
-    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    if (mipmaps) {
-        glGenerateMipmap(GL_TEXTURE_2D);
-        setAnisotropy(t, anisotropy);
-    }
-    return t;
+GLuint uploadTexture(const RgbaImage& img, bool repeat) {
+    return uploadTexture(std::vector<RgbaImage>{img}, repeat, 1.0f);
 }
 
 GLuint uploadTexture(const std::vector<RgbaImage>& levels, bool repeat, float anisotropy, bool blendLevels) {

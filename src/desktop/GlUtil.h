@@ -3,6 +3,7 @@
 // src/desktop/; the entry points come from GlApi.h.
 #include "desktop/GlApi.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -54,15 +55,20 @@ private:
     GLuint name_ = 0;
 };
 
+// A byte offset into the bound buffer, in the pointer GL's attribute calls take it as.
+inline const void* bufferOffset(size_t bytes) {
+    return reinterpret_cast<const void*>(bytes); // NOLINT(performance-no-int-to-ptr): GL's API wants it
+}
+
 // Compiles and links a program from shader bodies without a version line: the line (and on GLES the
 // precisions) for the context the functions were loaded from goes first. On failure returns 0 and
 // sets `error` to the compiler's log.
 GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string& error);
 
-// A texture from an RGBA picture; `repeat` wraps, otherwise edges clamp. Mipmapped textures get
-// up to `anisotropy` times anisotropic filtering where the driver has it (1 = off).
-GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps, float anisotropy = 1.0f);
-// The same with every mipmap level given (mipChain), so the driver makes none. `blendLevels` false
+// A texture from an RGBA picture without mipmaps; `repeat` wraps, otherwise edges clamp.
+GLuint uploadTexture(const RgbaImage& img, bool repeat);
+// The same with every mipmap level given (mipChain), so the driver makes none, and up to
+// `anisotropy` times anisotropic filtering where the driver has it (1 = off). `blendLevels` false
 // samples the nearer level only (bilinear instead of trilinear filtering).
 GLuint uploadTexture(const std::vector<RgbaImage>& levels, bool repeat, float anisotropy,
                      bool blendLevels = true);

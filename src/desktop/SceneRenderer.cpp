@@ -181,7 +181,7 @@ void SceneRenderer::upload(GpuMesh& g, const MeshData& m, bool instanced) {
                  GL_STATIC_DRAW);
     auto attr = [](GLuint i, int n, size_t offset) {
         glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+        glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), bufferOffset(offset));
     };
     attr(0, 3, offsetof(Vertex, position));
     attr(1, 3, offsetof(Vertex, normal));
@@ -194,7 +194,7 @@ void SceneRenderer::upload(GpuMesh& g, const MeshData& m, bool instanced) {
             GLuint loc = GLuint(4 + c);
             glEnableVertexAttribArray(loc);
             glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                                  reinterpret_cast<void*>(size_t(c) * sizeof(glm::vec4)));
+                                  bufferOffset(size_t(c) * sizeof(glm::vec4)));
             glVertexAttribDivisor(loc, 1);
         }
     }
@@ -247,7 +247,7 @@ bool SceneRenderer::init(const GameArt& art, std::string& error) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
             white.set(x, y, glm::vec4(1.0f));
-    white_ = GlName(K::Texture, uploadTexture(white, true, false));
+    white_ = GlName(K::Texture, uploadTexture(white, true));
     // A CPU rasterizer pays for every texel: one mipmap level a sample there (bilinear) instead of
     // two (trilinear), which no screenshot tells apart from the blend between levels.
     const bool software = softwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
@@ -273,8 +273,7 @@ void SceneRenderer::makeBillboardQuad() {
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
     glVertexAttribDivisor(1, 1);
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                          reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), bufferOffset(4 * sizeof(float)));
     glVertexAttribDivisor(2, 1);
     glBindVertexArray(0);
 }

@@ -1,10 +1,10 @@
 #include "desktop/StartupTimeline.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 

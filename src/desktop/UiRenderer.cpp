@@ -76,7 +76,7 @@ bool UiRenderer::init(const Font& font, const SpriteAtlas& sprites, std::string&
     uSprites_ = glGetUniformLocation(program_.get(), "uSprites");
     uFont_ = glGetUniformLocation(program_.get(), "uFont");
     atlas_ = sprites;
-    spriteTex_ = GlName(GlName::Kind::Texture, uploadTexture(atlas_.image, false, false));
+    spriteTex_ = GlName(GlName::Kind::Texture, uploadTexture(atlas_.image, false));
     glBindTexture(GL_TEXTURE_2D, fontTex_.make().get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (font.hasTrueType())
@@ -94,13 +94,13 @@ bool UiRenderer::init(const Font& font, const SpriteAtlas& sprites, std::string&
     glBindVertexArray(vao_.make().get());
     glBindBuffer(GL_ARRAY_BUFFER, vbo_.make().get());
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, x)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(V), bufferOffset(offsetof(V, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(V), bufferOffset(offsetof(V, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, r)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(V), bufferOffset(offsetof(V, r)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, mode)));
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(V), bufferOffset(offsetof(V, mode)));
     glBindVertexArray(0);
     return true;
 }
