@@ -661,11 +661,7 @@ bool Game::frame(double dt, int& code) {
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 start = SDL_GetPerformanceCounter();
     bool running = true;
-    // Presses are placed on the picture the player saw: a finger's 0..1 position and the ad card
-    // are taken in the window size the last frame was laid out for, even if the window has been
-    // resized since (its events may still be on the queue).
-    glm::vec2 logical = layout_.windowSize();
-    if (logical.x <= 0.0f || logical.y <= 0.0f) logical = glm::vec2(window_.size());
+    glm::vec2 logical = glm::vec2(window_.size());
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) running = false;
