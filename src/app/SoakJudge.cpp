@@ -46,22 +46,20 @@ const char* differingCount(const SoakSample& a, const SoakSample& b, int64_t& wa
     return nullptr;
 }
 
-} // namespace
-
-std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::vector<SoakMenuVisit>& menus,
-                                 int warmup, int levels, size_t navMeshCapacity, const SoakLimits& limits) {
-    std::vector<SoakCheck> checks;
-    if (warmup < 0 || static_cast<size_t>(warmup) >= races.size()) {
-        checks.push_back({"races", false,
-                          soakNum(races.size()) + " races leave none after a warm-up of " + soakNum(warmup)});
-        return checks;
-    }
-    const SoakRace& base = races[warmup];
-    const size_t after = races.size() - warmup;
+// One session under judgement: each check is one member, reading the races after the warm-up.
+struct Judgement {
+    const std::vector<SoakRace>& races;
+    const std::vector<SoakMenuVisit>& menus;
+    int warmup;
+    int levels;
+    size_t navMeshCapacity;
+    const SoakLimits& limits;
+    const SoakRace& base; // the first race after the warm-up
+    size_t after;         // races after the warm-up
 
     // The warm-up must meet everything the rest of the run meets, or a cache filling for the
     // first time would read as growth.
-    {
+    SoakCheck warmupCoverage() const {
         SoakCheck c{"warm-up coverage", true, ""};
         std::set<int> seen;
         std::set<std::string> ends;
@@ -81,9 +79,10 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
         if (c.ok)
             c.detail = soakNum(seen.size()) + " levels and " + soakNum(ends.size()) +
                        " kinds of end met in the warm-up";
-        checks.push_back(c);
+        return c;
     }
-    {
+
+    SoakCheck residentMemory() const {
         SoakCheck c{"resident memory", true, ""};
         const SoakRace* worst = &base;
         long lo = base.atStart.rssKb, hi = base.atStart.rssKb;
@@ -104,9 +103,10 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
             c.ok = true;
             c.detail += " (not judged under AddressSanitizer)";
         }
-        checks.push_back(c);
+        return c;
     }
-    {
+
+    SoakCheck heapInUse() const {
         // Least-squares slope of the heap in use over the races after the warm-up.
         SoakCheck c{"heap in use", true, ""};
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -139,11 +139,12 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
             std::snprintf(buf, sizeof buf, " (limit %+.3f)", limits.heapTrendKbPerRace);
             c.detail += buf;
         }
-        checks.push_back(c);
+        return c;
     }
+
     // The same level loads into the same scene every time: what is alive when its race begins
     // must not depend on how many races came before.
-    {
+    SoakCheck startCounts() const {
         SoakCheck c{"objects, components, routines, scheduled calls", true, ""};
         std::map<int, const SoakRace*> first;
         for (size_t i = warmup; i < races.size() && c.ok; ++i) {
@@ -161,9 +162,10 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
         if (c.ok)
             c.detail =
                 "the same at every start of each of " + soakNum(first.size()) + " levels after the warm-up";
-        checks.push_back(c);
+        return c;
     }
-    {
+
+    SoakCheck mainMenu() const {
         SoakCheck c{"main menu", true, ""};
         const SoakMenuVisit* first = nullptr;
         for (auto& m : menus) {
@@ -183,9 +185,10 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
         }
         if (c.ok)
             c.detail = first ? "the same at every visit after the warm-up" : "no visit after the warm-up";
-        checks.push_back(c);
+        return c;
     }
-    {
+
+    SoakCheck engineCaches() const {
         SoakCheck c{"engine caches", true, ""};
         const SoakSample& b = base.atStart;
         auto cached = [](const SoakSample& s) {
@@ -209,10 +212,11 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
         if (c.ok)
             c.detail =
                 cached(b) + ", " + soakNum(b.navMeshes) + " navigation meshes, unchanged after the warm-up";
-        checks.push_back(c);
+        return c;
     }
+
     // A plan that misses its end means the soak is not exercising what it claims to.
-    {
+    SoakCheck raceEnds() const {
         SoakCheck c{"race ends", true, ""};
         for (auto& r : races) {
             bool expected = r.plan == SoakPlan::Win ? r.outcome == "win"
@@ -230,9 +234,21 @@ std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::
             break;
         }
         if (c.ok) c.detail = "every race ended as it was ridden";
-        checks.push_back(c);
+        return c;
     }
-    return checks;
+};
+
+} // namespace
+
+std::vector<SoakCheck> checkSoak(const std::vector<SoakRace>& races, const std::vector<SoakMenuVisit>& menus,
+                                 int warmup, int levels, size_t navMeshCapacity, const SoakLimits& limits) {
+    if (warmup < 0 || static_cast<size_t>(warmup) >= races.size())
+        return {{"races", false,
+                 soakNum(races.size()) + " races leave none after a warm-up of " + soakNum(warmup)}};
+    const Judgement j{races,           menus,  warmup,        levels,
+                      navMeshCapacity, limits, races[warmup], races.size() - warmup};
+    return {j.warmupCoverage(), j.residentMemory(), j.heapInUse(), j.startCounts(),
+            j.mainMenu(),       j.engineCaches(),   j.raceEnds()};
 }
 
 } // namespace hr

@@ -31,8 +31,6 @@ bool engineKey(SDL_Keycode k, Key& out) {
         out = Key::Q;
         return true;
     case SDLK_ESCAPE:
-        out = Key::Escape;
-        return true;
     case SDLK_AC_BACK:
         out = Key::Escape;
         return true;

@@ -68,7 +68,7 @@ struct HorseWorld {
     // Highest root height over `s` seconds.
     float peakOver(double s) {
         float peak = pos().y;
-        int n = static_cast<int>(s * 60.0 + 0.5);
+        int n = static_cast<int>(std::lround(s * 60.0));
         for (int i = 0; i < n; ++i) {
             w.frames(1);
             peak = std::max(peak, pos().y);

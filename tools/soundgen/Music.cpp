@@ -103,9 +103,9 @@ Signal fightOne(Rng& rng) {
     song.play(join({"D4 - - . D4 - - . F4 - E4 - D4 - . .", "D4 - - . D4 - - . F4 - G4 - F4 - . .",
                     "E4 - - . E4 - - . G4 - F4 - E4 - . .", "C#4 - - . E4 - - . A4 - - - G4 - E4 -"}),
               kBrass, 0.3, 12.0, 0.8);
-    for (auto voice : {join({held("D4", 16), held("D4", 16), held("E4", 16), held("E4", 16)}),
-                       join({held("F4", 16), held("F4", 16), held("G4", 16), held("A4", 16)}),
-                       join({held("A4", 16), held("Bb4", 16), held("C5", 16), held("C#5", 16)})})
+    for (const auto& voice : {join({held("D4", 16), held("D4", 16), held("E4", 16), held("E4", 16)}),
+                              join({held("F4", 16), held("F4", 16), held("G4", 16), held("A4", 16)}),
+                              join({held("A4", 16), held("Bb4", 16), held("C5", 16), held("C#5", 16)})})
         song.play(voice, bowed(1600.0), 0.12, 0.0, 0.97);
     song.drum(repeat("X...X...X...X...", 4), kick, 0.5);
     song.drum(
@@ -136,9 +136,9 @@ Signal fightTwo(Rng& rng) {
     song.play(join({"E5 - - - - - - - - - F#5 -", "G5 - - - - - F#5 - - - E5 -", "E5 - - - - - - - - - D5 -",
                     "C5 - - - - - - - - - B4 -", "A4 - - - - - C5 - - - E5 -", "D#5 - - - - - - - - - . ."}),
               kBrass, 0.26, 0.0, 0.92);
-    for (auto voice : {join({held("E4", 48), held("D#4", 24)}),
-                       join({held("G4", 24), held("G4", 24), held("A4", 12), held("F#4", 12)}),
-                       join({held("B4", 24), held("C5", 24), held("C5", 12), held("B4", 12)})})
+    for (const auto& voice : {join({held("E4", 48), held("D#4", 24)}),
+                              join({held("G4", 24), held("G4", 24), held("A4", 12), held("F#4", 12)}),
+                              join({held("B4", 24), held("C5", 24), held("C5", 12), held("B4", 12)})})
         song.play(voice, bowed(1300.0), 0.1, -12.0, 0.97);
     song.drum(repeat("X.....x.....", 6), kick, 0.5);
     song.drum(
