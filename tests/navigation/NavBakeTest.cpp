@@ -5,8 +5,6 @@
 #include "navigation/NavWorld.h"
 #include "platform/LoadError.h"
 #include "platform/SceneLoader.h"
-#include "platform/SceneManager.h"
-#include "support/TestWorld.h"
 
 namespace hr::test {
 namespace {
@@ -137,17 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "too large to bake", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// In a scene loaded from its file, the navigation's errors name that file.
-TEST(NavBake, ErrorsInALoadedSceneNameItsFile) {
-    TestWorld game;
-    game.engine->scenes().loadNow("GamePlay");
-    SceneObject& bad = game.scene().createObject("Bad");
+// In a scene of the scene list (one that comes from its file), the navigation's errors name that file.
+TEST(NavBake, ErrorsInASceneOfTheListNameItsFile) {
+    EngineWorld w;
+    w.engine->replaceScene(std::make_unique<Scene>(*w.engine, "Track", 1));
+    SceneObject& bad = w.scene().createObject("Bad");
     bad.addComponent<NavSurface>()->setTriangles({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 7});
-    game.scene().system<NavigationSystem>().bake();
-    EXPECT_EQ(game.engine->lastContentError().rfind(
-                  "scenes/GamePlay.json: NavSurface on 'Bad': triangles[2] is 7, outside the 3 vertices", 0),
+    w.scene().system<NavigationSystem>().bake();
+    EXPECT_EQ(w.engine->lastContentError().rfind(
+                  "scenes/Track.json: NavSurface on 'Bad': triangles[2] is 7, outside the 3 vertices", 0),
               0u)
-        << game.engine->lastContentError();
+        << w.engine->lastContentError();
 }
 
 TEST(NavBake, LevelChangesRebakeAndKnownContentComesFromMemory) {
