@@ -10,6 +10,7 @@
 #include "platform/Random.h"
 #include "platform/Scene.h"
 #include "race/GamePlaySounds.h"
+#include "rivals/RacingLine.h"
 
 namespace hr {
 
@@ -18,6 +19,7 @@ void RivalBrain::onCreate() {
     anim.reset(getComponent<Animator>());
     sounder.reset(getComponent<AudioSource>());
     capsule.reset(getComponent<CapsuleCollider>());
+    line.reset(getComponent<RacingLine>());
     if (agent) height = agent->height;
     chooseTarget();
     startingPos = transform().position();
@@ -57,9 +59,10 @@ void RivalBrain::stepState() {
     case States::Chase:
         if (!currentTarget) break;
         targetDistance = glm::distance(transform().position(), currentTarget->position());
-        if (targetDistance > 2.0f)
-            SetDestination(currentTarget->position());
-        else
+        if (targetDistance > 2.0f) {
+            glm::vec3 goal = currentTarget->position();
+            SetDestination(line ? line->aimFor(transform().position(), goal) : goal);
+        } else
             StartIdle();
         break;
     case States::Jump:

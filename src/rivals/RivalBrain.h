@@ -14,6 +14,7 @@ class Animator;
 class CapsuleCollider;
 class AudioSource;
 class AudioClip;
+class RacingLine;
 
 class RivalBrain : public Component {
 public:
@@ -39,6 +40,8 @@ public:
     Mood mood = Mood::Passive;
     Ref<AudioSource> sounder;
     glm::vec3 targetDestination{0.0f};
+    // When the rival carries one, the chase runs along its own line rather than straight at the target.
+    Ref<RacingLine> line;
 
     void onCreate() override;
     void onDisable() override;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "locomotion/MyBaseController.h"
+#include "platform/Collider.h"
 #include "platform/Engine.h"
 #include "platform/LoadError.h"
 #include "platform/RigidBody.h"
@@ -14,6 +15,12 @@
 #include "race/TrackPath.h"
 
 namespace hr {
+
+namespace {
+glm::vec3 rightOf(glm::vec3 forward) {
+    return glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), forward);
+}
+} // namespace
 
 Autopilot::Settings Autopilot::withSkill(Engine& engine, float skill) {
     Settings s;
@@ -51,9 +58,37 @@ void Autopilot::lookUp(Scene& scene) {
         SceneObject* o = scene.find(path);
         return o ? o->getComponent<Button>() : nullptr;
     };
+    obstacles_.clear();
+    if (TrackPath* track = track_.get()) {
+        for (SceneObject* o : scene.findAllWithTag("hit")) {
+            auto* c = o->getComponent<Collider>();
+            if (!c || c->isTrigger) continue;
+            glm::vec3 p = o->transform().position();
+            float along = track->distanceAlong(p);
+            obstacles_.push_back(
+                {along, glm::dot(p - track->pointAt(along), rightOf(track->directionAt(along)))});
+        }
+        std::sort(obstacles_.begin(), obstacles_.end(),
+                  [](const Obstacle& a, const Obstacle& b) { return a.along < b.along; });
+    }
     left_.reset(button("Canvas/Controls/LeftButton"));
     right_.reset(button("Canvas/Controls/RightButton"));
     lookedUp_ = true;
+}
+
+float Autopilot::lineAt(float along, float side) const {
+    if (!settings_.dodges) return 0.0f;
+    for (const Obstacle& o : obstacles_) {
+        if (o.along < along - 2.0f) continue;
+        if (o.along > along + settings_.dodgeReach) break;
+        // Clear of where the horse runs; the extra metre keeps a swerve going once it is under way.
+        if (std::fabs(o.side - side) >= settings_.dodgeClearance + 1.0f) continue;
+        // Round an obstacle off the centre on the centre's side (never toward the fence); round
+        // one on the centreline on the side the horse is already on.
+        float pass = std::fabs(o.side) > 0.5f ? -o.side : side;
+        return o.side + (pass >= 0.0f ? settings_.dodgeClearance : -settings_.dodgeClearance);
+    }
+    return 0.0f;
 }
 
 void Autopilot::beforeFrame() {
@@ -88,7 +123,11 @@ void Autopilot::beforeFrame() {
     float along = track->distanceAlong(pos);
     if (now >= nextSteer_) {
         nextSteer_ = now + u * settings_.steerDelay;
-        glm::vec3 aim = track->pointAt(along + settings_.lookAhead);
+        glm::vec3 dir = track->directionAt(along);
+        float side = glm::dot(pos - track->pointAt(along), rightOf(dir));
+        float aimAlong = along + settings_.lookAhead;
+        glm::vec3 aim =
+            track->pointAt(aimAlong) + rightOf(track->directionAt(aimAlong)) * lineAt(along, side);
         float wanted = std::atan2(aim.x - pos.x, aim.z - pos.z) * math::kRad2Deg;
         float diff = math::deltaAngle(horse->targetHeading(), wanted);
         float threshold = settings_.turnThreshold + u * settings_.steerSlack;

@@ -4,6 +4,7 @@
 // (where the horse is and where it is heading, the track ahead) and touches only the controls.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/Object.h"
 
@@ -22,6 +23,11 @@ public:
         float jumpLeadSeconds = 0.42f; // take off this long before reaching a hurdle
         float jumpHoldSeconds = 0.3f;  // how long Jump stays held (extra lift)
         bool jumps = true;             // false: ride straight into every hurdle
+        // Solid "hit" obstacles near the centreline are passed this far to one side, the swerve
+        // starting this many metres before them; false: ride straight through them.
+        bool dodges = true;
+        float dodgeClearance = 2.6f;
+        float dodgeReach = 32.0f;
         // Skill below 1 makes a sloppy rider (all of it drawn from the game's one seeded
         // generator, so a run stays reproducible). With u = 1 - skill:
         float skill = 1.0f;
@@ -52,7 +58,13 @@ private:
     float nextSteer_ = 0.0f;
     float nextRunDraw_ = 0.0f;
     bool runHeld_ = true;
+    // Where the horse should be across the track (metres right of the centreline) at `along`.
+    float lineAt(float along, float side) const;
     Ref<TrackPath> track_;
+    struct Obstacle {
+        float along, side;
+    };
+    std::vector<Obstacle> obstacles_; // the level's solid hits, in track order
     Ref<Button> left_, right_;
     bool lookedUp_ = false;
 };

@@ -61,6 +61,7 @@
 #include "rivals/MyEnemy.h"
 #include "rivals/MyEnemyOld.h"
 #include "rivals/NpcController.h"
+#include "rivals/RacingLine.h"
 #include "rivals/RivalLeap.h"
 
 namespace hr {
@@ -93,6 +94,7 @@ void registerGameComponents(Registry& r) {
     r.add<PlayerSpecification>("PlayerSpecification");
     r.add<PlayerHealth>("PlayerHealth");
     r.add<EnemyInteractions>("EnemyInteractions");
+    r.add<RacingLine>("RacingLine");
     r.add<NpcController>("NpcController");
     r.add<HorseInteractions>("HorseInteractions");
     r.add<HorseActions>("HorseActions");

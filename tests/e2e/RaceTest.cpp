@@ -203,6 +203,27 @@ TEST_F(Race, SolidHitsDrainTheBarAndARefillRaisesIt) {
     EXPECT_EQ(w.clock().timeScale(), 0.0f);
 }
 
+// The last levels put solid obstacles on the racing line: a rider who jumps every hurdle but
+// never steers round them runs the health bar out; the autopilot, steering round, keeps it.
+TEST_F(Race, ObstaclesOnTheLineEmptyTheBarOfARiderWhoDoesNotSteerRound) {
+    for (int level : {15, 19}) {
+        SCOPED_TRACE("level " + std::to_string(level + 1));
+        for (bool dodges : {false, true}) {
+            Autopilot::Settings s;
+            s.dodges = dodges;
+            start(level, s);
+            ride(200);
+            if (dodges) {
+                EXPECT_TRUE(shown(gm().levelCompletePanel));
+                EXPECT_GT(gm().CurrentHealth, 0.5f);
+            } else {
+                EXPECT_TRUE(shown(gm().levelFailedPanel));
+                EXPECT_LE(gm().CurrentHealth, 0.1f) << "lost on the bar, not the clock";
+            }
+        }
+    }
+}
+
 TEST_F(Race, TheFrameCounterShowsOnlyInDeveloperMode) {
     start(0);
     w.frames(2);

@@ -321,7 +321,8 @@ TEST_P(LevelContent, WaterObstaclesAndRefills) {
         auto* c = h->getComponent<Collider>();
         ASSERT_NE(c, nullptr);
         EXPECT_FALSE(c->isTrigger) << "a hit obstacle is solid";
-        EXPECT_GE(std::fabs(lateral(*l.path, h->transform().position())), 2.5f) << "beside the racing line";
+        EXPECT_LE(std::fabs(lateral(*l.path, h->transform().position())), l.path->width / 2 - 2.5f + 0.01f)
+            << "room to pass it by the fence";
     }
     for (auto* s : l.tagged("save")) {
         auto* c = s->getComponent<Collider>();

@@ -6,6 +6,7 @@
 #include "platform/LoadError.h"
 #include "platform/SceneLoader.h"
 #include "platform/SceneManager.h"
+#include "support/TestWorld.h"
 
 namespace hr::test {
 namespace {
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // In a scene loaded from its file, the navigation's errors name that file.
 TEST(NavBake, ErrorsInALoadedSceneNameItsFile) {
-    TestWorld game;
+    test::TestWorld game;
     game.engine->scenes().loadNow("GamePlay");
     SceneObject& bad = game.scene().createObject("Bad");
     bad.addComponent<NavSurface>()->setTriangles({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 7});

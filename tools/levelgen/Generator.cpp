@@ -63,10 +63,11 @@ void checkPlacements(const LevelEntry& l, const Centreline& cl, const std::strin
         const HitEntry& s = l.hits[i];
         if (s.at < 30 || s.at > finish - 10)
             fail(file, w, "an obstacle lies between 30 m and 10 m before the finish");
-        if (std::fabs(s.offset) < 2.5 || std::fabs(s.offset) > usable)
+        // A horse must get by an obstacle on either side, the fence side included.
+        if (std::fabs(s.offset) > l.width / 2 - 2.5)
             fail(file, w,
-                 "an obstacle sits 2.5 to " + fixed(usable, 1) +
-                     " m off the centreline, beside the racing line");
+                 "an obstacle sits at most " + fixed(l.width / 2 - 2.5, 1) +
+                     " m off the centreline (room to pass it by the fence)");
         for (auto& h : l.hurdles)
             if (std::fabs(h.at - s.at) < 10)
                 fail(file, w, "the hurdle at " + fixed(h.at, 1) + " m is within 10 m of this obstacle");

@@ -1,0 +1,62 @@
+#include "rivals/RacingLine.h"
+
+#include <algorithm>
+
+#include "platform/Scene.h"
+#include "race/TrackPath.h"
+
+namespace hr {
+
+namespace {
+glm::vec3 rightOf(glm::vec3 forward) {
+    return glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), forward);
+}
+} // namespace
+
+void RacingLine::onCreate() {
+    // Spawned rivals are created at their start place: the lane is taken from there.
+    findTrack(transform().position());
+}
+
+bool RacingLine::findTrack(glm::vec3 pos) {
+    if (track_) return true;
+    if (searched_) return false;
+    searched_ = true;
+    track_.reset(scene().findComponent<TrackPath>());
+    TrackPath* track = track_.get();
+    if (!track) return false;
+    float half = std::max(0.0f, track->width * 0.5f - fenceMargin);
+    float wanted = lane;
+    if (!fixedLane) {
+        float along = track->distanceAlong(pos, segment_);
+        wanted = glm::dot(pos - track->pointAt(along), rightOf(track->directionAt(along)));
+    }
+    laneInUse_ = std::clamp(wanted, -half, half);
+    return true;
+}
+
+glm::vec3 RacingLine::aimFor(glm::vec3 pos, glm::vec3 goal) {
+    if (!findTrack(pos)) return goal;
+    TrackPath* track = track_.get();
+    float along = track->distanceAlong(pos, segment_);
+    // The last stretch is run at the brain's own target, past the line.
+    if (along + lookAhead >= track->finishDistance) {
+        aiming_ = false;
+        return goal;
+    }
+    if (!aiming_ || aimAlong_ - along < lookAhead * 0.5f) {
+        aimAlong_ = along + lookAhead;
+        // A hurdle ahead is passed through its opening at one fence: aiming just beyond it lets
+        // the agent plan the crossing to the opening early rather than swerve at the last moment.
+        for (float h : track->hurdleDistances)
+            if (h > along + 1.0f) {
+                if (h < aimAlong_ + hurdleReach) aimAlong_ = h + pastHurdle;
+                break;
+            }
+        aim_ = track->pointAt(aimAlong_) + rightOf(track->directionAt(aimAlong_)) * laneInUse_;
+        aiming_ = true;
+    }
+    return aim_;
+}
+
+} // namespace hr
