@@ -12,6 +12,7 @@ class RewardManager : public Component {
 public:
     static inline Ref<RewardManager> Instance;
 
+    // NOLINTNEXTLINE(bugprone-reserved-identifier): content sets it by this name
     int _ID = 0;
 
     void onCreate() override { Instance.reset(this); }

@@ -150,6 +150,7 @@ OJson fences(MaterialUse& mats, const Centreline& cl, double width, const std::s
     double off = width / 2 + Layout::kFenceOffset;
     for (int side : {-1, 1}) {
         std::vector<glm::dvec3> edge;
+        edge.reserve(sm.size());
         for (auto& s : sm)
             edge.push_back(s.pos + rightOf(s.heading) * (off * side));
         // Straight runs merge into boards of up to 12 m; on curves one board per sample step.
