@@ -1,9 +1,10 @@
 #pragma once
 // Keeps the drawn camera out of solid scenery. The chase camera trails the horse on a fixed arm;
 // where a gate beam, a banner or a post stands between the horse and the camera, the camera is
-// drawn in front of it instead of inside it. Works on what is drawn (boxes and posts), so
-// decorations without colliders count too. Also the finish view: the slow-motion finish is shown
-// from beside the horse rather than from behind it, staring at the end of the track.
+// drawn in front of it instead of inside it. Works on what is drawn (boxes, posts, round stones,
+// tree crowns and hills, meshes given as triangles), so decorations without colliders count too;
+// what the horse rides through (pickups on the trigger layer) does not. Also the finish view: the slow-motion
+// finish is shown from beside the horse rather than from behind it, staring at the end of the track.
 #include <vector>
 
 #include "desktop/SceneBatcher.h"

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "desktop/BakedArt.h"
 #include "desktop/BodyInterpolation.h"
 #include "desktop/DesktopAds.h"
 #include "desktop/DesktopAudio.h"
@@ -27,6 +28,7 @@
 #include "desktop/SceneCollector.h"
 #include "desktop/SceneRenderer.h"
 #include "desktop/SdlFileSource.h"
+#include "desktop/StartupTimeline.h"
 #include "desktop/UiLayout.h"
 #include "desktop/UiRenderer.h"
 #include "desktop/Window.h"
@@ -78,6 +80,7 @@ public:
     glm::ivec2 windowSize() const { return window_.size(); }
     const BodyInterpolation& bodies() const { return bodies_; }
     Window& window() { return window_; }
+    const DesktopAds& ads() const { return ads_; }
 
 private:
     int runInteractive();
@@ -138,6 +141,7 @@ private:
     FrameStats stats_;
     bool imgui_ = false;
     bool showOverlay_ = false;
+    StartupTimeline startup_;
     std::deque<float> frameTimes_;
     // The screenshot's off-screen frame buffer; deleted before the window (declared after it).
     GlName fbo_{GlName::Kind::Framebuffer}, fboColor_{GlName::Kind::Renderbuffer},
@@ -173,8 +177,11 @@ ScriptPlayer::Hooks Game::hooks() {
 }
 
 bool Game::setup(DesktopResult& r) {
+    startup_.mark("loader and main");
     if (!loadScript(r) || !openWindow(r)) return false;
+    startup_.mark("window");
     startSession();
+    startup_.mark("session");
     if (!startRenderers(r)) return false;
     startInput(loadKeyBindings());
     if (screenshotMode_) {
@@ -211,6 +218,7 @@ bool Game::openWindow(DesktopResult& r) {
         return false;
     }
     sdl_.ok = true;
+    startup_.mark("SDL");
     fboSize_ = flags_.windowSize;
     Window::Settings ws;
     ws.width = flags_.windowSize.x;
@@ -267,15 +275,28 @@ void Game::startSession() {
 }
 
 bool Game::startRenderers(DesktopResult& r) {
-    if (!font_.loadSystemFont())
+    if (!font_.loadSystemFont(false))
         std::fprintf(stderr,
                      "DejaVu Sans not found (package fonts-dejavu-core): using the built-in pixel font\n");
+    // The font's atlas and the textures come baked with the build; made here only without the file.
+    std::string artNote;
+    GameArt art = loadGameArt(font_, bakedArtPath(), artNote);
+    if (!artNote.empty())
+        std::fprintf(stderr, "%s: making the textures at start\n", oneLine(artNote).c_str());
+    startup_.mark("font and textures");
     std::string error;
-    if (!sceneRenderer_.init(font_, error) || !ui_.init(font_, error)) {
+    if (!sceneRenderer_.init(art, error)) {
         r.exitCode = 1;
         r.message = "error: " + error;
         return false;
     }
+    startup_.mark("scene renderer");
+    if (!ui_.init(font_, art.sprites, error)) {
+        r.exitCode = 1;
+        r.message = "error: " + error;
+        return false;
+    }
+    startup_.mark("ui renderer");
     if (flags_.anisotropy > 0.0f) sceneRenderer_.setAnisotropy(flags_.anisotropy);
     if (flags_.stats)
         std::printf("renderer %s, anisotropic filtering %gx\n",
@@ -366,12 +387,18 @@ bool Game::openFirstScene(DesktopResult& r) {
         r.message = std::string("error: ") + e.what();
         return false;
     }
+    startup_.mark("first scene");
     if (script_) player_ = std::make_unique<ScriptPlayer>(*script_, *engine_, hooks());
     if (!screenshotMode_) {
         // The first picture is the first scene as it opened (the splash), before its first frame
         // can hand over to the next scene.
         render(window_.drawableSize(), glm::vec2(window_.size()), false);
         window_.swap();
+        if (flags_.stats) {
+            glFinish(); // presented, not only queued
+            startup_.mark("splash presented");
+            std::printf("%s\n", startup_.describe().c_str());
+        }
     }
     return true;
 }
@@ -625,7 +652,11 @@ bool Game::frame(double dt, int& code) {
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 start = SDL_GetPerformanceCounter();
     bool running = true;
-    glm::vec2 logical = glm::vec2(window_.size());
+    // Presses are placed on the picture the player saw: a finger's 0..1 position and the ad card
+    // are taken in the window size the last frame was laid out for, even if the window has been
+    // resized since (its events may still be on the queue).
+    glm::vec2 logical = layout_.windowSize();
+    if (logical.x <= 0.0f || logical.y <= 0.0f) logical = glm::vec2(window_.size());
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) running = false;
@@ -770,6 +801,12 @@ glm::ivec2 DesktopGame::windowSize() const {
 }
 glm::vec3 DesktopGame::drawnPosition(const SceneObject& body) const {
     return game_->bodies().drawnPosition(body);
+}
+const DesktopAds& DesktopGame::ads() const {
+    return game_->ads();
+}
+bool DesktopGame::fullscreen() {
+    return game_->window().fullscreen();
 }
 
 } // namespace hr::desktop

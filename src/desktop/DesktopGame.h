@@ -22,6 +22,7 @@ class SceneObject;
 
 namespace hr::desktop {
 
+class DesktopAds;
 class UiLayout;
 
 // --phone: the game as a phone runs it (a 9:19.5 window, the mouse as one finger, tilt from the
@@ -68,6 +69,8 @@ public:
     const SceneObject* pressedObject() const; // what a pointer holds down
     glm::ivec2 windowSize() const;
     glm::vec3 drawnPosition(const SceneObject& body) const; // where the last picture put a body
+    const DesktopAds& ads() const;                          // the advertising card on screen
+    bool fullscreen();                                      // F11 switched the window to fullscreen
 
 private:
     std::unique_ptr<Game> game_;

@@ -27,6 +27,14 @@ const stbtt_fontinfo* infoOf(const std::vector<uint8_t>& v) {
     return reinterpret_cast<const stbtt_fontinfo*>(v.data());
 }
 
+// FNV-1a over the bytes: tells one font file from another.
+uint64_t hashBytes(const uint8_t* p, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
 // stb_easy_font draws capitals about 7 units tall in rows 12 apart; these sizes map it onto a
 // pixel size comparable to the TrueType one.
 constexpr float kEasyRow = 12.0f;
@@ -80,7 +88,7 @@ std::vector<uint32_t> decodeUtf8(std::string_view s) {
     return out;
 }
 
-bool Font::loadSystemFont() {
+bool Font::loadSystemFont(bool makeAtlas) {
     const char* env = std::getenv("XDG_DATA_DIRS");
     std::string dirs = env && *env ? env : "/usr/local/share:/usr/share";
     std::stringstream ss(dirs);
@@ -90,11 +98,11 @@ bool Font::loadSystemFont() {
         if (!dir.empty()) roots.push_back(dir);
     for (const char* file : {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf"})
         for (auto& r : roots)
-            if (loadFile(r + "/fonts/truetype/dejavu/" + file)) return true;
+            if (loadFile(r + "/fonts/truetype/dejavu/" + file, makeAtlas)) return true;
     return false;
 }
 
-bool Font::loadFile(const std::string& path) {
+bool Font::loadFile(const std::string& path, bool makeAtlas) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -109,19 +117,30 @@ bool Font::loadFile(const std::string& path) {
     }
     info_ = std::move(info);
     path_ = path;
-    bake();
+    fileHash_ = hashBytes(ttf_.data(), ttf_.size());
+    atlas_ = Atlas();
+    if (makeAtlas) this->makeAtlas();
     return true;
 }
 
-void Font::bake() {
+bool Font::useAtlas(Atlas atlas) {
+    if (!hasTrueType() || atlas.fileHash != fileHash_) return false;
+    atlas_ = std::move(atlas);
+    return true;
+}
+
+void Font::makeAtlas() {
+    if (!hasTrueType()) return;
     stbtt_fontinfo* info = infoOf(info_);
     float scale = stbtt_ScaleForPixelHeight(info, bakeSize_);
     int asc = 0, desc = 0, gap = 0;
     stbtt_GetFontVMetrics(info, &asc, &desc, &gap);
-    ascent_ = asc * scale;
-    descent_ = desc * scale;
-    lineGap_ = gap * scale;
-    distScale_ = float(kOnEdge) / float(kPadding);
+    atlas_ = Atlas();
+    atlas_.fileHash = fileHash_;
+    atlas_.ascent = asc * scale;
+    atlas_.descent = desc * scale;
+    atlas_.lineGap = gap * scale;
+    atlas_.distScale = float(kOnEdge) / float(kPadding);
 
     std::vector<uint32_t> cps;
     for (uint32_t c = 32; c < 127; ++c)
@@ -132,10 +151,9 @@ void Font::bake() {
                        0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x25B6u, 0x25C0u, 0x2605u, 0x2713u})
         cps.push_back(c);
 
-    atlasW_ = 1024;
-    atlasH_ = 512;
-    atlas_.assign(size_t(atlasW_) * size_t(atlasH_), 0);
-    glyphs_.clear();
+    const int atlasW = atlas_.width = 1024;
+    const int atlasH = atlas_.height = 512;
+    atlas_.pixels.assign(size_t(atlasW) * size_t(atlasH), 0);
     int x = 1, y = 1, rowH = 0;
     for (uint32_t cp : cps) {
         int gi = stbtt_FindGlyphIndex(info, int(cp));
@@ -148,16 +166,16 @@ void Font::bake() {
         g.advance = adv * scale;
         int w = 0, h = 0, xo = 0, yo = 0;
         unsigned char* sdf =
-            stbtt_GetGlyphSDF(info, scale, gi, kPadding, kOnEdge, distScale_, &w, &h, &xo, &yo);
+            stbtt_GetGlyphSDF(info, scale, gi, kPadding, kOnEdge, atlas_.distScale, &w, &h, &xo, &yo);
         if (sdf) {
-            if (x + w + 1 > atlasW_) {
+            if (x + w + 1 > atlasW) {
                 x = 1;
                 y += rowH + 1;
                 rowH = 0;
             }
-            if (y + h + 1 <= atlasH_) {
+            if (y + h + 1 <= atlasH) {
                 for (int j = 0; j < h; ++j)
-                    std::memcpy(&atlas_[size_t(y + j) * size_t(atlasW_) + size_t(x)],
+                    std::memcpy(&atlas_.pixels[size_t(y + j) * size_t(atlasW) + size_t(x)],
                                 sdf + size_t(j) * size_t(w), size_t(w));
                 g.x = x;
                 g.y = y;
@@ -170,16 +188,17 @@ void Font::bake() {
             }
             stbtt_FreeSDF(sdf, nullptr);
         }
-        glyphs_.push_back(g);
+        atlas_.glyphs.push_back(g);
     }
-    std::sort(glyphs_.begin(), glyphs_.end(),
+    std::sort(atlas_.glyphs.begin(), atlas_.glyphs.end(),
               [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
 }
 
 const Font::Glyph* Font::glyph(uint32_t cp) const {
-    auto it = std::lower_bound(glyphs_.begin(), glyphs_.end(), cp,
+    const std::vector<Glyph>& glyphs = atlas_.glyphs;
+    auto it = std::lower_bound(glyphs.begin(), glyphs.end(), cp,
                                [](const Glyph& g, uint32_t c) { return g.codepoint < c; });
-    if (it != glyphs_.end() && it->codepoint == cp) return &*it;
+    if (it != glyphs.end() && it->codepoint == cp) return &*it;
     if (cp != '?') return glyph('?');
     return nullptr;
 }
@@ -212,7 +231,7 @@ float Font::measure(std::string_view text, float pixelSize) const {
 
 float Font::lineHeight(float pixelSize) const {
     if (!hasTrueType()) return pixelSize * 1.15f;
-    return (ascent_ - descent_ + lineGap_) * pixelSize / bakeSize_;
+    return (atlas_.ascent - atlas_.descent + atlas_.lineGap) * pixelSize / bakeSize_;
 }
 
 std::vector<std::string> Font::wrap(std::string_view text, float pixelSize, float width) const {
@@ -283,10 +302,10 @@ void Font::layoutLine(const std::string& line, float pixelSize, float x, float b
             q.y0 = baseline + g->yoff * scale;
             q.x1 = q.x0 + g->w * scale;
             q.y1 = q.y0 + g->h * scale;
-            q.u0 = float(g->x) / float(atlasW_);
-            q.v0 = float(g->y) / float(atlasH_);
-            q.u1 = float(g->x + g->w) / float(atlasW_);
-            q.v1 = float(g->y + g->h) / float(atlasH_);
+            q.u0 = float(g->x) / float(atlas_.width);
+            q.v0 = float(g->y) / float(atlas_.height);
+            q.u1 = float(g->x + g->w) / float(atlas_.width);
+            q.v1 = float(g->y + g->h) / float(atlas_.height);
             out.push_back(q);
         }
         pen += advanceOf(cps[i], i + 1 < cps.size() ? cps[i + 1] : 0, scale);
@@ -299,8 +318,8 @@ std::vector<GlyphQuad> Font::layout(std::string_view text, float pixelSize, floa
     if (text.empty() || pixelSize <= 0) return out;
     auto lines = wrap(text, pixelSize, bw);
     float lh = lineHeight(pixelSize);
-    float asc = hasTrueType() ? ascent_ * pixelSize / bakeSize_ : pixelSize * 0.9f;
-    float desc = hasTrueType() ? -descent_ * pixelSize / bakeSize_ : pixelSize * 0.25f;
+    float asc = hasTrueType() ? atlas_.ascent * pixelSize / bakeSize_ : pixelSize * 0.9f;
+    float desc = hasTrueType() ? -atlas_.descent * pixelSize / bakeSize_ : pixelSize * 0.25f;
     float block = float(lines.size() - 1) * lh + asc + desc;
     float baseline = by + (bh - block) * 0.5f + asc;
     for (auto& l : lines) {
@@ -329,10 +348,12 @@ void Font::drawInto(RgbaImage& img, std::string_view text, glm::vec2 centre, flo
             for (int x = int(std::floor(gx0)); x < int(std::ceil(gx1)); ++x) {
                 float u = (float(x) + 0.5f - gx0) / (gx1 - gx0), v = (float(y) + 0.5f - gy0) / (gy1 - gy0);
                 if (u < 0 || u > 1 || v < 0 || v > 1) continue;
-                int ax = std::clamp(int(q.u0 * atlasW_ + u * (q.u1 - q.u0) * atlasW_), 0, atlasW_ - 1);
-                int ay = std::clamp(int(q.v0 * atlasH_ + v * (q.v1 - q.v0) * atlasH_), 0, atlasH_ - 1);
-                float d = (float(atlas_[size_t(ay) * size_t(atlasW_) + size_t(ax)]) - kOnEdge) /
-                          distScale_; // bake px
+                int ax = std::clamp(int(q.u0 * atlas_.width + u * (q.u1 - q.u0) * atlas_.width), 0,
+                                    atlas_.width - 1);
+                int ay = std::clamp(int(q.v0 * atlas_.height + v * (q.v1 - q.v0) * atlas_.height), 0,
+                                    atlas_.height - 1);
+                float d = (float(atlas_.pixels[size_t(ay) * size_t(atlas_.width) + size_t(ax)]) - kOnEdge) /
+                          atlas_.distScale; // bake px
                 float cover = std::clamp(0.5f + d * scale, 0.0f, 1.0f);
                 if (cover > 0) img.blend(x, y, {glm::vec3(colour), colour.w * cover});
             }

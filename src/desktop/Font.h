@@ -28,18 +28,44 @@ class Font {
 public:
     // Looks for DejaVu Sans (bold first) under $XDG_DATA_DIRS (default /usr/local/share:/usr/share),
     // fonts/truetype/dejavu/. False when none could be read: the built-in font is used.
-    bool loadSystemFont();
+    // With `makeAtlas` false the atlas is left to useAtlas() (a baked one) or makeAtlas().
+    bool loadSystemFont(bool makeAtlas = true);
     // Loads a TrueType file; false (and the built-in font stays) when it cannot be read or parsed.
-    bool loadFile(const std::string& path);
+    bool loadFile(const std::string& path, bool makeAtlas = true);
+    // A hash of the loaded TrueType file's bytes (0 for the built-in font): a baked atlas is only
+    // good for the file it was made from.
+    uint64_t fileHash() const { return fileHash_; }
+
+    // What making the distance atlas gives: enough to lay text out without making it again.
+    struct Glyph {
+        uint32_t codepoint = 0;
+        int x = 0, y = 0, w = 0, h = 0; // atlas pixels
+        float xoff = 0, yoff = 0;       // bake pixels from the pen position on the baseline
+        float advance = 0;              // bake pixels
+        int index = 0;                  // glyph index in the font (kerning)
+    };
+    struct Atlas {
+        uint64_t fileHash = 0;
+        float ascent = 0, descent = 0, lineGap = 0; // bake pixels
+        float distScale = 1.0f;
+        int width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        std::vector<Glyph> glyphs; // sorted by codepoint
+    };
+    // Renders every glyph the game uses into the distance atlas (the slow part of loading).
+    void makeAtlas();
+    const Atlas& atlasData() const { return atlas_; }
+    // Takes an atlas made earlier from the same file; false (nothing changed) for another file's.
+    bool useAtlas(Atlas atlas);
     bool hasTrueType() const { return !ttf_.empty(); }
     const std::string& sourcePath() const { return path_; }
 
     // Single-channel distance atlas (value 128 on the glyph outline), `atlasWidth` x `atlasHeight`.
-    const std::vector<uint8_t>& atlas() const { return atlas_; }
-    int atlasWidth() const { return atlasW_; }
-    int atlasHeight() const { return atlasH_; }
+    const std::vector<uint8_t>& atlas() const { return atlas_.pixels; }
+    int atlasWidth() const { return atlas_.width; }
+    int atlasHeight() const { return atlas_.height; }
     // Distance in atlas units per pixel of the bake size (for antialiasing and outlines).
-    float distanceScale() const { return distScale_; }
+    float distanceScale() const { return atlas_.distScale; }
 
     // Width of one line of text at `pixelSize`.
     float measure(std::string_view text, float pixelSize) const;
@@ -58,28 +84,17 @@ public:
                   float squeeze = 1.0f) const;
 
 private:
-    struct Glyph {
-        uint32_t codepoint = 0;
-        int x = 0, y = 0, w = 0, h = 0; // atlas pixels
-        float xoff = 0, yoff = 0;       // bake pixels from the pen position on the baseline
-        float advance = 0;              // bake pixels
-        int index = 0;                  // glyph index in the font (kerning)
-    };
     const Glyph* glyph(uint32_t cp) const;
     float advanceOf(uint32_t cp, uint32_t next, float scale) const;
-    void bake();
     void layoutLine(const std::string& line, float pixelSize, float x, float baseline,
                     std::vector<GlyphQuad>& out) const;
 
     std::vector<uint8_t> ttf_;
     std::string path_;
     std::vector<uint8_t> info_; // stbtt_fontinfo, kept opaque here
-    std::vector<Glyph> glyphs_; // sorted by codepoint
-    std::vector<uint8_t> atlas_;
-    int atlasW_ = 0, atlasH_ = 0;
+    uint64_t fileHash_ = 0;
+    Atlas atlas_;
     float bakeSize_ = 40.0f;
-    float ascent_ = 0, descent_ = 0, lineGap_ = 0; // bake pixels
-    float distScale_ = 1.0f;
 };
 
 // Decodes UTF-8; malformed bytes come out as '?'.

@@ -34,6 +34,65 @@ GLuint compile(GLenum type, const char* src, const char* name, std::string& erro
 
 } // namespace
 
+GlName& GlName::operator=(GlName&& o) noexcept {
+    if (this != &o) {
+        reset();
+        kind_ = o.kind_;
+        name_ = o.name_;
+        o.name_ = 0;
+    }
+    return *this;
+}
+
+GlName& GlName::make() {
+    switch (kind_) {
+    case Kind::Framebuffer:
+        glGenFramebuffers(1, out());
+        break;
+    case Kind::Renderbuffer:
+        glGenRenderbuffers(1, out());
+        break;
+    case Kind::Buffer:
+        glGenBuffers(1, out());
+        break;
+    case Kind::Texture:
+        glGenTextures(1, out());
+        break;
+    case Kind::VertexArray:
+        glGenVertexArrays(1, out());
+        break;
+    case Kind::Program:
+        reset();
+        break; // programs come linked from buildProgram
+    }
+    return *this;
+}
+
+void GlName::reset() {
+    if (!name_) return;
+    switch (kind_) {
+    case Kind::Framebuffer:
+        glDeleteFramebuffers(1, &name_);
+        break;
+    case Kind::Renderbuffer:
+        glDeleteRenderbuffers(1, &name_);
+        break;
+    case Kind::Buffer:
+        glDeleteBuffers(1, &name_);
+        break;
+    case Kind::Texture:
+        glDeleteTextures(1, &name_);
+        break;
+    case Kind::VertexArray:
+        glDeleteVertexArrays(1, &name_);
+        break;
+    case Kind::Program:
+        glDeleteProgram(name_);
+        break;
+    }
+    name_ = 0;
+}
+
 GLuint buildProgram(const char* name, const char* vertex, const char* fragment, std::string& error) {
     GLuint vs = compile(GL_VERTEX_SHADER, vertex, name, error);
     if (!vs) return 0;
@@ -74,6 +133,27 @@ GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps, float anis
         glGenerateMipmap(GL_TEXTURE_2D);
         setAnisotropy(t, anisotropy);
     }
+    return t;
+}
+
+GLuint uploadTexture(const std::vector<RgbaImage>& levels, bool repeat, float anisotropy, bool blendLevels) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (size_t l = 0; l < levels.size(); ++l)
+        glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, levels[l].width, levels[l].height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, levels[l].pixels.data());
+    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLint minFilter = levels.size() < 2 ? GL_LINEAR
+                      : blendLevels     ? GL_LINEAR_MIPMAP_LINEAR
+                                        : GL_LINEAR_MIPMAP_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels.empty() ? 0 : levels.size() - 1));
+    setAnisotropy(t, anisotropy);
     return t;
 }
 

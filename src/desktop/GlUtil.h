@@ -4,6 +4,7 @@
 #include "desktop/GlApi.h"
 
 #include <string>
+#include <vector>
 
 #include "desktop/Textures.h"
 
@@ -25,27 +26,28 @@ struct FrameStats {
 };
 
 // One GL object name, deleted with the call of its kind when its owner goes (0: none). Needs the
-// GL context it was made in to be current then, so owners go before the window.
+// GL context it was made in to be current then, so owners go before the window. Movable, so names
+// can live in containers; a moved-from name holds none.
 class GlName {
 public:
-    enum class Kind { Framebuffer, Renderbuffer };
+    enum class Kind { Framebuffer, Renderbuffer, Buffer, Texture, VertexArray, Program };
     explicit GlName(Kind kind) : kind_(kind) {}
+    // Takes over a name made elsewhere (buildProgram, uploadTexture).
+    GlName(Kind kind, GLuint adopted) : kind_(kind), name_(adopted) {}
     ~GlName() { reset(); }
     GlName(const GlName&) = delete;
     GlName& operator=(const GlName&) = delete;
+    GlName(GlName&& o) noexcept : kind_(o.kind_), name_(o.name_) { o.name_ = 0; }
+    GlName& operator=(GlName&& o) noexcept;
     GLuint get() const { return name_; }
+    explicit operator bool() const { return name_ != 0; }
     GLuint* out() { // for glGen*: the old name goes first
         reset();
         return &name_;
     }
-    void reset() {
-        if (!name_) return;
-        if (kind_ == Kind::Framebuffer)
-            glDeleteFramebuffers(1, &name_);
-        else
-            glDeleteRenderbuffers(1, &name_);
-        name_ = 0;
-    }
+    // Makes a fresh name of its kind (glGen* / glCreateProgram is not made here: adopt those).
+    GlName& make();
+    void reset();
 
 private:
     Kind kind_;
@@ -60,6 +62,10 @@ GLuint buildProgram(const char* name, const char* vertex, const char* fragment, 
 // A texture from an RGBA picture; `repeat` wraps, otherwise edges clamp. Mipmapped textures get
 // up to `anisotropy` times anisotropic filtering where the driver has it (1 = off).
 GLuint uploadTexture(const RgbaImage& img, bool repeat, bool mipmaps, float anisotropy = 1.0f);
+// The same with every mipmap level given (mipChain), so the driver makes none. `blendLevels` false
+// samples the nearer level only (bilinear instead of trilinear filtering).
+GLuint uploadTexture(const std::vector<RgbaImage>& levels, bool repeat, float anisotropy,
+                     bool blendLevels = true);
 void setAnisotropy(GLuint texture, float anisotropy);
 
 // Whether GL_RENDERER names a CPU rasterizer (Mesa's llvmpipe, softpipe, swrast). There every

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "desktop/Font.h"
+#include "desktop/BakedArt.h"
 #include "desktop/Textures.h"
 
 namespace hr::desktop {
@@ -85,7 +85,7 @@ const char* kSkyVs = R"(out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0); // on the far plane: behind everything drawn
 }
 )";
 
@@ -166,45 +166,17 @@ void setInstanceConstants(const glm::mat4& m, glm::vec4 color, glm::vec4 uvT, gl
 
 } // namespace
 
-SceneRenderer::~SceneRenderer() {
-    if (!program_) return;
-    for (auto& p : primitives_)
-        release(p);
-    for (auto& [id, g] : staticMeshes_)
-        release(g);
-    for (auto& [id, g] : customMeshes_)
-        release(g);
-    for (auto& [n, t] : textures_)
-        glDeleteTextures(1, &t);
-    glDeleteTextures(1, &white_);
-    glDeleteProgram(program_);
-    glDeleteProgram(skyProgram_);
-    glDeleteProgram(billboardProgram_);
-    glDeleteVertexArrays(1, &emptyVao_);
-    glDeleteVertexArrays(1, &billboardVao_);
-    glDeleteBuffers(1, &billboardVbo_);
-    glDeleteBuffers(1, &billboardInstances_);
-}
-
-void SceneRenderer::release(GpuMesh& g) {
-    if (g.vao) glDeleteVertexArrays(1, &g.vao);
-    if (g.vbo) glDeleteBuffers(1, &g.vbo);
-    if (g.ebo) glDeleteBuffers(1, &g.ebo);
-    if (g.instances) glDeleteBuffers(1, &g.instances);
-    g = GpuMesh();
-}
-
 void SceneRenderer::upload(GpuMesh& g, const MeshData& m, bool instanced) {
     if (!g.vao) {
-        glGenVertexArrays(1, &g.vao);
-        glGenBuffers(1, &g.vbo);
-        glGenBuffers(1, &g.ebo);
+        g.vao.make();
+        g.vbo.make();
+        g.ebo.make();
     }
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindVertexArray(g.vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo.get());
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(Vertex)), m.vertices.data(),
                  GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo.get());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
                  GL_STATIC_DRAW);
     auto attr = [](GLuint i, int n, size_t offset) {
@@ -216,8 +188,8 @@ void SceneRenderer::upload(GpuMesh& g, const MeshData& m, bool instanced) {
     attr(2, 2, offsetof(Vertex, uv));
     attr(3, 2, offsetof(Vertex, uvAxes));
     if (instanced) {
-        if (!g.instances) glGenBuffers(1, &g.instances);
-        glBindBuffer(GL_ARRAY_BUFFER, g.instances);
+        if (!g.instances) g.instances.make();
+        glBindBuffer(GL_ARRAY_BUFFER, g.instances.get());
         for (int c = 0; c < 7; ++c) {
             GLuint loc = GLuint(4 + c);
             glEnableVertexAttribArray(loc);
@@ -227,50 +199,76 @@ void SceneRenderer::upload(GpuMesh& g, const MeshData& m, bool instanced) {
         }
     }
     g.indexCount = GLsizei(m.indices.size());
+    glm::vec3 lo(0.0f), hi(0.0f);
+    for (size_t i = 0; i < m.vertices.size(); ++i) {
+        const glm::vec3& p = m.vertices[i].position;
+        lo = i ? glm::min(lo, p) : p;
+        hi = i ? glm::max(hi, p) : p;
+    }
+    g.groundArea = (hi.x - lo.x) * (hi.z - lo.z);
     glBindVertexArray(0);
 }
 
-bool SceneRenderer::init(const Font& font, std::string& error) {
+bool SceneRenderer::init(const GameArt& art, std::string& error) {
+    using K = GlName::Kind;
     anisotropy_ = defaultAnisotropy();
-    program_ = buildProgram("scene", kSceneVs, kSceneFs, error);
-    skyProgram_ = program_ ? buildProgram("sky", kSkyVs, kSkyFs, error) : 0;
-    billboardProgram_ = skyProgram_ ? buildProgram("billboard", kBillboardVs, kBillboardFs, error) : 0;
+    program_ = GlName(K::Program, buildProgram("scene", kSceneVs, kSceneFs, error));
+    if (program_) skyProgram_ = GlName(K::Program, buildProgram("sky", kSkyVs, kSkyFs, error));
+    if (skyProgram_)
+        billboardProgram_ = GlName(K::Program, buildProgram("billboard", kBillboardVs, kBillboardFs, error));
     if (!billboardProgram_) return false;
-    uViewProj_ = glGetUniformLocation(program_, "uViewProj");
-    uCamera_ = glGetUniformLocation(program_, "uCamera");
-    uSun_ = glGetUniformLocation(program_, "uSun");
-    uSunColor_ = glGetUniformLocation(program_, "uSunColor");
-    uSky_ = glGetUniformLocation(program_, "uSky");
-    uGround_ = glGetUniformLocation(program_, "uGround");
-    uFog_ = glGetUniformLocation(program_, "uFog");
-    uFogDensity_ = glGetUniformLocation(program_, "uFogDensity");
-    uTex_ = glGetUniformLocation(program_, "uTex");
-    skyInvViewProj_ = glGetUniformLocation(skyProgram_, "uInvViewProj");
-    skyCamera_ = glGetUniformLocation(skyProgram_, "uCamera");
-    skySun_ = glGetUniformLocation(skyProgram_, "uSun");
-    bbViewProj_ = glGetUniformLocation(billboardProgram_, "uViewProj");
-    bbRight_ = glGetUniformLocation(billboardProgram_, "uRight");
-    bbUp_ = glGetUniformLocation(billboardProgram_, "uUp");
-    bbMode_ = glGetUniformLocation(billboardProgram_, "uMode");
-    bbFog_ = glGetUniformLocation(billboardProgram_, "uFog");
-    bbCamera_ = glGetUniformLocation(billboardProgram_, "uCamera");
-    bbFogDensity_ = glGetUniformLocation(billboardProgram_, "uFogDensity");
+    const GLuint scene = program_.get(), sky = skyProgram_.get(), bb = billboardProgram_.get();
+    uViewProj_ = glGetUniformLocation(scene, "uViewProj");
+    uCamera_ = glGetUniformLocation(scene, "uCamera");
+    uSun_ = glGetUniformLocation(scene, "uSun");
+    uSunColor_ = glGetUniformLocation(scene, "uSunColor");
+    uSky_ = glGetUniformLocation(scene, "uSky");
+    uGround_ = glGetUniformLocation(scene, "uGround");
+    uFog_ = glGetUniformLocation(scene, "uFog");
+    uFogDensity_ = glGetUniformLocation(scene, "uFogDensity");
+    uTex_ = glGetUniformLocation(scene, "uTex");
+    skyInvViewProj_ = glGetUniformLocation(sky, "uInvViewProj");
+    skyCamera_ = glGetUniformLocation(sky, "uCamera");
+    skySun_ = glGetUniformLocation(sky, "uSun");
+    bbViewProj_ = glGetUniformLocation(bb, "uViewProj");
+    bbRight_ = glGetUniformLocation(bb, "uRight");
+    bbUp_ = glGetUniformLocation(bb, "uUp");
+    bbMode_ = glGetUniformLocation(bb, "uMode");
+    bbFog_ = glGetUniformLocation(bb, "uFog");
+    bbCamera_ = glGetUniformLocation(bb, "uCamera");
+    bbFogDensity_ = glGetUniformLocation(bb, "uFogDensity");
 
     for (int i = 0; i < 6; ++i)
         upload(primitives_[i], SceneBatcher::primitiveMesh(Primitive(i)), true);
-    glGenVertexArrays(1, &emptyVao_);
+    emptyVao_.make();
+    makeBillboardQuad();
 
-    // Billboards: a unit quad as a strip, with per-instance position, size and colour.
+    RgbaImage white(2, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            white.set(x, y, glm::vec4(1.0f));
+    white_ = GlName(K::Texture, uploadTexture(white, true, false));
+    // A CPU rasterizer pays for every texel: one mipmap level a sample there (bilinear) instead of
+    // two (trilinear), which no screenshot tells apart from the blend between levels.
+    const bool software = softwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    for (const auto& [name, levels] : art.surfaces)
+        textures_.insert_or_assign(
+            name, GlName(K::Texture, uploadTexture(levels, tilesByMetre(name), anisotropy_, !software)));
+    return true;
+}
+
+// Billboards: a unit quad as a strip, with per-instance position, size and colour.
+void SceneRenderer::makeBillboardQuad() {
     const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    glGenVertexArrays(1, &billboardVao_);
-    glGenBuffers(1, &billboardVbo_);
-    glGenBuffers(1, &billboardInstances_);
-    glBindVertexArray(billboardVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, billboardVbo_);
+    billboardVao_.make();
+    billboardVbo_.make();
+    billboardInstances_.make();
+    glBindVertexArray(billboardVao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, billboardVbo_.get());
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glBindBuffer(GL_ARRAY_BUFFER, billboardInstances_);
+    glBindBuffer(GL_ARRAY_BUFFER, billboardInstances_.get());
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
     glVertexAttribDivisor(1, 1);
@@ -279,30 +277,12 @@ bool SceneRenderer::init(const Font& font, std::string& error) {
                           reinterpret_cast<void*>(4 * sizeof(float)));
     glVertexAttribDivisor(2, 1);
     glBindVertexArray(0);
-
-    RgbaImage white(2, 2);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x)
-            white.set(x, y, glm::vec4(1.0f));
-    white_ = uploadTexture(white, true, false);
-    for (const char* name : {"grass", "dirt", "water", "wood", "stone", "banner"}) {
-        RgbaImage img = makeSurfaceTexture(name);
-        if (std::string(name) == "banner")
-            font.drawInto(img, "FINISH", {img.width * 0.5f, img.height * 0.5f + 4.0f}, 76.0f,
-                          {0.8f, 0.08f, 0.06f, 1.0f}, 0.62f);
-        // Texture coordinates run up the faces (v = 0 at the bottom); pictures are drawn top row first.
-        RgbaImage flipped(img.width, img.height);
-        for (int y = 0; y < img.height; ++y)
-            std::copy_n(img.at(0, img.height - 1 - y), size_t(img.width) * 4, flipped.at(0, y));
-        textures_[name] = uploadTexture(flipped, std::string(name) != "banner", true, anisotropy_);
-    }
-    return true;
 }
 
 void SceneRenderer::setAnisotropy(float a) {
     anisotropy_ = std::max(1.0f, a);
     for (auto& [name, t] : textures_)
-        desktop::setAnisotropy(t, anisotropy_);
+        desktop::setAnisotropy(t.get(), anisotropy_);
 }
 
 float SceneRenderer::defaultAnisotropy() {
@@ -311,49 +291,49 @@ float SceneRenderer::defaultAnisotropy() {
 
 GLuint SceneRenderer::texture(const std::string& name) const {
     auto it = textures_.find(name);
-    return it == textures_.end() ? white_ : it->second;
+    return it == textures_.end() ? white_.get() : it->second.get();
 }
 
 void SceneRenderer::draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport,
                          FrameStats& stats) {
     ++frame_;
     const CameraView& cam = scene.camera();
-    glm::mat4 viewProj = cam.projection * cam.view;
+    const FrameView view{cam.projection * cam.view, &cam};
 
     glViewport(0, 0, viewport.x, viewport.y);
     glClearColor(kFog.x, kFog.y, kFog.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFrontFace(GL_CW); // the engine's meshes face the camera clockwise (left-handed)
+    uploadChanged(batches);
 
-    // Sky.
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glUseProgram(skyProgram_);
-    glm::mat4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(skyInvViewProj_, 1, GL_FALSE, &inv[0][0]);
-    glUniform3fv(skyCamera_, 1, &cam.position[0]);
-    glUniform3fv(skySun_, 1, &kSun[0]);
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    stats.draw(1);
-
+    // Opaque geometry near to far, roughly: the horses and other single things first, then the
+    // static batches by the ground they cover, so the grass plane comes last and the depth test
+    // spares it every pixel the track, fences and scenery already took.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
-    glUseProgram(program_);
-    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3fv(uCamera_, 1, &cam.position[0]);
-    glUniform3fv(uSun_, 1, &kSun[0]);
-    glUniform3fv(uSunColor_, 1, &kSunColor[0]);
-    glUniform3fv(uSky_, 1, &kSky[0]);
-    glUniform3fv(uGround_, 1, &kGround[0]);
-    glUniform3fv(uFog_, 1, &kFog[0]);
-    glUniform1f(uFogDensity_, kFogDensity);
-    glUniform1i(uTex_, 0);
-    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_BLEND);
+    useSceneProgram(view);
+    drawGroups(batches, false, stats);
+    drawStatic(batches, false, stats);
+    drawSky(view, stats);
 
-    // Upload what changed; let go of buffers no longer used.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    drawShadows(scene, view, stats);
+    useSceneProgram(view);
+    drawStatic(batches, true, stats);
+    drawGroups(batches, true, stats);
+    drawParticles(scene, view, stats);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
+}
+
+// Upload what changed; let go of buffers no longer used.
+void SceneRenderer::uploadChanged(const SceneBatcher& batches) {
     for (const StaticBatch& b : batches.staticBatches()) {
         GpuMesh& g = staticMeshes_[b.id];
         if (g.revision != b.revision) {
@@ -362,122 +342,136 @@ void SceneRenderer::draw(const SceneCollector& scene, const SceneBatcher& batche
         }
         g.lastUsed = frame_;
     }
-    for (auto it = staticMeshes_.begin(); it != staticMeshes_.end();)
-        if (it->second.lastUsed != frame_) {
-            release(it->second);
-            it = staticMeshes_.erase(it);
-        } else {
-            ++it;
-        }
+    std::erase_if(staticMeshes_, [&](const auto& kv) { return kv.second.lastUsed != frame_; });
     for (const InstanceGroup& grp : batches.groups())
         if (grp.mesh == Primitive::Custom && grp.custom) {
             GpuMesh& g = customMeshes_[grp.customId];
             if (!g.vao) upload(g, *grp.custom, true);
             g.lastUsed = frame_;
         }
-    for (auto it = customMeshes_.begin(); it != customMeshes_.end();)
-        if (frame_ - it->second.lastUsed > 120) {
-            release(it->second);
-            it = customMeshes_.erase(it);
-        } else {
-            ++it;
-        }
+    std::erase_if(customMeshes_, [&](const auto& kv) { return frame_ - kv.second.lastUsed > 120; });
+}
 
-    auto drawStatic = [&](bool transparentPass) {
-        for (const StaticBatch& b : batches.staticBatches()) {
-            if (b.mesh.empty()) continue;
-            Look look = lookOf(*b.material);
-            bool transparent = look.color.w < 0.999f;
-            if (transparent != transparentPass) continue;
-            if (b.closed)
-                glEnable(GL_CULL_FACE);
-            else
-                glDisable(GL_CULL_FACE);
-            glBindTexture(GL_TEXTURE_2D, texture(look.texture));
-            setInstanceConstants(glm::mat4(1.0f), look.color, glm::vec4(look.tiling, look.offset),
-                                 glm::vec4(look.unlit ? 1.0f : 0.0f, 0.0f, look.shininess, 0.0f));
-            GpuMesh& g = staticMeshes_[b.id];
-            glBindVertexArray(g.vao);
-            glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
-            stats.draw(g.indexCount / 3);
-            ++stats.staticBatches;
-        }
-    };
-    auto drawGroups = [&](bool transparentPass) {
-        for (const InstanceGroup& grp : batches.groups()) {
-            if (grp.transparent != transparentPass || grp.instances.empty()) continue;
-            GpuMesh* g = grp.mesh == Primitive::Custom ? &customMeshes_[grp.customId]
-                                                       : &primitives_[std::clamp(int(grp.mesh), 0, 5)];
-            if (!g->vao) continue;
-            if (grp.closed)
-                glEnable(GL_CULL_FACE);
-            else
-                glDisable(GL_CULL_FACE);
-            glBindTexture(GL_TEXTURE_2D, texture(grp.texture));
-            glBindVertexArray(g->vao);
-            glBindBuffer(GL_ARRAY_BUFFER, g->instances);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(grp.instances.size() * sizeof(InstanceData)),
-                         grp.instances.data(), GL_STREAM_DRAW);
-            glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
-                                    GLsizei(grp.instances.size()));
-            stats.draw(static_cast<long long>(g->indexCount / 3) *
-                       static_cast<long long>(grp.instances.size()));
-            ++stats.instanceGroups;
-            stats.instances += int(grp.instances.size());
-        }
-    };
-    glDisable(GL_BLEND);
-    drawStatic(false);
-    drawGroups(false);
+void SceneRenderer::useSceneProgram(const FrameView& view) {
+    glUseProgram(program_.get());
+    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &view.viewProj[0][0]);
+    glUniform3fv(uCamera_, 1, &view.camera->position[0]);
+    glUniform3fv(uSun_, 1, &kSun[0]);
+    glUniform3fv(uSunColor_, 1, &kSunColor[0]);
+    glUniform3fv(uSky_, 1, &kSky[0]);
+    glUniform3fv(uGround_, 1, &kGround[0]);
+    glUniform3fv(uFog_, 1, &kFog[0]);
+    glUniform1f(uFogDensity_, kFogDensity);
+    glUniform1i(uTex_, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
 
-    // Shadows and particles are soft billboards.
-    auto billboards = [&](const std::vector<float>& data, int mode) {
-        if (data.empty()) return;
-        glUseProgram(billboardProgram_);
-        glUniformMatrix4fv(bbViewProj_, 1, GL_FALSE, &viewProj[0][0]);
-        glm::vec3 right = glm::vec3(glm::inverse(cam.view)[0]);
-        glm::vec3 up = glm::vec3(glm::inverse(cam.view)[1]);
-        glUniform3fv(bbRight_, 1, &right[0]);
-        glUniform3fv(bbUp_, 1, &up[0]);
-        glUniform1i(bbMode_, mode);
-        glUniform3fv(bbFog_, 1, &kFog[0]);
-        glUniform3fv(bbCamera_, 1, &cam.position[0]);
-        glUniform1f(bbFogDensity_, kFogDensity);
-        glBindVertexArray(billboardVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, billboardInstances_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
-        GLsizei n = GLsizei(data.size() / 8);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, n);
-        stats.draw(2LL * n);
-    };
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+void SceneRenderer::drawStatic(const SceneBatcher& batches, bool transparentPass, FrameStats& stats) {
+    staticOrder_.clear();
+    for (const StaticBatch& b : batches.staticBatches())
+        if (!b.mesh.empty() && (lookOf(*b.material).color.w < 0.999f) == transparentPass)
+            staticOrder_.push_back(&b);
+    // Blending keeps the batcher's order; opaque batches go smallest ground first.
+    if (!transparentPass)
+        std::stable_sort(staticOrder_.begin(), staticOrder_.end(),
+                         [&](const StaticBatch* a, const StaticBatch* b) {
+                             return staticMeshes_[a->id].groundArea < staticMeshes_[b->id].groundArea;
+                         });
+    for (const StaticBatch* b : staticOrder_) {
+        Look look = lookOf(*b->material);
+        if (b->closed)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
+        glBindTexture(GL_TEXTURE_2D, texture(look.texture));
+        setInstanceConstants(glm::mat4(1.0f), look.color, glm::vec4(look.tiling, look.offset),
+                             glm::vec4(look.unlit ? 1.0f : 0.0f, 0.0f, look.shininess, 0.0f));
+        GpuMesh& g = staticMeshes_[b->id];
+        glBindVertexArray(g.vao.get());
+        glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+        stats.draw(g.indexCount / 3);
+        ++stats.staticBatches;
+    }
+}
+
+void SceneRenderer::drawGroups(const SceneBatcher& batches, bool transparentPass, FrameStats& stats) {
+    for (const InstanceGroup& grp : batches.groups()) {
+        if (grp.transparent != transparentPass || grp.instances.empty()) continue;
+        GpuMesh* g = grp.mesh == Primitive::Custom ? &customMeshes_[grp.customId]
+                                                   : &primitives_[std::clamp(int(grp.mesh), 0, 5)];
+        if (!g->vao) continue;
+        if (grp.closed)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
+        glBindTexture(GL_TEXTURE_2D, texture(grp.texture));
+        glBindVertexArray(g->vao.get());
+        glBindBuffer(GL_ARRAY_BUFFER, g->instances.get());
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(grp.instances.size() * sizeof(InstanceData)),
+                     grp.instances.data(), GL_STREAM_DRAW);
+        glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
+                                GLsizei(grp.instances.size()));
+        stats.draw(static_cast<long long>(g->indexCount / 3) * static_cast<long long>(grp.instances.size()));
+        ++stats.instanceGroups;
+        stats.instances += int(grp.instances.size());
+    }
+}
+
+// The sky lies on the far plane and comes after the opaque geometry: with the depth test it shades
+// only the pixels nothing covered, where drawn first it shaded every pixel of the window.
+void SceneRenderer::drawSky(const FrameView& view, FrameStats& stats) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    {
-        std::vector<float> data;
-        for (const ShadowBlob& s : scene.shadows())
-            data.insert(data.end(),
-                        {s.position.x, s.position.y, s.position.z, s.radius, 0, 0, 0, s.strength});
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-2.0f, -2.0f);
-        billboards(data, 1);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    }
-    glUseProgram(program_);
-    drawStatic(true);
-    drawGroups(true);
-    {
-        std::vector<float> data;
-        for (const Particle& p : scene.particles())
-            data.insert(data.end(), {p.position.x, p.position.y, p.position.z, p.size, p.color.x, p.color.y,
-                                     p.color.z, p.color.w});
-        billboards(data, 0);
-        stats.particles = int(scene.particles().size());
-    }
-    glDepthMask(GL_TRUE);
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(0);
+    glUseProgram(skyProgram_.get());
+    glm::mat4 inv = glm::inverse(view.viewProj);
+    glUniformMatrix4fv(skyInvViewProj_, 1, GL_FALSE, &inv[0][0]);
+    glUniform3fv(skyCamera_, 1, &view.camera->position[0]);
+    glUniform3fv(skySun_, 1, &kSun[0]);
+    glBindVertexArray(emptyVao_.get());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    stats.draw(1);
+}
+
+void SceneRenderer::drawShadows(const SceneCollector& scene, const FrameView& view, FrameStats& stats) {
+    billboardData_.clear();
+    for (const ShadowBlob& s : scene.shadows())
+        billboardData_.insert(billboardData_.end(),
+                              {s.position.x, s.position.y, s.position.z, s.radius, 0, 0, 0, s.strength});
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-2.0f, -2.0f);
+    drawBillboards(billboardData_, 1, view, stats);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void SceneRenderer::drawParticles(const SceneCollector& scene, const FrameView& view, FrameStats& stats) {
+    billboardData_.clear();
+    for (const Particle& p : scene.particles())
+        billboardData_.insert(billboardData_.end(), {p.position.x, p.position.y, p.position.z, p.size,
+                                                     p.color.x, p.color.y, p.color.z, p.color.w});
+    drawBillboards(billboardData_, 0, view, stats);
+    stats.particles = int(scene.particles().size());
+}
+
+void SceneRenderer::drawBillboards(const std::vector<float>& data, int mode, const FrameView& view,
+                                   FrameStats& stats) {
+    if (data.empty()) return;
+    glUseProgram(billboardProgram_.get());
+    glUniformMatrix4fv(bbViewProj_, 1, GL_FALSE, &view.viewProj[0][0]);
+    const glm::mat4 toWorld = glm::inverse(view.camera->view);
+    glm::vec3 right = glm::vec3(toWorld[0]);
+    glm::vec3 up = glm::vec3(toWorld[1]);
+    glUniform3fv(bbRight_, 1, &right[0]);
+    glUniform3fv(bbUp_, 1, &up[0]);
+    glUniform1i(bbMode_, mode);
+    glUniform3fv(bbFog_, 1, &kFog[0]);
+    glUniform3fv(bbCamera_, 1, &view.camera->position[0]);
+    glUniform1f(bbFogDensity_, kFogDensity);
+    glBindVertexArray(billboardVao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, billboardInstances_.get());
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+    GLsizei n = GLsizei(data.size() / 8);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, n);
+    stats.draw(2LL * n);
 }
 
 } // namespace hr::desktop

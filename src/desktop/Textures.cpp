@@ -344,6 +344,27 @@ RgbaImage makeSurfaceTexture(std::string_view name, int size) {
     return white;
 }
 
+std::vector<RgbaImage> mipChain(RgbaImage base) {
+    std::vector<RgbaImage> levels;
+    levels.push_back(std::move(base));
+    while (levels.back().width > 1 || levels.back().height > 1) {
+        const RgbaImage& up = levels.back();
+        RgbaImage down(std::max(1, up.width / 2), std::max(1, up.height / 2));
+        for (int y = 0; y < down.height; ++y)
+            for (int x = 0; x < down.width; ++x) {
+                // An odd last row or column folds into its neighbour's average.
+                int x0 = std::min(2 * x, up.width - 1), x1 = std::min(2 * x + 1, up.width - 1);
+                int y0 = std::min(2 * y, up.height - 1), y1 = std::min(2 * y + 1, up.height - 1);
+                for (int c = 0; c < 4; ++c) {
+                    int sum = up.at(x0, y0)[c] + up.at(x1, y0)[c] + up.at(x0, y1)[c] + up.at(x1, y1)[c];
+                    down.at(x, y)[c] = uint8_t((sum + 2) / 4);
+                }
+            }
+        levels.push_back(std::move(down));
+    }
+    return levels;
+}
+
 const Sprite& SpriteAtlas::find(std::string_view name) const {
     auto it = sprites.find(name);
     if (it != sprites.end()) return it->second;

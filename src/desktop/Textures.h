@@ -34,6 +34,10 @@ RgbaImage makeSurfaceTexture(std::string_view name, int size = 256);
 // Whether the texture repeats by the metre (true) or stretches over each face (the banner).
 bool tilesByMetre(std::string_view name);
 
+// The picture and its mipmap levels down to 1x1, each the 2x2 average of the one above (as a GL
+// driver makes them, but done once when the game is built instead of at every start).
+std::vector<RgbaImage> mipChain(RgbaImage base);
+
 struct Sprite {
     // Pixel rectangle in the atlas.
     int x = 0, y = 0, w = 0, h = 0;

@@ -29,6 +29,7 @@ CanvasRect layoutRect(const CanvasRect& p, glm::vec2 anchorMin, glm::vec2 anchor
 
 void UiLayout::build(const Scene& scene, glm::vec2 windowSize, const SafeArea& safe) {
     elements_.clear();
+    windowSize_ = windowSize;
     struct Root {
         SceneObject* obj;
         Canvas* canvas;
@@ -127,6 +128,29 @@ float UiLayout::sliderValueAt(const Slider& s, const PixelRect& r, glm::vec2 p) 
     float span = r.w - 2.0f * margin;
     float t = span > 0 ? std::clamp((p.x - r.x - margin) / span, 0.0f, 1.0f) : 0.0f;
     return s.minValue + (s.maxValue - s.minValue) * t;
+}
+
+float readablePixelSize(float fontSize, float scale, const PixelRect& box, const TextExtent& extent) {
+    const float base = fontSize * scale;
+    if (base <= 0.0f || base >= kReadablePixels) return base;
+    const float target = std::min(kReadablePixels, base * kMostGrowth);
+    // The room is the box, or what the text took at its own size if that already overflowed it;
+    // a label keeps its number of lines (a one-line button label does not break in two).
+    glm::vec2 atBase = extent(base, box.w);
+    glm::vec2 room(std::max(box.w, atBase.x), std::max(box.h, atBase.y));
+    auto fits = [&](float px, glm::vec2 space) {
+        glm::vec2 e = extent(px, box.w);
+        bool sameLines = e.y / px <= atBase.y / base + 0.01f;
+        return sameLines && e.x <= space.x + 0.5f && e.y <= space.y + 0.5f;
+    };
+    if (fits(target, room)) return target;
+    // The largest size between the two that still fits, to a tenth of a pixel.
+    float lo = base, hi = target;
+    while (hi - lo > 0.1f) {
+        float mid = (lo + hi) * 0.5f;
+        (fits(mid, room) ? lo : hi) = mid;
+    }
+    return lo;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 // is laid out from the centre within the reference stays on screen and what is anchored to an
 // edge or corner follows that edge. Rectangles follow their anchors, pivot, anchored position and
 // size within the parent's rectangle. No GL here.
+#include <functional>
 #include <vector>
 
 #include "platform/Math.h"
@@ -78,6 +79,8 @@ public:
     // Lays out every active canvas of the scene for a window of this size (pixels).
     void build(const Scene& scene, glm::vec2 windowSize, const SafeArea& safe = {});
     const std::vector<UiElement>& elements() const { return elements_; }
+    // The window size the elements were laid out for (zero before the first build).
+    glm::vec2 windowSize() const { return windowSize_; }
 
     // Topmost element under the point that takes presses: buttons, sliders and virtual buttons,
     // and images or labels whose content marks them as catching presses (and that are not
@@ -93,7 +96,19 @@ private:
     void addChildren(SceneObject& parent, const CanvasRect& parentRect, float scale, float windowHeight,
                      int depth, Button* owner);
     std::vector<UiElement> elements_;
+    glm::vec2 windowSize_{0.0f};
 };
+
+// The pixel size a label is drawn at. The canvas scale shrinks everything with a small window's
+// short side, which leaves labels of a portrait phone (the width fitted to a landscape canvas)
+// too small to read. A label under kReadablePixels grows towards it, by at most kMostGrowth
+// times, as far as its box has room: its lines, wrapped at the box's width, must fit the box
+// (or the room they took at the canvas scale) and be no more than at that scale. `extent` gives the width of
+// the widest line and the height of the lines of the text wrapped at a width, at a pixel size.
+inline constexpr float kReadablePixels = 14.0f;
+inline constexpr float kMostGrowth = 2.5f;
+using TextExtent = std::function<glm::vec2(float pixelSize, float wrapWidth)>;
+float readablePixelSize(float fontSize, float scale, const PixelRect& box, const TextExtent& extent);
 
 // What an animated countdown label shows now. Its animator's clip events "Count3", "Count2",
 // "Count1" and "CountGo" mark when each step appears (the game only plays sounds on them; the

@@ -68,26 +68,16 @@ glm::vec4 disabledLook(glm::vec4 c) {
 
 } // namespace
 
-UiRenderer::~UiRenderer() {
-    if (!program_) return;
-    glDeleteProgram(program_);
-    glDeleteVertexArrays(1, &vao_);
-    glDeleteBuffers(1, &vbo_);
-    glDeleteTextures(1, &spriteTex_);
-    glDeleteTextures(1, &fontTex_);
-}
-
-bool UiRenderer::init(const Font& font, std::string& error) {
+bool UiRenderer::init(const Font& font, const SpriteAtlas& sprites, std::string& error) {
     font_ = &font;
-    program_ = buildProgram("ui", kUiVs, kUiFs, error);
+    program_ = GlName(GlName::Kind::Program, buildProgram("ui", kUiVs, kUiFs, error));
     if (!program_) return false;
-    uScreen_ = glGetUniformLocation(program_, "uScreen");
-    uSprites_ = glGetUniformLocation(program_, "uSprites");
-    uFont_ = glGetUniformLocation(program_, "uFont");
-    atlas_ = buildSpriteAtlas();
-    spriteTex_ = uploadTexture(atlas_.image, false, false);
-    glGenTextures(1, &fontTex_);
-    glBindTexture(GL_TEXTURE_2D, fontTex_);
+    uScreen_ = glGetUniformLocation(program_.get(), "uScreen");
+    uSprites_ = glGetUniformLocation(program_.get(), "uSprites");
+    uFont_ = glGetUniformLocation(program_.get(), "uFont");
+    atlas_ = sprites;
+    spriteTex_ = GlName(GlName::Kind::Texture, uploadTexture(atlas_.image, false, false));
+    glBindTexture(GL_TEXTURE_2D, fontTex_.make().get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (font.hasTrueType())
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.atlasWidth(), font.atlasHeight(), 0, GL_RED,
@@ -101,10 +91,8 @@ bool UiRenderer::init(const Font& font, std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindVertexArray(vao_.make().get());
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_.make().get());
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, x)));
     glEnableVertexAttribArray(1);
@@ -234,6 +222,14 @@ void UiRenderer::canvas(const UiLayout& layout, const SceneObject* pressed, cons
             glm::vec4 c = dress(e.text->color);
             bool outline = luminance(c) > 0.5f;
             float px = float(e.text->fontSize) * e.scale;
+            if (font_)
+                px = readablePixelSize(float(e.text->fontSize), e.scale, r, [&](float size, float width) {
+                    float widest = 0.0f;
+                    auto lines = font_->wrap(e.text->text, size, width);
+                    for (const std::string& l : lines)
+                        widest = std::max(widest, font_->measure(l, size));
+                    return glm::vec2(widest, font_->lineHeight(size) * float(lines.size()));
+                });
             CountdownFrame cf = e.animator ? countdownFrame(*e.animator) : CountdownFrame();
             if (!cf.animated) {
                 text(e.text->text, r, px, c, textAlignFromName(e.text->alignment), outline);
@@ -308,16 +304,16 @@ void UiRenderer::flush(FrameStats& stats) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program_);
+    glUseProgram(program_.get());
     glUniform2f(uScreen_, window_.x, window_.y);
     glUniform1i(uSprites_, 0);
     glUniform1i(uFont_, 1);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, spriteTex_);
+    glBindTexture(GL_TEXTURE_2D, spriteTex_.get());
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, fontTex_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindTexture(GL_TEXTURE_2D, fontTex_.get());
+    glBindVertexArray(vao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_.get());
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(V)), verts_.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts_.size()));
     stats.draw(static_cast<long long>(verts_.size() / 3));

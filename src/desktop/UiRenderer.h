@@ -21,10 +21,9 @@ namespace hr::desktop {
 class UiRenderer {
 public:
     UiRenderer() = default;
-    ~UiRenderer();
     UiRenderer(const UiRenderer&) = delete;
 
-    bool init(const Font& font, std::string& error);
+    bool init(const Font& font, const SpriteAtlas& sprites, std::string& error);
 
     void begin(glm::vec2 window);
     // `pressed`: the object a pointer holds down (drawn pushed in); `hovered`: the one under the mouse.
@@ -52,7 +51,8 @@ private:
 
     const Font* font_ = nullptr;
     SpriteAtlas atlas_;
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, spriteTex_ = 0, fontTex_ = 0;
+    GlName program_{GlName::Kind::Program}, vao_{GlName::Kind::VertexArray}, vbo_{GlName::Kind::Buffer},
+        spriteTex_{GlName::Kind::Texture}, fontTex_{GlName::Kind::Texture};
     GLint uScreen_ = -1, uSprites_ = -1, uFont_ = -1, uDist_ = -1;
     glm::vec2 window_{1280, 720};
     std::vector<V> verts_;

@@ -67,6 +67,7 @@ bool Window::create(const Settings& s, GlFlavour flavour, std::string& error) {
     }
     SDL_SetWindowMinimumSize(window_, 240, 240); // portrait phone shapes included
     fullscreen_ = s.fullscreen;
+    windowed_ = size;
     const char* kind = es ? "OpenGL ES 3.0" : "OpenGL 3.3 core";
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
@@ -111,7 +112,11 @@ glm::ivec2 Window::drawableSize() const {
 
 void Window::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
+    if (fullscreen_) windowed_ = size();
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Back in a window it gets its size back: without a window manager (or with one that forgets
+    // it) the window would otherwise stay as large as the screen.
+    if (!fullscreen_) SDL_SetWindowSize(window_, windowed_.x, windowed_.y);
 }
 
 void Window::swap() {

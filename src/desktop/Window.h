@@ -51,6 +51,7 @@ private:
     void* context_ = nullptr;
     GlFlavour flavour_ = GlFlavour::Desktop33;
     bool fullscreen_ = false;
+    glm::ivec2 windowed_{0}; // the size to go back to from fullscreen
     bool vsync_ = false;
 };
 

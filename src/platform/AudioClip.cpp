@@ -122,6 +122,10 @@ std::shared_ptr<AudioClip> AudioClip::parseWav(std::span<const uint8_t> bytes, c
     if (fmt.channels != 1 && fmt.channels != 2)
         throw fail(std::to_string(fmt.channels) + " channels are not supported (mono or stereo)");
     if (fmt.sampleRate == 0) throw fail("sample rate is 0");
+    // Past INT_MAX the rate would turn negative as an int; no recording comes near this bound.
+    if (fmt.sampleRate > kMaxSampleRate)
+        throw fail("sample rate " + std::to_string(fmt.sampleRate) + " Hz is above the " +
+                   std::to_string(kMaxSampleRate) + " Hz a clip may have");
 
     auto clip = std::make_shared<AudioClip>();
     clip->channels_ = fmt.channels;

@@ -17,6 +17,8 @@ class Resources;
 class AudioClip : public Asset {
 public:
     static constexpr const char* kKey = "clip";
+    // The highest sample rate a clip may have (eight times the 96 kHz of studio recordings).
+    static constexpr uint32_t kMaxSampleRate = 768000;
 
     // Loads (once; cached by resource path) the clip at `path` + ".wav". A missing or malformed
     // file throws a LoadError naming the file and what is wrong with it.

@@ -147,7 +147,7 @@ float NavAgent::remainingDistance() const {
     if (waypoint_ < 0 && ag->ncorners > 0 && (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
         float d = 0.0f;
         const float* prev = ag->npos;
-        for (int i = 0; i < ag->ncorners; ++i) {
+        for (size_t i = 0; i < size_t(ag->ncorners); ++i) {
             d += dtVdist(prev, &ag->cornerVerts[i * 3]);
             prev = &ag->cornerVerts[i * 3];
         }

@@ -237,11 +237,11 @@ void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
         }
     }
 
+    // Position and turn go to the transform in one write: each write marks the horse's whole
+    // hierarchy as moved.
     Transform& t = a.transform();
-    if (a.updatePosition) {
-        t.setPosition(onGround(pos));
-        a.lastWritten_ = t.position();
-    }
+    bool turn = false;
+    glm::quat rotation{1, 0, 0, 0};
     if (a.updateRotation) {
         float vx = ag->vel[0], vz = ag->vel[2];
         if (vx * vx + vz * vz > kTurnMinSpeed * kTurnMinSpeed) {
@@ -251,8 +251,18 @@ void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
             float delta = math::deltaAngle(current, target);
             float step = std::max(a.angularSpeed, 0.0f) * dt;
             delta = std::clamp(delta, -step, step);
-            if (std::fabs(delta) > 1e-4f) t.setRotation(math::angleAxis(current + delta, glm::vec3(0, 1, 0)));
+            turn = std::fabs(delta) > 1e-4f;
+            if (turn) rotation = math::angleAxis(current + delta, glm::vec3(0, 1, 0));
         }
+    }
+    if (a.updatePosition) {
+        if (turn)
+            t.setPositionAndRotation(onGround(pos), rotation);
+        else
+            t.setPosition(onGround(pos));
+        a.lastWritten_ = t.position();
+    } else if (turn) {
+        t.setRotation(rotation);
     }
 }
 

@@ -222,6 +222,7 @@ template <class U> struct FieldCodec<Ref<U>> {
         Ref<U>* target = &v;
         LoadContext* ctx = &c;
         c.deferReference(j, [target, ctx](SceneObject& obj) {
+            (void)ctx; // only a component reference can fail
             if constexpr (std::is_same_v<U, SceneObject> || std::is_same_v<U, Object>) {
                 target->reset(&obj);
             } else if constexpr (std::is_same_v<U, Transform>) {

@@ -61,11 +61,20 @@ void Transform::lookAt(glm::vec3 target, glm::vec3 worldUp) {
 }
 
 void Transform::touch(bool reparented) {
-    ++worldVersion_;
+    // A marked transform has its watch told already and everything below it marked.
+    if (moved_ && !reparented) return;
+    moved_ = true;
     if (reparented) ++hierarchyVersion_;
     if (watch_) watch_->transformChanged();
     for (Transform* c : children_)
         c->touch(reparented);
+}
+
+void Transform::settle() const {
+    for (const Transform* t = this; t && t->moved_; t = t->parent_) {
+        ++t->worldVersion_;
+        t->moved_ = false;
+    }
 }
 
 glm::mat4 Transform::localToWorld() const {

@@ -48,8 +48,12 @@ public:
 
     // Changes whenever this transform or any of its ancestors moves or is re-parented, so
     // systems that mirror world poses (physics, rendering) can skip what stood still.
-    // Pushed down the hierarchy when something changes, so reading it costs nothing.
-    uint64_t worldVersion() const { return worldVersion_; }
+    // A move marks the transforms below it as moved, stopping where they already are; the next
+    // read gives such a transform (and its marked ancestors) a new number.
+    uint64_t worldVersion() const {
+        if (moved_) settle();
+        return worldVersion_;
+    }
     // Changes only when this transform or an ancestor is re-parented (not when they move).
     uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
@@ -88,9 +92,13 @@ public:
     Transform* root();
     bool isChildOf(const Transform& other) const;
 
-    // At most one watch (whoever sets it chains further ones itself); null for none.
+    // At most one watch (whoever sets it chains further ones itself); null for none. A watch
+    // hears the first move after it is set or after the world version was last read.
     TransformWatch* watch() const { return watch_; }
-    void setWatch(TransformWatch* w) { watch_ = w; }
+    void setWatch(TransformWatch* w) {
+        watch_ = w;
+        worldVersion();
+    }
 
 private:
     SceneObject& owner_;
@@ -99,12 +107,19 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
-    uint64_t worldVersion_ = 1;
+    mutable uint64_t worldVersion_ = 1;
     uint64_t hierarchyVersion_ = 1;
+    // Moved since the world version was last read. Whatever lies below a moved transform is
+    // marked too, so a move stops at the first transform already marked: a horse moved several
+    // times a frame walks its ~35 transforms once, and only down to what somebody read.
+    mutable bool moved_ = false;
     TransformWatch* watch_ = nullptr;
-    // Bumps the world version of this transform and of everything below it (and with
-    // `reparented` the hierarchy version too).
+    // Marks this transform and everything below it as moved, telling each watch as its transform
+    // becomes marked (with `reparented`, all of them, and the hierarchy version changes too).
     void touch(bool reparented = false);
+    // Numbers this transform and its marked ancestors anew and clears their marks (an ancestor
+    // of an unmarked transform is never marked).
+    void settle() const;
     // World matrix cache, valid while worldVersion() is unchanged.
     mutable uint64_t cachedVersion_ = 0;
     mutable glm::mat4 cachedWorld_{1.0f};

@@ -9,7 +9,7 @@
 #include "platform/LoadError.h"
 #include "platform/Registry.h"
 #include "platform/SceneLoader.h"
-#include "support/TestWorld.h"
+#include "support/EngineWorld.h"
 
 namespace hr {
 namespace {
@@ -65,7 +65,7 @@ const char* kGraph = R"({
 })";
 
 struct AnimatorTest : ::testing::Test {
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject* obj = nullptr;
     Animator* anim = nullptr;
     StepCounter* counter = nullptr;
@@ -320,7 +320,7 @@ TEST(AnimatorGraphFile, MistakesNameTheFileAndThePlace) {
 }
 
 TEST(AnimatorGraphFile, ShippedGraphsLoadAndServeAsFieldsAndArguments) {
-    test::TestWorld w;
+    test::EngineWorld w;
     namespace fs = std::filesystem;
     int count = 0;
     for (auto& e : fs::directory_iterator(fs::path(HR_SOURCE_CONTENT_DIR) / "animators")) {
@@ -346,7 +346,7 @@ TEST(AnimatorGraphFile, ShippedGraphsLoadAndServeAsFieldsAndArguments) {
 }
 
 TEST(AnimatorGraphFile, GateDisabledInSceneDataOpensWhenEnabled) {
-    test::TestWorld w;
+    test::EngineWorld w;
     Json scene = Json::parse(R"({"name": "Gates", "objects": [
         {"name": "Gate", "tag": "Door", "components": [
             {"type": "Animator", "enabled": false, "controller": {"animator": "animators/Gate"}}]}]})");
@@ -380,7 +380,7 @@ TEST(AnimatorGraphFile, CountdownDisplayCallsItsStepsInOrderOnce) {
                 .method("CountGo", &Steps::CountGo);
         }
     };
-    test::TestWorld w;
+    test::EngineWorld w;
     w.registry.add<Steps>("Steps");
     auto& display = w.scene().createObject("CountDown");
     auto* steps = display.addComponent<Steps>();

@@ -6,7 +6,7 @@
 #include "platform/AudioSource.h"
 #include "platform/LoadError.h"
 #include "platform/Slider.h"
-#include "support/TestWorld.h"
+#include "support/EngineWorld.h"
 
 namespace hr {
 namespace {
@@ -15,7 +15,7 @@ using namespace test::wav;
 
 struct AudioClipTest : ::testing::Test {
     test::TempContent content;
-    std::unique_ptr<test::TestWorld> w = std::make_unique<test::TestWorld>(content.root.string());
+    std::unique_ptr<test::EngineWorld> w = std::make_unique<test::EngineWorld>(content.root.string());
     Resources& resources() { return w->engine->resources(); }
 
     std::string loadError(const std::string& name) {
@@ -98,6 +98,9 @@ TEST_F(AudioClipTest, ABrokenFileNamesItselfAndWhatIsWrong) {
         {"no_data", riff(f16), "no 'data' chunk"},
         {"float", riff(fmt(1, 1000, 32, 3) + data(u32(0))), "sample format 3 is not integer PCM"},
         {"bits24", riff(fmt(1, 1000, 24) + data("abc")), "24-bit samples are not supported"},
+        // Read as an int, this rate was negative.
+        {"rate_beyond_int", riff(fmt(2, 0xffff5622u, 8) + data("abcdefg")),
+         "sample rate 4294923810 Hz is above the 768000 Hz a clip may have"},
         {"surround", riff(fmt(6, 1000, 16) + data(pcm16({0, 0, 0, 0, 0, 0}))),
          "6 channels are not supported"},
         {"short_fmt", riff(chunk("fmt ", u16(1) + u16(1)) + data(pcm16({1}))),

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -83,7 +84,7 @@ struct TempContent {
     void write(const std::string& rel, const std::string& bytes) const { dir.write(rel, bytes); }
     // content/sounds/<name>.wav, `seconds` long at 1000 Hz (lengths stay exact in frames).
     void clip(const std::string& name, double seconds) const {
-        write("sounds/" + name + ".wav", wav::mono16(size_t(seconds * 1000 + 0.5), 1000));
+        write("sounds/" + name + ".wav", wav::mono16(size_t(std::lround(seconds * 1000)), 1000));
     }
 };
 

@@ -4,21 +4,21 @@
 
 #include "audio/AudioFixture.h"
 #include "platform/AudioSource.h"
-#include "support/TestWorld.h"
+#include "support/EngineWorld.h"
 
 namespace hr {
 namespace {
 
 struct AudioSourceTest : ::testing::Test {
     test::TempContent content;
-    std::unique_ptr<test::TestWorld> w;
+    std::unique_ptr<test::EngineWorld> w;
     std::shared_ptr<AudioClip> beep;     // 0.25 s
     std::shared_ptr<AudioClip> longClip; // 2 s
 
     void SetUp() override {
         content.clip("beep", 0.25);
         content.clip("long", 2.0);
-        w = std::make_unique<test::TestWorld>(content.root.string());
+        w = std::make_unique<test::EngineWorld>(content.root.string());
         beep = AudioClip::load(w->engine->resources(), "sounds/beep");
         longClip = AudioClip::load(w->engine->resources(), "sounds/long");
     }

@@ -112,7 +112,7 @@ struct InputWorld : test::TestWorld {
 };
 
 // Centres of the controls above, in window pixels (the canvas is 1280 x 720, y down).
-const glm::vec2 kPlay{640, 160}, kLeft{140, 610}, kRun{940, 610}, kJump{1140, 610};
+const glm::vec2 kPlay{640, 160}, kRun{940, 610}, kJump{1140, 610};
 
 TEST(InputMapping, AClickIsAPressAndAReleaseOnTheSameButton) {
     InputWorld w;

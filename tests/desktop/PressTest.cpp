@@ -23,9 +23,11 @@
 #include <memory>
 #include <string>
 
+#include "desktop/DesktopAds.h"
 #include "desktop/DesktopGame.h"
 #include "desktop/UiLayout.h"
 #include "frontend/HorseSelection.h"
+#include "frontend/TotalCurrency.h"
 #include "locomotion/MyBaseController.h"
 #include "platform/CharacterMotor.h"
 #include "platform/Clock.h"
@@ -209,8 +211,11 @@ struct Player {
         e.type = type;
         e.tfinger.touchId = 1;
         e.tfinger.fingerId = id;
-        e.tfinger.x = p.x / float(shape.w);
-        e.tfinger.y = p.y / float(shape.h);
+        // SDL gives a finger's place as a fraction of the window as it is, which need not be
+        // the size asked for (a window fitted to the screen).
+        glm::vec2 window(game->windowSize());
+        e.tfinger.x = p.x / window.x;
+        e.tfinger.y = p.y / window.y;
         e.tfinger.pressure = 1.0f;
         e.tfinger.windowID = windowId();
         SDL_PushEvent(&e);
@@ -228,18 +233,67 @@ struct Player {
             mouse(SDL_MOUSEBUTTONUP, p);
     }
 
+    void key(SDL_Keycode k) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.windowID = windowId();
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = k;
+            SDL_PushEvent(&e);
+        }
+        frames(1);
+    }
+    // A press and a release at one place of the window.
+    void tap(glm::vec2 p, bool touch) {
+        down(p, touch);
+        frames(1);
+        up(p, touch);
+        frames(1);
+    }
+    // From the first launch, through the first-run notice, to the main menu.
+    bool toMainMenu() {
+        if (!until([&] { return shown("Canvas/Notice/OkButton"); }, 2.0)) {
+            ADD_FAILURE() << "the first-run notice never showed";
+            return false;
+        }
+        if (!click("Canvas/Notice/OkButton", false)) return false;
+        bool ok =
+            until([&] { return scene() == "MainMenu" && shown("Canvas/MainPanel/StableButton"); }, 10.0);
+        EXPECT_TRUE(ok) << "the main menu never showed";
+        return ok;
+    }
+    // From the main menu through the level list into level 1, until the gates are open.
+    bool toRace() {
+        if (!click("Canvas/MainPanel/PlayButton", false)) return false;
+        frames(1);
+        if (!click("Canvas/LevelPanel/Levels/Level1", true) || !click("Canvas/LevelPanel/PlayButton", false))
+            return false;
+        return untilRacing();
+    }
+
     // Presses the control at `path` where it is drawn; true when the press landed on it.
     bool pressDown(const std::string& path, bool touch, SDL_FingerID id = 1) {
         const UiElement* e = element(path);
         EXPECT_NE(e, nullptr) << path << " is not on the " << scene() << " screen";
         if (!e) return false;
         const SceneObject* target = e->object;
-        down(e->rect.centre(), touch, id);
+        const glm::vec2 at = e->rect.centre(); // the layout is rebuilt by the frame
+        down(at, touch, id);
         frames(1);
-        EXPECT_EQ(game->pressedObject(), target)
-            << "the press at the centre of " << path << " landed on "
-            << (game->pressedObject() ? pathOf(game->pressedObject()) : "nothing");
-        return game->pressedObject() == target;
+        if (game->pressedObject() == target) return true;
+        glm::ivec2 window = game->windowSize();
+        const UiLayout& now = game->layout();
+        UiHit hit = now.hitTest(at);
+        ADD_FAILURE() << "the " << (touch ? "touch" : "click") << " at the centre of " << path << " (" << at.x
+                      << ", " << at.y << ") landed on "
+                      << (game->pressedObject() ? pathOf(game->pressedObject()) : "nothing") << "; window "
+                      << window.x << "x" << window.y << " (asked " << shape.w << "x" << shape.h
+                      << "), laid out for " << now.windowSize().x << "x" << now.windowSize().y
+                      << ", the layout now has there "
+                      << (hit.element >= 0 ? pathOf(now.elements()[size_t(hit.element)].object) : "nothing")
+                      << (target->activeInHierarchy() ? "" : "; the button is no longer active");
+        return false;
     }
     void release(const std::string& path, bool touch, SDL_FingerID id = 1) {
         const UiElement* e = element(path);
@@ -301,9 +355,7 @@ TEST_P(Pressing, MenusAnswerMouseAndTouchWhereTheyAreDrawn) {
     ASSERT_EQ(p.scene(), "Splash");
     ASSERT_TRUE(p.until([&] { return p.shown("Canvas/Notice/OkButton"); }, 2.0)) << "the first-run notice";
     p.expectNoControlCovered("first-run notice", {"Canvas/Notice"});
-    ASSERT_TRUE(p.click("Canvas/Notice/OkButton", false));
-    ASSERT_TRUE(
-        p.until([&] { return p.scene() == "MainMenu" && p.shown("Canvas/MainPanel/StableButton"); }, 10.0));
+    ASSERT_TRUE(p.toMainMenu());
     p.expectNoControlCovered("main menu", {"Canvas/MainPanel"});
 
     // The stable, by touch and by mouse.
@@ -328,13 +380,14 @@ TEST_P(Pressing, MenusAnswerMouseAndTouchWhereTheyAreDrawn) {
     p.expectNoControlCovered("settings", {"Canvas/SettingsPanel"});
     const UiElement* music = p.element("Canvas/SettingsPanel/MusicSlider");
     ASSERT_NE(music, nullptr);
+    Slider* slider = music->slider; // the layout's elements are rebuilt by every frame
     glm::vec2 left(music->rect.x + music->rect.h * 0.5f, music->rect.centre().y);
     p.down(left, true);
     p.frames(1);
     p.up(left, true);
     p.frames(1);
     // The finger's place goes through 0..1 and back to pixels: a rounding's worth off the end.
-    EXPECT_NEAR(music->slider->value(), music->slider->minValue, 1e-4f);
+    EXPECT_NEAR(slider->value(), slider->minValue, 1e-4f);
     ASSERT_TRUE(p.click("Canvas/SettingsPanel/CloseButton", true));
     p.frames(1);
     EXPECT_FALSE(p.shown("Canvas/SettingsPanel/CloseButton"));
@@ -453,7 +506,107 @@ TEST_P(Pressing, ResultPanelsAnswerWhereTheyAreDrawn) {
     EXPECT_TRUE(p.until([&] { return p.scene() == "MainMenu"; }, 15.0)) << "Home did not lead to the menu";
 }
 
+// The advertising cards, pressed where they are drawn. The main menu's free-coins button plays a
+// rewarded video: while it runs a press on the menu behind it does nothing, and the reward lands
+// once it has run to the end; played again and skipped with its button, it closes and grants
+// nothing. After a race the interstitial's close button does nothing until it is offered, then
+// closes the card, the race's time scale comes back and the results panel takes presses again.
+class PressingAds : public Pressing {};
+TEST_P(PressingAds, AdCardsAnswerWhereTheyAreDrawn) {
+    HR_RUN_UNDER_XVFB();
+    Player p(GetParam());
+    ASSERT_TRUE(p.open());
+    ASSERT_TRUE(p.toMainMenu());
+    const DesktopAds& ads = p.game->ads();
+    auto coins = [&] { return TotalCurrency::Static ? TotalCurrency::Static->getCurrencyCount() : -1; };
+    auto cardButton = [&] { return DesktopAds::layout(glm::vec2(p.game->windowSize())).button.centre(); };
+    ASSERT_TRUE(p.until([&] { return coins() >= 0; }, 1.0)) << "the menu has no wallet";
+    const int before = coins();
+
+    ASSERT_TRUE(p.click("Canvas/MainPanel/FreeCoinsButton", true));
+    ASSERT_EQ(ads.card(), DesktopAds::Card::Rewarded) << "the free-coins button plays a rewarded video";
+    glm::vec2 stable = p.element("Canvas/MainPanel/StableButton")->rect.centre();
+    p.down(stable, false);
+    p.frames(1);
+    EXPECT_EQ(p.game->pressedObject(), nullptr) << "a press behind the card reaches the menu";
+    p.up(stable, false);
+    p.frames(1);
+    EXPECT_FALSE(p.shown("Canvas/StablePanel/NextButton")) << "the stable opened behind the card";
+    EXPECT_TRUE(p.until([&] { return !ads.showing(); }, DesktopAds::kRewardedLength + 1.0))
+        << "the video never ended";
+    EXPECT_EQ(coins(), before + 500) << "watched to the end, the video pays its reward";
+
+    ASSERT_TRUE(p.click("Canvas/MainPanel/FreeCoinsButton", false));
+    ASSERT_EQ(ads.card(), DesktopAds::Card::Rewarded);
+    p.frames(60);
+    p.tap(cardButton(), true);
+    EXPECT_FALSE(ads.showing()) << "the skip button closes the video";
+    p.frames(int((DesktopAds::kRewardedLength - 0.5) * 60.0)); // past where it would have ended
+    EXPECT_EQ(coins(), before + 500) << "a skipped video pays nothing";
+
+    // Past the races a fresh player is spared, the end of a race shows an interstitial.
+    p.engine().prefs().setInt(AdPacing::kRequestsKey, AdPacing().graceRequests);
+    ASSERT_TRUE(p.toRace()) << "the race never started";
+    const float raceScale = p.engine().clock().timeScale();
+    GameManager::inst->LevelComplete();
+    p.frames(1);
+    EXPECT_EQ(p.engine().clock().timeScale(), 0.0f) << "the game stands still behind the card";
+    ASSERT_EQ(ads.card(), DesktopAds::Card::Interstitial) << "the end of the race shows an interstitial";
+    ASSERT_TRUE(p.shown("Canvas/LevelComplete/HomeButton"));
+    glm::vec2 home = p.element("Canvas/LevelComplete/HomeButton")->rect.centre();
+    p.tap(home, false);
+    p.tap(cardButton(), true);
+    EXPECT_EQ(ads.card(), DesktopAds::Card::Interstitial) << "closed before its close button is offered";
+    EXPECT_EQ(p.scene(), "GamePlay") << "Home was pressed through the card";
+    ASSERT_TRUE(p.until([&] { return ads.closeAvailable(); }, DesktopAds::kCloseAfter + 1.0));
+    p.tap(cardButton(), false);
+    EXPECT_FALSE(ads.showing()) << "the close button closes the card once offered";
+    EXPECT_EQ(p.engine().clock().timeScale(), raceScale) << "the time scale comes back";
+    ASSERT_TRUE(p.click("Canvas/LevelComplete/HomeButton", true));
+    EXPECT_TRUE(p.until([&] { return p.scene() == "MainMenu"; }, 15.0)) << "Home did not lead to the menu";
+}
+
+// F11 switches the window to fullscreen (the whole 16:10 Xvfb screen): every control of the menu
+// and of the race is still on screen, uncovered, and takes a press at its drawn place.
+TEST(PressingFullscreen, EveryControlStaysOnScreenAndPressable) {
+    HR_RUN_UNDER_XVFB();
+    Player p(kShapes[0]);
+    ASSERT_TRUE(p.open());
+    ASSERT_TRUE(p.toMainMenu());
+    p.key(SDLK_F11);
+    ASSERT_TRUE(p.game->fullscreen()) << "F11 did not switch to fullscreen";
+    ASSERT_TRUE(p.until([&] { return p.game->windowSize() == glm::ivec2(1920, 1200); }, 2.0))
+        << "the window never filled the screen: " << p.game->windowSize().x << "x" << p.game->windowSize().y;
+    p.frames(1);
+    p.shape.w = 1920;
+    p.shape.h = 1200;
+    p.expectNoControlCovered("main menu, fullscreen", {"Canvas/MainPanel"});
+    ASSERT_TRUE(p.click("Canvas/MainPanel/StableButton", true));
+    p.frames(2);
+    p.expectNoControlCovered("stable, fullscreen", {"Canvas/StablePanel"});
+    ASSERT_TRUE(p.click("Canvas/StablePanel/BackButton", false));
+    ASSERT_TRUE(
+        p.until([&] { return p.scene() == "MainMenu" && p.shown("Canvas/MainPanel/PlayButton"); }, 10.0));
+    ASSERT_TRUE(p.toRace()) << "the race never started";
+    p.expectNoControlCovered("race, fullscreen", {"Canvas/Controls", "Canvas/HUD"});
+    MyBaseController* horse = GameManager::inst->horseController.get();
+    float heading = horse->targetHeading();
+    ASSERT_TRUE(p.click("Canvas/Controls/LeftButton", true));
+    EXPECT_FLOAT_EQ(horse->targetHeading(), heading - 5.0f);
+    ASSERT_TRUE(p.click("Canvas/HUD/PauseButton", false));
+    p.frames(1);
+    EXPECT_EQ(p.engine().clock().timeScale(), 0.0f) << "the pause button pauses";
+
+    p.key(SDLK_F11);
+    EXPECT_FALSE(p.game->fullscreen());
+    EXPECT_TRUE(p.until([&] { return p.game->windowSize() == glm::ivec2(1280, 720); }, 2.0))
+        << "back from fullscreen the window is " << p.game->windowSize().x << "x" << p.game->windowSize().y;
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, Pressing, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
+// The cards are drawn from the window's size alone: the three window shapes, the phone's finger.
+INSTANTIATE_TEST_SUITE_P(Shapes, PressingAds, ::testing::Values(kShapes[0], kShapes[1], kShapes[4]),
                          [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
 
 } // namespace

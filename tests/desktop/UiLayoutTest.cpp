@@ -215,5 +215,83 @@ TEST(Countdown, ShowsEachStepFromItsAnimatorThenGoThenNothing) {
     EXPECT_FALSE(countdownFrame(*g).animated);
 }
 
+// Labels on a small canvas grow towards a readable size where their box has room; at the scale
+// of a 1280 x 720 window nothing changes. The stand-in font: every character 0.6 of the pixel
+// size wide, lines 1.2 of it tall, words wrapped at the width.
+TEST(UiLayout, SmallLabelsGrowToAReadableSizeWithinTheirBox) {
+    auto extentOf = [](const std::string& text) {
+        return [text](float px, float width) {
+            float space = 0.6f * px, line = 0.0f, widest = 0.0f;
+            int lines = 1;
+            size_t start = 0;
+            while (start <= text.size()) {
+                size_t end = std::min(text.find(' ', start), text.size());
+                float word = float(end - start) * space;
+                if (line > 0.0f && line + space + word > width) {
+                    widest = std::max(widest, line);
+                    ++lines;
+                    line = word;
+                } else {
+                    line += (line > 0.0f ? space : 0.0f) + word;
+                }
+                start = end + 1;
+            }
+            return glm::vec2(std::max(widest, line), 1.2f * px * float(lines));
+        };
+    };
+    // Kept: drawn at fontSize x scale. Readable: grown to the readable size (or 2.5 times).
+    // Fitted: grown as far as the box has room, and no further.
+    enum Expect { Kept, Readable, Fitted };
+    struct Case {
+        const char* what;
+        std::string text;
+        float fontSize, scale;
+        PixelRect box;
+        Expect expect;
+    };
+    const float portrait = 405.0f / 1280.0f; // a 9:19.5 phone's canvas scale
+    const Case cases[] = {
+        {"a 1280 x 720 window", "SPEED", 17, 1.0f, {0, 0, 300, 40}, Kept},
+        {"a large title on the phone", "STABLE", 60, portrait, {0, 0, 300, 40}, Kept},
+        {"a button label on the phone, room to spare", "BUY", 30, portrait, {0, 0, 76, 24}, Readable},
+        {"a tiny label grows at most 2.5 times", "SPEED", 6, portrait, {0, 0, 200, 40}, Readable},
+        {"a label in a narrow box", "FREE (VIDEO)", 30, portrait, {0, 0, 76, 24}, Fitted},
+        {"a one-line label in a tall box stays on one line",
+         "FREE (VIDEO)",
+         30,
+         portrait,
+         {0, 0, 76, 60},
+         Fitted},
+        {"wrapped lines in a low box", "WATCH A VIDEO FOR COINS", 20, portrait, {0, 0, 60, 20}, Fitted},
+        {"overflowing already", "UNBREAKABLEWORD", 30, portrait, {0, 0, 20, 8}, Kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto extent = extentOf(c.text);
+        const float base = c.fontSize * c.scale;
+        float px = readablePixelSize(c.fontSize, c.scale, c.box, extent);
+        auto fits = [&](float size) {
+            glm::vec2 e = extent(size, c.box.w), own = extent(base, c.box.w);
+            bool sameLines = e.y / size <= own.y / base + 0.01f;
+            return sameLines && e.x <= std::max(c.box.w, own.x) + 0.5f &&
+                   e.y <= std::max(c.box.h, own.y) + 0.5f;
+        };
+        switch (c.expect) {
+        case Kept:
+            EXPECT_FLOAT_EQ(px, base);
+            break;
+        case Readable:
+            EXPECT_FLOAT_EQ(px, std::min(kReadablePixels, base * kMostGrowth));
+            break;
+        case Fitted:
+            EXPECT_GT(px, base + 0.5f) << "it had room to grow";
+            EXPECT_LT(px, kReadablePixels);
+            EXPECT_TRUE(fits(px)) << px << " px overflows the box";
+            EXPECT_FALSE(fits(px + 0.2f)) << "it could have grown to " << px + 0.2f;
+            break;
+        }
+    }
+}
+
 } // namespace
 } // namespace hr::desktop

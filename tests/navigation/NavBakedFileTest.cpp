@@ -37,7 +37,7 @@ struct BakedFileFixture : ::testing::Test {
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "Levels");
-        TestWorld w(root.string());
+        EngineWorld w(root.string());
         build(w);
         auto& nav = w.scene().system<NavigationSystem>();
         nav.setBakedFilesEnabled(false);
@@ -54,7 +54,7 @@ struct BakedFileFixture : ::testing::Test {
     }
 
     // A 10 x 60 m track with a hurdle; `length` changes its geometry.
-    static void build(TestWorld& w, float length = 60.0f, std::string baked = "Levels/Track") {
+    static void build(EngineWorld& w, float length = 60.0f, std::string baked = "Levels/Track") {
         SceneObject& t = w.scene().createObject("Track");
         t.transform().setPosition({0, -0.5f, 0});
         auto* s = t.addComponent<NavSurface>();
@@ -68,7 +68,7 @@ struct BakedFileFixture : ::testing::Test {
 };
 
 TEST_F(BakedFileFixture, MatchingFileIsUsedInsteadOfABake) {
-    TestWorld w(root.string());
+    EngineWorld w(root.string());
     build(w);
     auto& nav = w.scene().system<NavigationSystem>();
     EXPECT_EQ(nav.bakedFile(), "Levels/Track");
@@ -101,7 +101,7 @@ TEST_F(BakedFileFixture, StaleOrMissingFileGivesOneLogLineAndABake) {
     };
     for (auto& c : cases) {
         if (c.removeFile) fs::remove(root / "Levels" / "Track.nav");
-        TestWorld w(root.string());
+        EngineWorld w(root.string());
         build(w, c.length);
         auto& nav = w.scene().system<NavigationSystem>();
         ASSERT_TRUE(nav.bake()) << c.what;
@@ -183,7 +183,7 @@ TEST_F(BakedFileFixture, DamagedFileIsOneErrorNamingItThenABake) {
     };
     for (auto& c : cases) {
         write(c.file);
-        TestWorld w(root.string());
+        EngineWorld w(root.string());
         build(w);
         auto& nav = w.scene().system<NavigationSystem>();
         ASSERT_TRUE(nav.bake()) << c.what;
@@ -201,7 +201,7 @@ TEST_F(BakedFileFixture, DamagedFileIsOneErrorNamingItThenABake) {
 TEST_F(BakedFileFixture, AFileThatIsNotRegularIsRefusedWithoutBlocking) {
     fs::remove(root / "Levels" / "Track.nav");
     ASSERT_EQ(::mkfifo((root / "Levels" / "Track.nav").c_str(), 0600), 0);
-    TestWorld w(root.string());
+    EngineWorld w(root.string());
     build(w);
     auto& nav = w.scene().system<NavigationSystem>();
     ASSERT_TRUE(nav.bake());
@@ -211,7 +211,7 @@ TEST_F(BakedFileFixture, AFileThatIsNotRegularIsRefusedWithoutBlocking) {
 }
 
 TEST_F(BakedFileFixture, PathOutsideTheContentFolderIsRefused) {
-    TestWorld w(root.string());
+    EngineWorld w(root.string());
     build(w, 60.0f, "../Track");
     auto& nav = w.scene().system<NavigationSystem>();
     ASSERT_TRUE(nav.bake());
@@ -222,7 +222,7 @@ TEST_F(BakedFileFixture, PathOutsideTheContentFolderIsRefused) {
 }
 
 TEST_F(BakedFileFixture, TheContentBuildCanSwitchFilesOff) {
-    TestWorld w(root.string());
+    EngineWorld w(root.string());
     build(w);
     auto& nav = w.scene().system<NavigationSystem>();
     nav.setBakedFilesEnabled(false);

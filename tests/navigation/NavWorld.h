@@ -1,5 +1,6 @@
 #pragma once
 // A small race track for navigation tests: a flat box track, horses with agents, hurdles.
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -7,12 +8,12 @@
 #include "platform/NavMesh.h"
 #include "platform/NavObstacle.h"
 #include "platform/NavSurface.h"
-#include "support/TestWorld.h"
+#include "support/EngineWorld.h"
 
 namespace hr::test {
 
 struct NavWorld {
-    TestWorld w;
+    EngineWorld w;
 
     Scene& scene() { return w.scene(); }
     NavigationSystem& nav() { return scene().system<NavigationSystem>(); }
@@ -46,7 +47,7 @@ struct NavWorld {
 
     // Runs frames until `done` holds or `seconds` of frames have passed; true when it held.
     bool runUntil(const std::function<bool()>& done, double seconds) {
-        int frames = static_cast<int>(seconds * 60.0 + 0.5);
+        int frames = static_cast<int>(std::lround(seconds * 60.0));
         for (int i = 0; i < frames; ++i) {
             if (done()) return true;
             w.frames(1);

@@ -12,7 +12,7 @@ using test::HookLog;
 using test::ticks;
 
 struct Yard {
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject* horse;
     CapsuleMover* mover;
     HookLog* log;

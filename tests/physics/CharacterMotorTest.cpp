@@ -65,7 +65,7 @@ public:
 };
 
 struct Horse {
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject* obj;
     CharacterMotor* motor;
     RigidBody* rb;

@@ -8,14 +8,14 @@
 #include "platform/PhysicsWorld.h"
 #include "platform/RigidBody.h"
 #include "platform/Scene.h"
-#include "support/TestWorld.h"
+#include "support/EngineWorld.h"
 
 namespace hr::test {
 
 constexpr float kTick = 0.02f;
 
 // Frames of exactly one physics tick each.
-inline void ticks(TestWorld& w, int n) {
+inline void ticks(EngineWorld& w, int n) {
     w.frames(n, kTick);
 }
 

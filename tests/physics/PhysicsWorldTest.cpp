@@ -16,14 +16,14 @@ using test::HookLog;
 using test::kTick;
 using test::ticks;
 
-PhysicsWorld& physics(test::TestWorld& w) {
+PhysicsWorld& physics(test::EngineWorld& w) {
     return w.scene().system<PhysicsWorld>();
 }
 
 // ---- bodies and forces --------------------------------------------------------------------------
 
 TEST(PhysicsBodies, FallingBodyFollowsGravityThenRestsOnTheBox) {
-    test::TestWorld w;
+    test::EngineWorld w;
     box(w.scene(), "Floor", {0, -0.5f, 0}, {10, 1, 10});
     SceneObject& b = ball(w.scene(), "Ball", {0, 5, 0});
     ticks(w, 20);
@@ -52,7 +52,7 @@ TEST(PhysicsBodies, ForceModesGiveTheirVelocityAfterOneStep) {
         for (const ForceCase& fc : cases) {
             SCOPED_TRACE(std::string("mode ") + std::to_string(int(fc.mode)) +
                          (beforeFirstStep ? " added with the body" : " on a live body"));
-            test::TestWorld w;
+            test::EngineWorld w;
             SceneObject& b = ball(w.scene(), "Ball", {0, 0, 0});
             auto* rb = b.getComponent<RigidBody>();
             rb->mass = 2.0f;
@@ -69,7 +69,7 @@ TEST(PhysicsBodies, ForceModesGiveTheirVelocityAfterOneStep) {
 }
 
 TEST(PhysicsBodies, DragSlowsBodiesByOneOverOnePlusDragDt) {
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject& b = ball(w.scene(), "Ball", {0, 0, 0});
     auto* rb = b.getComponent<RigidBody>();
     rb->useGravity = false;
@@ -80,7 +80,7 @@ TEST(PhysicsBodies, DragSlowsBodiesByOneOverOnePlusDragDt) {
 }
 
 TEST(PhysicsBodies, RigidBodyAddedToAStaticColliderAtRunTimeFalls) {
-    test::TestWorld w;
+    test::EngineWorld w;
     box(w.scene(), "Floor", {0, -0.5f, 0}, {10, 1, 10});
     SceneObject& piece = box(w.scene(), "Piece", {0, 2, 0}, {1, 0.2f, 1});
     ticks(w, 10);
@@ -94,7 +94,7 @@ TEST(PhysicsBodies, RigidBodyAddedToAStaticColliderAtRunTimeFalls) {
 }
 
 TEST(PhysicsBodies, KinematicSwitchedAtRunTime) {
-    test::TestWorld w;
+    test::EngineWorld w;
     box(w.scene(), "Floor", {0, -0.5f, 0}, {10, 1, 10});
     SceneObject& piece = box(w.scene(), "Piece", {0, 2, 0}, {1, 0.2f, 1});
     auto* rb = piece.addComponent<RigidBody>();
@@ -112,7 +112,7 @@ TEST(PhysicsBodies, KinematicSwitchedAtRunTime) {
 }
 
 TEST(PhysicsBodies, KinematicBodyFollowsItsTransformAndPushes) {
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject& pusher = box(w.scene(), "Pusher", {-2, 0.5f, 0}, {1, 1, 1});
     auto* krb = pusher.addComponent<RigidBody>();
     krb->isKinematic = true;
@@ -129,7 +129,7 @@ TEST(PhysicsBodies, KinematicBodyFollowsItsTransformAndPushes) {
 }
 
 TEST(PhysicsBodies, FreezeRotationKeepsABodyShovedHighUpright) {
-    test::TestWorld w;
+    test::EngineWorld w;
     box(w.scene(), "Floor", {0, -0.5f, 0}, {40, 1, 40});
     std::vector<SceneObject*> pushers;
     for (bool freeze : {false, true}) {
@@ -158,7 +158,7 @@ TEST(PhysicsBodies, FreezeRotationKeepsABodyShovedHighUpright) {
 
 // A ball passing through a trigger box that lies on the static floor.
 struct TriggerPass {
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject* zone;
     SceneObject* runner;
     HookLog* zoneLog;
@@ -203,7 +203,7 @@ TEST(PhysicsHooks, TriggerEnterAndExitOncePerPass) {
 }
 
 TEST(PhysicsHooks, ExitsComeBeforeEntersOfTheSameStep) {
-    test::TestWorld w;
+    test::EngineWorld w;
     // "B" gets the lower id, so id order alone would put its enter first.
     box(w.scene(), "B", {10, 0, 0}, {2, 2, 2}, 0, true);
     box(w.scene(), "A", {0, 0, 0}, {2, 2, 2}, 0, true);
@@ -217,7 +217,7 @@ TEST(PhysicsHooks, ExitsComeBeforeEntersOfTheSameStep) {
 }
 
 TEST(PhysicsHooks, CollisionEnterOncePerContactStart) {
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject& floor = box(w.scene(), "Floor", {0, -0.5f, 0}, {10, 1, 10});
     auto* floorLog = floor.addComponent<HookLog>();
     SceneObject& b = ball(w.scene(), "Ball", {0, 2, 0});
@@ -312,7 +312,7 @@ TEST(PhysicsHooks, BodyAddedInsideAHookTakesItsPushAndLands) {
 // ---- casts --------------------------------------------------------------------------------------
 
 struct CastScene {
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject* floor;
     SceneObject* crate;
     CastScene() {
@@ -384,7 +384,7 @@ TEST(PhysicsCasts, CastsSeeAStaticColliderMovedByCode) {
 // (also through a parent), and setters tell it when their fields change. Each change below comes
 // after steps, when the world has long built the collider.
 TEST(PhysicsCasts, StaticCollidersAreLookedAtAgainWhenMovedOrChanged) {
-    test::TestWorld w;
+    test::EngineWorld w;
     Scene& sc = w.scene();
     SceneObject& ground = test::meshFloor(sc, "Ground", 10, 4, 0.0f, test::kGround);
     SceneObject& holder = sc.createObject("Holder");
@@ -432,7 +432,7 @@ TEST(PhysicsCasts, StaticCollidersAreLookedAtAgainWhenMovedOrChanged) {
 TEST(PhysicsCasts, SphereRestingOnGroundReportsItAtDistanceZeroWithItsNormal) {
     for (bool mesh : {false, true}) {
         SCOPED_TRACE(mesh ? "mesh ground" : "box ground");
-        test::TestWorld w;
+        test::EngineWorld w;
         if (mesh)
             test::meshFloor(w.scene(), "Ground", 10, 8, 0.0f, test::kGround);
         else
@@ -526,7 +526,7 @@ TEST(PhysicsCasts, ShapesTakeTheObjectsWorldScaleAndCentre) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::TestWorld w;
+        test::EngineWorld w;
         SceneObject& parent = w.scene().createObject("Parent");
         parent.transform().setLocalScale(c.scale);
         SceneObject& o = w.scene().createObject("Shape", &parent.transform());
@@ -540,7 +540,7 @@ TEST(PhysicsCasts, ShapesTakeTheObjectsWorldScaleAndCentre) {
 // ---- layers -------------------------------------------------------------------------------------
 
 TEST(PhysicsLayers, PairSwitchedOffInTheMatrixDoesNotCollide) {
-    test::TestWorld w;
+    test::EngineWorld w;
     box(w.scene(), "Floor", {0, -0.5f, 0}, {10, 1, 10}, test::kGround);
     SceneObject& b = ball(w.scene(), "Ball", {0, 1, 0}, 0.5f, test::kHorse);
     auto* log = b.addComponent<HookLog>();
@@ -567,7 +567,7 @@ TEST(PhysicsLayers, PairSwitchedOffInTheMatrixDoesNotCollide) {
 // ---- determinism --------------------------------------------------------------------------------
 
 std::vector<float> runRace(int steps) {
-    test::TestWorld w;
+    test::EngineWorld w;
     Scene& s = w.scene();
     test::meshFloor(s, "Track", 40, 16, 0.0f, test::kGround);
     box(s, "Water", {0, 0.5f, 10}, {20, 1, 4}, 0, true).addComponent<HookLog>();

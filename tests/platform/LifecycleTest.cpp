@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
-#include "support/TestWorld.h"
+#include "support/EngineWorld.h"
 
 namespace hr {
 namespace {
@@ -40,7 +40,7 @@ Probe* addProbe(SceneObject& o, Journal& j, const std::string& label) {
 
 TEST(Lifecycle, CreationHooksOfABuildAllRunBeforeEnableHooks) {
     Journal j; // outlives the world: teardown hooks still write to it
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject& a = w.scene().createUnbuilt("A", nullptr);
     SceneObject& b = w.scene().createUnbuilt("B", &a.transform());
     addProbe(a, j, "a");
@@ -67,7 +67,7 @@ class InheritsLate : public LateOnlyBase {};
 
 TEST(Lifecycle, PerFrameHooksFollowOverridesAndKeepOrderAcrossRemovals) {
     Journal j;
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject& o = w.scene().createObject("O");
     auto* first = o.addComponent<InheritsLate>();
     SceneObject& middle = w.scene().createObject("M");
@@ -89,7 +89,7 @@ TEST(Lifecycle, PerFrameHooksFollowOverridesAndKeepOrderAcrossRemovals) {
 
 TEST(Lifecycle, InactiveObjectIsCreatedAtFirstActivation) {
     Journal j; // outlives the world: teardown hooks still write to it
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject& a = w.scene().createUnbuilt("A", nullptr);
     a.setActive(false);
     addProbe(a, j, "a");
@@ -105,7 +105,7 @@ TEST(Lifecycle, InactiveObjectIsCreatedAtFirstActivation) {
 
 TEST(Lifecycle, ParentDeactivationDisablesChildrenAndDestroyIsDeferred) {
     Journal j; // outlives the world: teardown hooks still write to it
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject& a = w.scene().createObject("A");
     SceneObject& b = w.scene().createObject("B", &a.transform());
     addProbe(b, j, "b");
@@ -124,7 +124,7 @@ TEST(Lifecycle, ParentDeactivationDisablesChildrenAndDestroyIsDeferred) {
 }
 
 TEST(Lifecycle, RefsEmptyWhenTheSceneIsReplaced) {
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject& a = w.scene().createObject("A");
     Ref<SceneObject> ref(&a);
     Ref<Transform> tref(&a.transform());
@@ -138,7 +138,7 @@ TEST(Lifecycle, RefsEmptyWhenTheSceneIsReplaced) {
 
 TEST(Lifecycle, PhysicsTicksFollowScaledTime) {
     Journal j; // outlives the world: teardown hooks still write to it
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject& a = w.scene().createObject("A");
     addProbe(a, j, "a");
     auto ticks = [&] { return std::count(j.lines.begin(), j.lines.end(), "a.physics"); };
@@ -156,7 +156,7 @@ TEST(Lifecycle, PhysicsTicksFollowScaledTime) {
 }
 
 TEST(Lifecycle, SixtyFramesOfASixtiethMakeExactlyOneSecond) {
-    test::TestWorld w;
+    test::EngineWorld w;
     w.frames(60);
     EXPECT_FLOAT_EQ(w.clock().time(), 1.0f);
     w.clock().setTimeScale(0.5f);
@@ -166,7 +166,7 @@ TEST(Lifecycle, SixtyFramesOfASixtiethMakeExactlyOneSecond) {
 }
 
 TEST(Lifecycle, FindSeesActiveObjectsOnly) {
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject& a = w.scene().createObject("Canvas");
     SceneObject& b = w.scene().createObject("Panel", &a.transform());
     b.setTag("Door");
@@ -194,7 +194,7 @@ TEST(TransformMath, EulerAnglesAreLeftHandedAndWrapped) {
 }
 
 TEST(TransformMath, SetParentKeepsWorldPose) {
-    test::TestWorld w;
+    test::EngineWorld w;
     SceneObject& p = w.scene().createObject("P");
     p.transform().setPosition({10, 0, 0});
     p.transform().setEulerAngles({0, 90, 0});

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
-#include "support/TestWorld.h"
+#include "support/EngineWorld.h"
 
 namespace hr {
 namespace {
@@ -36,7 +36,7 @@ public:
 };
 
 struct RoutineTest : ::testing::Test {
-    test::TestWorld w;
+    test::EngineWorld w;
     Stepper* s = nullptr;
     void SetUp() override {
         w.registry.add<Stepper>("Stepper");

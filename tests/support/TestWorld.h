@@ -1,40 +1,13 @@
 #pragma once
-// A whole engine for one test: registry of every component, in-memory preferences, scripted ads,
-// and an empty scene to build in. Frames run at a fixed 1/60 s.
-#include <memory>
-#include <string>
-
-#include "platform/AdService.h"
-#include "platform/Engine.h"
-#include "platform/Prefs.h"
-#include "platform/Registry.h"
-#include "platform/Scene.h"
+// An engine for one test with every component the game has registered (see EngineWorld.h).
 #include "session/GameComponents.h"
+#include "support/EngineWorld.h"
 
 namespace hr::test {
 
-struct TestWorld {
-    Registry registry;
-    MemoryPrefs prefs;
-    ScriptedAdService ads;
-    std::unique_ptr<Engine> engine;
-
-    explicit TestWorld(std::string contentRoot = HR_SOURCE_CONTENT_DIR, uint64_t seed = 1) {
-        registerGameComponents(registry);
-        engine =
-            std::make_unique<Engine>(EngineServices{&registry, &prefs, &ads, std::move(contentRoot), seed});
-        engine->newScene("Test");
-    }
-
-    Scene& scene() { return engine->scene(); }
-    Clock& clock() { return engine->clock(); }
-    Input& input() { return engine->input(); }
-    void frames(int n, double dt = 1.0 / 60.0) {
-        for (int i = 0; i < n; ++i)
-            engine->frameSeconds(dt);
-    }
-    // Runs whole frames until at least `s` seconds of real time have passed.
-    void runSeconds(double s, double dt = 1.0 / 60.0) { frames(static_cast<int>(s / dt + 0.5), dt); }
+struct TestWorld : EngineWorld {
+    explicit TestWorld(std::string contentRoot = HR_SOURCE_CONTENT_DIR, uint64_t seed = 1)
+        : EngineWorld(std::move(contentRoot), seed, registerGameComponents) {}
 };
 
 } // namespace hr::test
