@@ -14,7 +14,7 @@
 #include "race/TimeDisplay.h"
 #include "race/TrackPath.h"
 #include "rivals/HorseContacts.h"
-#include "rivals/MyEnemy.h"
+#include "rivals/RivalBrain.h"
 
 namespace hr {
 
@@ -98,8 +98,8 @@ void RaceObserver::snapshot() {
             RivalRun& run = rivalRuns_[i];
             run.distance += glm::length(glm::vec2(p.x - run.last.x, p.z - run.last.z));
             run.last = p;
-            if (!run.brain || &run.brain->sceneObject() != r) run.brain.reset(r->getComponent<MyEnemy>());
-            MyEnemy* brain = run.brain.get();
+            if (!run.brain || &run.brain->sceneObject() != r) run.brain.reset(r->getComponent<RivalBrain>());
+            RivalBrain* brain = run.brain.get();
             float d = -1.0f;
             if (brain && brain->currentTarget) d = glm::length(brain->currentTarget->position() - p);
             s.rivals.push_back({r->name(), d, run.distance});

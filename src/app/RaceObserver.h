@@ -12,7 +12,7 @@ namespace hr {
 
 class Engine;
 class HorseContacts;
-class MyEnemy;
+class RivalBrain;
 class Prefs;
 class RaceStandings;
 class Scene;
@@ -70,7 +70,7 @@ private:
     struct RivalRun {
         glm::vec3 last;
         float distance;
-        Ref<MyEnemy> brain;
+        Ref<RivalBrain> brain; // either rival brain
     };
     std::vector<RivalRun> rivalRuns_;
     // Found once per scene rather than searched for every frame.

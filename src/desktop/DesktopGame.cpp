@@ -19,6 +19,7 @@
 #include "desktop/BodyInterpolation.h"
 #include "desktop/DesktopAds.h"
 #include "desktop/DesktopAudio.h"
+#include "desktop/DisplaySettings.h"
 #include "desktop/Font.h"
 #include "desktop/GlUtil.h"
 #include "desktop/InputMapper.h"
@@ -29,6 +30,7 @@
 #include "desktop/SceneRenderer.h"
 #include "desktop/SdlFileSource.h"
 #include "desktop/StartupTimeline.h"
+#include "desktop/TiltSources.h"
 #include "desktop/UiLayout.h"
 #include "desktop/UiRenderer.h"
 #include "desktop/Window.h"
@@ -77,6 +79,7 @@ public:
     Engine& engine() { return *engine_; }
     const UiLayout& layout() const { return layout_; }
     const InputMapper& mapper() const { return *mapper_; }
+    float anisotropy() const { return sceneRenderer_.anisotropy(); }
     glm::ivec2 windowSize() const { return window_.size(); }
     const BodyInterpolation& bodies() const { return bodies_; }
     Window& window() { return window_; }
@@ -129,7 +132,8 @@ private:
     UiLayout layout_;
     std::unique_ptr<InputMapper> mapper_;
     std::unique_ptr<AppLifecycle> lifecycle_;
-    std::unique_ptr<Accelerometer> accelerometer_;
+    std::unique_ptr<TiltSources> tilt_;
+    std::unique_ptr<DisplaySettings> display_;
     std::unique_ptr<InputScript> script_;
     std::unique_ptr<ScriptPlayer> player_;
     std::unique_ptr<Autopilot> autopilot_;
@@ -338,7 +342,12 @@ void Game::startInput(const Bindings& bindings) {
             Mix_ResumeMusic();
         }
     });
-    if (flags_.phone != PhoneShape::None) accelerometer_ = std::make_unique<Accelerometer>();
+    const bool phone = flags_.phone != PhoneShape::None;
+    tilt_ = std::make_unique<TiltSources>(phone);
+    // The command line's window mode, a hidden screenshot window and a phone's screen stay as
+    // they are until the player changes the setting.
+    display_ = std::make_unique<DisplaySettings>(
+        flags_.fullscreen || screenshotMode_ || phone || flags_.phoneBuild, flags_.anisotropy > 0.0f);
     autopilot_ = std::make_unique<Autopilot>(*engine_);
     autopilotOn_ = options_.autopilot;
 }
@@ -662,6 +671,7 @@ bool Game::frame(double dt, int& code) {
         if (e.type == SDL_QUIT) running = false;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mapper_->focusLost();
         if (lifecycle_->handle(e)) continue;
+        tilt_->handle(e);
         if (viewer_) {
             // While a replay shows, the race waits: input goes to the replay's controls.
             if (imgui_) ImGui_ImplSDL2_ProcessEvent(&e);
@@ -683,8 +693,9 @@ bool Game::frame(double dt, int& code) {
         return running;
     }
     glm::vec3 tilt;
-    if (accelerometer_ && accelerometer_->read(tilt)) engine_->input().setAcceleration(tilt);
-    if (mapper_->takeFullscreenToggle()) window_.toggleFullscreen();
+    if (tilt_->reading(*prefs_, mapper_->mouse(), logical, tilt) != TiltSource::None)
+        engine_->input().setAcceleration(tilt);
+    display_->apply(*prefs_, window_, sceneRenderer_, mapper_->takeFullscreenToggle());
     if (mapper_->takeStatsToggle()) showOverlay_ = !showOverlay_;
 
     sinceStart_ += dt;
@@ -795,6 +806,9 @@ const UiLayout& DesktopGame::layout() const {
 }
 const SceneObject* DesktopGame::pressedObject() const {
     return game_->mapper().pressedObject();
+}
+float DesktopGame::anisotropy() const {
+    return game_->anisotropy();
 }
 glm::ivec2 DesktopGame::windowSize() const {
     return game_->windowSize();

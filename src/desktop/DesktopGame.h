@@ -69,6 +69,7 @@ public:
     const SceneObject* pressedObject() const; // what a pointer holds down
     glm::ivec2 windowSize() const;
     glm::vec3 drawnPosition(const SceneObject& body) const; // where the last picture put a body
+    float anisotropy() const;                               // the renderer's texture filtering
     const DesktopAds& ads() const;                          // the advertising card on screen
     bool fullscreen();                                      // F11 switched the window to fullscreen
 

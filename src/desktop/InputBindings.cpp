@@ -102,6 +102,18 @@ Bindings parseBindings(const std::string& text, const std::string& file, const B
     return b;
 }
 
+void rebind(std::map<std::string, std::vector<std::string>>& section, const std::string& action,
+            const std::string& control, bool keepDirections) {
+    for (auto& [other, controls] : section)
+        controls.erase(std::remove(controls.begin(), controls.end(), control), controls.end());
+    std::vector<std::string> kept;
+    if (keepDirections)
+        for (const std::string& c : section[action])
+            if (!c.empty() && (c.back() == '+' || c.back() == '-')) kept.push_back(c);
+    kept.insert(kept.begin(), control);
+    section[action] = kept;
+}
+
 BindingsLoad loadBindings(const std::string& path, const BindingsCheck& check) {
     BindingsLoad r;
     r.bindings = Bindings::defaults();

@@ -45,6 +45,21 @@ struct BindingsLoad {
     bool created = false; // the file did not exist and was written with the defaults
 };
 
+// Binds `control` alone to `action` in one section (the keyboard's or the gamepad's), taking it from
+// any other action there, so one press never does two things. `keepDirections`: the action keeps
+// its stick and trigger directions ("leftx-"), which a button press cannot replace.
+void rebind(std::map<std::string, std::vector<std::string>>& section, const std::string& action,
+            const std::string& control, bool keepDirections);
+
+// The preference keys an in-game rebinding is stored under: the key's SDL key code, the gamepad
+// button's SDL button number.
+inline std::string storedKeyName(const std::string& action) {
+    return "bind_key_" + action;
+}
+inline std::string storedPadName(const std::string& action) {
+    return "bind_pad_" + action;
+}
+
 // Reads the file; a missing one is written with the defaults (so it can be found and edited).
 BindingsLoad loadBindings(const std::string& path, const BindingsCheck& check);
 

@@ -1,13 +1,17 @@
 #include "desktop/InputMapper.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "desktop/DesktopAds.h"
 #include "desktop/PhoneRun.h"
+#include "frontend/GameSettings.h"
+#include "frontend/PlayerSettings.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/Slider.h"
+#include "platform/Text.h"
 
 namespace hr::desktop {
 
@@ -82,6 +86,15 @@ float axisValue(SDL_GameController* pad, SDL_GameControllerAxis a) {
 
 InputMapper::InputMapper(Engine& engine, DesktopAds& ads, Bindings bindings)
     : engine_(engine), ads_(ads), bindings_(std::move(bindings)) {
+    applyStoredRebinds();
+    mapKeys();
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_IsGameController(i))
+            if (SDL_GameController* c = SDL_GameControllerOpen(i)) pads_.push_back(c);
+}
+
+void InputMapper::mapKeys() {
+    keyActions_.clear();
     for (auto& [action, keys] : bindings_.keyboard)
         for (auto& name : keys) {
             SDL_Keycode k = SDL_GetKeyFromName(name.c_str());
@@ -89,9 +102,94 @@ InputMapper::InputMapper(Engine& engine, DesktopAds& ads, Bindings bindings)
         }
     // The Android back key pauses like Escape.
     keyActions_[SDLK_AC_BACK].push_back("Pause");
-    for (int i = 0; i < SDL_NumJoysticks(); ++i)
-        if (SDL_IsGameController(i))
-            if (SDL_GameController* c = SDL_GameControllerOpen(i)) pads_.push_back(c);
+}
+
+// The keys and buttons chosen in the game go over the file's bindings.
+void InputMapper::applyStoredRebinds() {
+    Prefs& p = engine_.prefs();
+    for (const std::string& a : bindingActions()) {
+        if (p.hasKey(storedKeyName(a))) {
+            const char* name = SDL_GetKeyName(SDL_Keycode(p.getInt(storedKeyName(a))));
+            if (name && *name) rebind(bindings_.keyboard, a, name, false);
+        }
+        if (p.hasKey(storedPadName(a))) {
+            int b = p.getInt(storedPadName(a));
+            const char* name = b >= 0 && b < SDL_CONTROLLER_BUTTON_MAX
+                                   ? SDL_GameControllerGetStringForButton(SDL_GameControllerButton(b))
+                                   : nullptr;
+            if (name) rebind(bindings_.gamepad, a, name, true);
+        }
+    }
+}
+
+GameSettings* InputMapper::listeningPanel() const {
+    if (!engine_.hasScene()) return nullptr;
+    GameSettings* s = engine_.scene().findComponent<GameSettings>();
+    return s && s->isActiveAndEnabled() && !s->rebinding.empty() ? s : nullptr;
+}
+
+bool InputMapper::capture(SDL_Keycode key, int padButton) {
+    GameSettings* panel = listeningPanel();
+    if (!panel) return false;
+    const std::string action = std::exchange(panel->rebinding, std::string());
+    if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return true; // cancelled
+    Prefs& p = engine_.prefs();
+    const bool pad = padButton >= 0;
+    const char* name =
+        pad ? SDL_GameControllerGetStringForButton(SDL_GameControllerButton(padButton)) : SDL_GetKeyName(key);
+    if (!name || !*name) return true;
+    const int code = pad ? padButton : int(key);
+    rebind(pad ? bindings_.gamepad : bindings_.keyboard, action, name, pad);
+    // Another action's stored choice of the same control is gone with it, or it would win it back
+    // at the next start.
+    for (const std::string& a : bindingActions()) {
+        const std::string k = pad ? storedPadName(a) : storedKeyName(a);
+        if (a != action && p.hasKey(k) && p.getInt(k) == code) p.deleteKey(k);
+    }
+    p.setInt(pad ? storedPadName(action) : storedKeyName(action), code);
+    mapKeys();
+    return true;
+}
+
+std::string InputMapper::prompt(const std::string& action) const {
+    auto upper = [](std::string s) {
+        for (char& c : s)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::string text;
+    for (char c : action) // "TurnLeft" -> "TURN LEFT"
+        text += std::isupper(static_cast<unsigned char>(c)) && !text.empty() ? std::string(" ") + c
+                                                                             : std::string(1, c);
+    text = upper(text) + ":";
+    auto list = [&](const std::map<std::string, std::vector<std::string>>& section, size_t most) {
+        std::string out;
+        auto it = section.find(action);
+        if (it == section.end()) return out;
+        for (size_t i = 0; i < it->second.size() && i < most; ++i)
+            out += (i ? " / " : " ") + upper(it->second[i]);
+        return out;
+    };
+    text += list(bindings_.keyboard, 2);
+    // A controller's buttons by SDL's names for them, when one is connected.
+    if (!pads_.empty()) text += "  |" + list(bindings_.gamepad, 2);
+    return text;
+}
+
+void InputMapper::showPrompts() {
+    if (!engine_.hasScene() || engine_.scene().name() != "MainMenu") return;
+    SceneObject* page = engine_.scene().find("Canvas/SettingsPanel/KeysPage");
+    if (!page || !page->activeInHierarchy()) return;
+    GameSettings* panel = engine_.scene().findComponent<GameSettings>();
+    for (const std::string& a : bindingActions()) {
+        Transform* row = page->transform().find(a + "Row/Label");
+        Text* label = row ? row->sceneObject().getComponent<Text>() : nullptr;
+        if (!label) continue;
+        label->text = panel && panel->rebinding == a
+                          ? prompt(a).substr(0, prompt(a).find(':') + 1) +
+                                (pads_.empty() ? " PRESS A KEY" : " PRESS A KEY OR BUTTON")
+                          : prompt(a);
+    }
 }
 
 InputMapper::~InputMapper() {
@@ -143,7 +241,14 @@ void InputMapper::action(const std::string& name, bool down) {
     } else if (name == "Fullscreen") {
         if (down) fullscreenToggle_ = true;
     }
-    bool run = keyHeld_["Run"] > 0 || padHeld_["Run"];
+    // Toggled, each press of a Run control flips it; held, it runs while one is down.
+    bool runInput = keyHeld_["Run"] > 0 || padHeld_["Run"];
+    bool run = runInput;
+    if (runToggles()) {
+        if (runInput && !runInputWas_) runLatched_ = !runLatched_;
+        run = runLatched_;
+    }
+    runInputWas_ = runInput;
     bool jump = keyHeld_["Jump"] > 0 || padHeld_["Jump"];
     if (run != runHeld_) in.setButton("Run", runHeld_ = run);
     if (jump != jumpHeld_) in.setButton("Jump", jumpHeld_ = jump);
@@ -171,6 +276,7 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window, const UiLayout& l
     switch (e.type) {
     case SDL_KEYDOWN: {
         if (e.key.repeat) break;
+        if (capture(e.key.keysym.sym, -1)) break;
         Key k;
         if (engineKey(e.key.keysym.sym, k)) engine_.input().pressKey(k);
         auto it = keyActions_.find(e.key.keysym.sym);
@@ -215,6 +321,9 @@ void InputMapper::handle(const SDL_Event& e, glm::vec2 window, const UiLayout& l
             pointerUp(id, p, layout);
         break;
     }
+    case SDL_CONTROLLERBUTTONDOWN:
+        capture(SDLK_UNKNOWN, e.cbutton.button);
+        break;
     case SDL_CONTROLLERDEVICEADDED:
         // SDL also announces the controllers that were there at start-up, which are open already.
         if (SDL_IsGameController(e.cdevice.which)) {
@@ -252,7 +361,13 @@ void InputMapper::pointerDown(int64_t id, glm::vec2 p, glm::vec2 window, const U
     const UiElement& e = layout.elements()[size_t(hit.element)];
     Pointer ptr;
     ptr.object.reset(e.object);
-    if (e.virtualButton) {
+    if (e.virtualButton && e.virtualButton->buttonName == "Run" && runToggles()) {
+        // Toggled, the on-screen Run stays as the press left it: nothing to let go on release.
+        if (e.virtualButton->held())
+            e.virtualButton->release();
+        else
+            e.virtualButton->press();
+    } else if (e.virtualButton) {
         e.virtualButton->press();
         ptr.virtualButton.reset(e.virtualButton);
     } else if (e.slider) {
@@ -291,7 +406,17 @@ void InputMapper::pointerUp(int64_t id, glm::vec2 p, const UiLayout& layout) {
     }
 }
 
+bool InputMapper::runToggles() const {
+    return PlayerSettings::runMode(engine_.prefs()) == PlayerSettings::RunMode::Toggle;
+}
+
 void InputMapper::update(float dt, const UiLayout& layout) {
+    if (engine_.sceneSerial() != sceneSerial_) {
+        // A toggled Run does not carry over into the next race.
+        sceneSerial_ = engine_.sceneSerial();
+        runLatched_ = false;
+        action("", false);
+    }
     for (auto& [actionName, controls] : bindings_.gamepad) {
         bool active = false;
         for (auto& c : controls)
@@ -325,6 +450,7 @@ void InputMapper::update(float dt, const UiLayout& layout) {
     }
     engine_.input().setAxis("Horizontal", std::clamp(h, -1.0f, 1.0f));
     engine_.input().setAxis("Vertical", std::clamp(v, -1.0f, 1.0f));
+    showPrompts();
     if (mouse_.x >= 0) {
         UiHit hit = layout.hitTest(mouse_);
         hovered_.reset(hit.element >= 0 ? layout.elements()[size_t(hit.element)].object : nullptr);
@@ -337,6 +463,7 @@ void InputMapper::focusLost() {
     for (auto& [id, p] : pointers_)
         if (VirtualButton* v = p.virtualButton.get()) v->release();
     pointers_.clear();
+    runLatched_ = false;
     action("", false); // lets go of Run and Jump
     turnWasHeld_[0] = turnWasHeld_[1] = false;
     pauseOrResume(engine_, false);

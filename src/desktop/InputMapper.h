@@ -6,7 +6,10 @@
 // - Turning presses the on-screen turn buttons "Canvas/Controls/LeftButton" and "RightButton"
 //   (their Button is clicked, so a turn is exactly what a tap does), repeating while held.
 // - Run and Jump hold the virtual inputs of those names; Pause opens the race's pause panel (or
-//   resumes when it is open). Keys the game itself tests (Space, P, Q, Escape, ...) are reported
+//   resumes when it is open). With the Run setting on toggle, a press of Run flips it instead.
+//   The settings panel's keys page: a row waiting for a press takes the next key or controller
+//   button as its action's (stored in the preference store), and the rows show the bindings.
+//   Keys the game itself tests (Space, P, Q, Escape, ...) are reported
 //   to Input as they go down.
 #include <SDL.h>
 
@@ -23,6 +26,7 @@ class Engine;
 class Button;
 class VirtualButton;
 class Slider;
+class GameSettings;
 } // namespace hr
 
 namespace hr::desktop {
@@ -68,6 +72,18 @@ private:
     void action(const std::string& name, bool down);
     void pressTurn(bool left);
     bool padActive(const std::string& control) const;
+    bool runToggles() const; // the player's Run setting
+    void mapKeys();
+    void applyStoredRebinds();
+    // The settings panel when one of its rows waits for a key or button.
+    GameSettings* listeningPanel() const;
+    // A key (padButton < 0) or a controller button pressed while a row waits: it becomes that
+    // row's action and is stored. False when no row waits.
+    bool capture(SDL_Keycode key, int padButton);
+    // "RUN: UP / W  |  RIGHTTRIGGER+": an action's keys, and its controller controls by SDL's
+    // names when a controller is connected.
+    std::string prompt(const std::string& action) const;
+    void showPrompts(); // onto the keys page's rows while it is shown
 
     Engine& engine_;
     DesktopAds& ads_;
@@ -78,6 +94,8 @@ private:
     std::map<int64_t, Pointer> pointers_;
     std::vector<SDL_GameController*> pads_;
     bool runHeld_ = false, jumpHeld_ = false;
+    bool runInputWas_ = false, runLatched_ = false; // for Run as a toggle
+    uint64_t sceneSerial_ = 0;
     float turnTimer_[2] = {0, 0};
     bool turnWasHeld_[2] = {false, false};
     bool statsToggle_ = false, fullscreenToggle_ = false;

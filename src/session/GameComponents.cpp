@@ -13,6 +13,7 @@
 #include "effects/TexturePan.h"
 #include "effects/Tweening.h"
 #include "effects/collect.h"
+#include "frontend/GameSettings.h"
 #include "frontend/HorseScript.h"
 #include "frontend/HorseSelection.h"
 #include "frontend/IdSetter.h"
@@ -20,6 +21,7 @@
 #include "frontend/LevelSelection.h"
 #include "frontend/MainMenu.h"
 #include "frontend/MainScene.h"
+#include "frontend/RaceSettings.h"
 #include "frontend/RewardManager.h"
 #include "frontend/SounManager.h"
 #include "frontend/Splash.h"
@@ -62,6 +64,7 @@
 #include "rivals/MyEnemyOld.h"
 #include "rivals/NpcController.h"
 #include "rivals/RacingLine.h"
+#include "rivals/RivalLeap.h"
 
 namespace hr {
 
@@ -104,6 +107,8 @@ void registerGameComponents(Registry& r) {
     r.add<HorseScript>("HorseScript");
     r.add<HorseSelection>("HorseSelection");
     r.add<SounManager>("SounManager");
+    r.add<GameSettings>("GameSettings");
+    r.add<RaceSettings>("RaceSettings");
     r.add<TotalCurrency>("TotalCurrency");
     r.add<RewardManager>("RewardManager");
     r.add<IdSetter>("IdSetter");
@@ -114,6 +119,7 @@ void registerGameComponents(Registry& r) {
     r.add<EnemyAIController>("EnemyAIController");
     r.add<MyEnemyOld>("MyEnemyOld");
     r.add<AIJump>("AIJump");
+    r.add<RivalLeap>("RivalLeap");
     r.add<PoolManager>("PoolManager");
     r.add<HealthSlider>("HealthSlider");
     r.add<SliderEnabler>("SliderEnabler");

@@ -7,6 +7,8 @@
 
 #include "desktop/DesktopAds.h"
 #include "desktop/InputMapper.h"
+#include "frontend/GameSettings.h"
+#include "frontend/PlayerSettings.h"
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
 #include "platform/Slider.h"
@@ -182,6 +184,107 @@ TEST(InputMapping, RunAndJumpHoldTheirInputsAndKeysReachTheGame) {
     w.key(SDLK_RIGHT, true);
     w.step();
     EXPECT_EQ(in.getAxisRaw("Horizontal"), 1.0f);
+}
+
+// With the Run setting on toggle every press of a Run control flips it: keys (two held together
+// count once), the on-screen button (its release does nothing), and it lets go on focus loss and
+// in the next scene.
+TEST(InputMapping, RunAsAToggleFlipsOnEachPress) {
+    InputWorld w;
+    Input& in = w.input();
+    w.prefs.setInt(PlayerSettings::kRunMode, 1);
+    w.key(SDLK_UP, true);
+    EXPECT_TRUE(in.getButton("Run"));
+    w.key(SDLK_LSHIFT, true); // a second Run key while the first is down is not a new press
+    w.key(SDLK_UP, false);
+    w.key(SDLK_LSHIFT, false);
+    EXPECT_TRUE(in.getButton("Run")) << "stays on after the keys are let go";
+    w.key(SDLK_w, true);
+    w.key(SDLK_w, false);
+    EXPECT_FALSE(in.getButton("Run")) << "the next press turns it off";
+
+    w.finger(SDL_FINGERDOWN, 1, kRun);
+    w.finger(SDL_FINGERUP, 1, kRun);
+    EXPECT_TRUE(in.getButton("Run")) << "a tap on RUN turns it on";
+    w.finger(SDL_FINGERDOWN, 1, kRun);
+    w.finger(SDL_FINGERUP, 1, kRun);
+    EXPECT_FALSE(in.getButton("Run")) << "and the next tap off";
+
+    w.key(SDLK_UP, true);
+    w.key(SDLK_UP, false);
+    w.mapper->focusLost();
+    EXPECT_FALSE(in.getButton("Run")) << "let go when the window loses focus";
+    w.key(SDLK_UP, true);
+    w.key(SDLK_UP, false);
+    w.engine->newScene("Next");
+    w.step();
+    EXPECT_FALSE(in.getButton("Run")) << "not carried into the next scene";
+
+    // Held again: the release lets go.
+    w.prefs.setInt(PlayerSettings::kRunMode, 0);
+    w.key(SDLK_UP, true);
+    w.key(SDLK_UP, false);
+    EXPECT_FALSE(in.getButton("Run"));
+}
+
+// A rebinding: the control goes to its new action alone, a controller action keeps its stick and
+// trigger directions.
+TEST(KeyRebinding, TheControlMovesToItsNewActionAlone) {
+    Bindings b = Bindings::defaults();
+    rebind(b.keyboard, "Run", "Space", false);
+    EXPECT_EQ(b.keyboard["Run"], std::vector<std::string>{"Space"});
+    EXPECT_TRUE(b.keyboard["Jump"].empty()) << "Space no longer jumps";
+    rebind(b.gamepad, "TurnLeft", "x", true);
+    EXPECT_EQ(b.gamepad["TurnLeft"], (std::vector<std::string>{"x", "leftx-"}));
+    rebind(b.gamepad, "Jump", "x", true);
+    EXPECT_EQ(b.gamepad["TurnLeft"], std::vector<std::string>{"leftx-"});
+    EXPECT_EQ(b.gamepad["Jump"], std::vector<std::string>{"x"});
+}
+
+// The settings panel's keys page asks for a key: the next key pressed is the action's, stored,
+// and kept by the next start; Escape cancels; nothing waits once the panel is closed.
+TEST(InputMapping, AWaitingRowTakesTheNextKeyAndStoresIt) {
+    InputWorld w;
+    Input& in = w.input();
+    auto* panel = w.scene().createObject("Settings").addComponent<GameSettings>();
+    panel->Rebind("Jump");
+    w.key(SDLK_f, true);
+    w.key(SDLK_f, false);
+    EXPECT_TRUE(panel->rebinding.empty());
+    EXPECT_FALSE(in.getButton("Jump")) << "the key taken for the binding does not act";
+    EXPECT_EQ(w.prefs.getInt(storedKeyName("Jump")), int(SDLK_f));
+    w.key(SDLK_f, true);
+    EXPECT_TRUE(in.getButton("Jump")) << "F jumps now";
+    w.key(SDLK_f, false);
+    w.key(SDLK_SPACE, true);
+    EXPECT_FALSE(in.getButton("Jump")) << "Space no longer does";
+    w.key(SDLK_SPACE, false);
+
+    // Run takes F: Jump's stored F goes, so the next start does not give it back.
+    panel->Rebind("Run");
+    w.key(SDLK_f, true);
+    w.key(SDLK_f, false);
+    EXPECT_FALSE(w.prefs.hasKey(storedKeyName("Jump")));
+    EXPECT_EQ(w.prefs.getInt(storedKeyName("Run")), int(SDLK_f));
+
+    panel->Rebind("Pause");
+    w.key(SDLK_ESCAPE, true);
+    w.key(SDLK_ESCAPE, false);
+    EXPECT_TRUE(panel->rebinding.empty());
+    EXPECT_FALSE(w.prefs.hasKey(storedKeyName("Pause"))) << "Escape cancels";
+    panel->Rebind("Pause");
+    panel->sceneObject().setActive(false);
+    w.key(SDLK_g, true);
+    w.key(SDLK_g, false);
+    EXPECT_FALSE(w.prefs.hasKey(storedKeyName("Pause"))) << "a closed panel waits for nothing";
+
+    // A new start on the same store: F runs, the file's Up does not.
+    w.mapper = std::make_unique<InputMapper>(*w.engine, w.ads, Bindings::defaults());
+    w.key(SDLK_f, true);
+    EXPECT_TRUE(in.getButton("Run"));
+    w.key(SDLK_f, false);
+    w.key(SDLK_UP, true);
+    EXPECT_FALSE(in.getButton("Run"));
 }
 
 TEST(InputMapping, FingersHoldVirtualButtonsEachOnItsOwn) {

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "MenuWorld.h"
+#include "effects/Tweening.h"
 #include "platform/Engine.h"
+#include "platform/RectTransform.h"
 
 namespace hr {
 namespace {
@@ -47,6 +49,26 @@ TEST_F(Menu, ButtonsOpenAndClosePanelsWithoutTouchingTheTimeScale) {
     menu->ObjectOff(object("Canvas/LevelPanel"));
     EXPECT_TRUE(shown("Canvas/MainPanel"));
     EXPECT_FALSE(shown("Canvas/LevelPanel"));
+}
+
+// The title's words slide in from the left as the menu opens, in steps at the tween's speed, and
+// stop in their slot; the title's place on the screen stays where the layout puts it.
+TEST_F(Menu, TitleSlidesInAndComesToRestInItsSlot) {
+    auto* words = component<RectTransform>("Canvas/MainPanel/Title/Words");
+    auto* tween = component<Tweening>("Canvas/MainPanel/Title/Words");
+    ASSERT_TRUE(words && tween);
+    std::vector<float> xs{words->anchoredPosition.x};
+    for (int i = 0; i < 40 && tween->enabled(); ++i) {
+        w.frames(1);
+        xs.push_back(words->anchoredPosition.x);
+    }
+    EXPECT_FALSE(tween->enabled()) << "the slide ends";
+    EXPECT_EQ(words->anchoredPosition, glm::vec2(0.0f));
+    ASSERT_GE(xs.size(), 10u) << "seen over several frames, not in a jump";
+    for (size_t i = 1; i + 1 < xs.size(); ++i)
+        EXPECT_NEAR(xs[i] - xs[i - 1], 5000.0f / 60.0f, 0.5f) << "frame " << i;
+    EXPECT_EQ(component<RectTransform>("Canvas/MainPanel/Title")->anchoredPosition, glm::vec2(0.0f, 250.0f));
+    EXPECT_TRUE(shown("Canvas/MainPanel/Title/Words"));
 }
 
 TEST_F(Menu, LinkButtonsOpenWebAddressesOnly) {

@@ -128,6 +128,26 @@ TEST(LevelGenerator, DescriptionMistakesNameTheirPlace) {
              d["levels"][2]["length"] = 500;
          },
          "/levels/2/track: the track runs within"},
+        {"water jump too long", [](Json& d) { d["levels"][7]["waterJumps"][0][1] = 8; },
+         "/levels/7/waterJumps/0/1: 8 is outside 3 .. 6"},
+        {"water jump on a hurdle", [](Json& d) { d["levels"][7]["waterJumps"][0][0] = 545; },
+         "/levels/7/waterJumps/0: the hurdle at 555.0 m"},
+        {"water jump in a run-up", [](Json& d) { d["levels"][7]["waterJumps"][0][0] = 300; },
+         "/levels/7/waterJumps/0: the obstacle at 298.0 m"},
+        {"water jumps too close",
+         [](Json& d) {
+             d["levels"][7]["waterJumps"] = {{130, 4}, {150, 4}};
+         },
+         "/levels/7/waterJumps/1: water jumps are in order"},
+        {"water jump the rivals would not reach",
+         [](Json& d) {
+             // The track turns back, so its start lies nearer the rivals' target than the bank.
+             d["levels"][1]["track"] =
+                 Json::parse(R"([{"straight": 150}, {"right": 180, "radius": 30}, {"straight": 150}])");
+             d["levels"][1].erase("length");
+             d["levels"][1]["waterJumps"] = {{120, 4}};
+         },
+         "/levels/1/waterJumps/0: the track at -12.0 m comes nearer the rivals' target"},
         {"material", [](Json& d) { d["environments"][0]["ground"] = "Lava"; },
          "/environments/0/ground: no material named \"Lava\""},
         {"texture", [](Json& d) { d["materials"]["Dirt"]["texture"] = "mud"; },

@@ -56,6 +56,13 @@ float lateral(const TrackPath& path, glm::vec3 p) {
     return glm::dot(p - path.pointAt(d), right);
 }
 
+float area(const std::vector<glm::vec3>& v, const std::vector<int>& t) {
+    float a = 0.0f;
+    for (size_t i = 0; i + 2 < t.size(); i += 3)
+        a += 0.5f * glm::length(glm::cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]));
+    return a;
+}
+
 struct LoadedLevel {
     test::TestWorld world;
     SceneObject* root = nullptr;
@@ -80,6 +87,15 @@ struct LoadedLevel {
         std::vector<SceneObject*> out;
         for (auto* o : objects)
             if (o->tag() == tag) out.push_back(o);
+        return out;
+    }
+    // Along the track, from the near bank to the far bank of each water jump.
+    std::vector<std::pair<float, float>> waterJumps() const {
+        std::vector<std::pair<float, float>> out;
+        for (size_t i = 0; i + 1 < objects.size(); ++i)
+            if (objects[i]->name() == "NearBank" && objects[i + 1]->name() == "FarBank")
+                out.push_back({path->distanceAlong(objects[i]->transform().position()),
+                               path->distanceAlong(objects[i + 1]->transform().position())});
         return out;
     }
     std::vector<SceneObject*> named(const std::string& name) const {
@@ -126,7 +142,28 @@ TEST_P(LevelContent, TrackIsTheOnlyGroundAndWindsUpward) {
     ASSERT_TRUE(mesh && nav && look);
     EXPECT_FALSE(mesh->isTrigger);
     ASSERT_FALSE(mesh->triangles.empty());
-    EXPECT_EQ(nav->triangles, mesh->triangles);
+    // The rivals walk the same track, except where a water jump cuts it in two areas.
+    auto gaps = l.waterJumps();
+    if (gaps.empty()) {
+        EXPECT_EQ(nav->triangles, mesh->triangles);
+    } else {
+        for (size_t i = 0; i + 2 < nav->triangles.size(); i += 3) {
+            glm::vec3 c = (nav->vertices[nav->triangles[i]] + nav->vertices[nav->triangles[i + 1]] +
+                           nav->vertices[nav->triangles[i + 2]]) /
+                          3.0f;
+            float d = l.path->distanceAlong(c);
+            for (auto [near, far] : gaps)
+                // (a centroid measured along a curve may pass the cut by a few centimetres)
+                EXPECT_FALSE(d > near + 0.5f && d < far - 0.5f)
+                    << "a walkable triangle over the water at " << d << " m";
+        }
+        // ... and all the rest of the track is walkable.
+        float water = 0.0f;
+        for (auto [near, far] : gaps)
+            water += (far - near - 0.4f) * l.path->width;
+        EXPECT_NEAR(area(nav->vertices, nav->triangles), area(mesh->vertices, mesh->triangles) - water,
+                    0.01f * area(mesh->vertices, mesh->triangles));
+    }
     EXPECT_EQ(look->triangles, mesh->triangles);
     EXPECT_EQ(look->uvs.size(), look->vertices.size());
     ASSERT_TRUE(look->material);
@@ -265,11 +302,14 @@ TEST_P(LevelContent, WaterObstaclesAndRefills) {
         auto* b = w->getComponent<BoxCollider>();
         ASSERT_NE(b, nullptr);
         EXPECT_TRUE(b->isTrigger);
-        EXPECT_GE(b->size.z, 6.0f);
-        EXPECT_LE(b->size.z, 12.0f);
+        float d = l.path->distanceAlong(w->transform().position());
+        bool jump = false;
+        for (auto [near, far] : l.waterJumps())
+            jump = jump || (d > near && d < far);
+        EXPECT_GE(b->size.z, jump ? 3.0f : 6.0f);
+        EXPECT_LE(b->size.z, jump ? 6.0f : 12.0f);
         EXPECT_GE(b->size.x, l.path->width - 0.01f);
         EXPECT_NE(w->getComponent<Renderer>(), nullptr);
-        float d = l.path->distanceAlong(w->transform().position());
         EXPECT_GT(d, 0.0f);
         EXPECT_LT(d, l.path->finishDistance);
     }

@@ -188,6 +188,20 @@ Segment readSegment(const Node& n) {
     return s;
 }
 
+// A list of [distance where it begins, length] with the length in minLength .. maxLength.
+std::vector<std::pair<double, double>> readStretches(const Node& list, const char* shape, double minLength,
+                                                     double maxLength) {
+    list.array();
+    std::vector<std::pair<double, double>> out;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Node w = list[i];
+        w.array();
+        if (w.size() != 2) w.fail(shape);
+        out.push_back({w[0].number(0, 100000), w[1].number(minLength, maxLength)});
+    }
+    return out;
+}
+
 HurdleEntry readHurdle(const Node& n, int index) {
     n.array();
     if (n.size() < 2 || n.size() > 3)
@@ -220,7 +234,8 @@ HurdleEntry readHurdle(const Node& n, int index) {
 }
 
 LevelEntry readLevel(const Node& n, int number) {
-    n.object({"width", "length", "track", "hurdles", "water", "hits", "saves", "rivals", "time", "coins"});
+    n.object({"width", "length", "track", "hurdles", "water", "waterJumps", "hits", "saves", "rivals", "time",
+              "coins"});
     LevelEntry l;
     l.number = number;
     l.name = "Level" + std::to_string(number);
@@ -239,16 +254,12 @@ LevelEntry readLevel(const Node& n, int number) {
         for (size_t i = 0; i < hs.size(); ++i)
             l.hurdles.push_back(readHurdle(hs[i], static_cast<int>(i)));
     }
-    if (n.has("water")) {
-        Node ws = n["water"];
-        ws.array();
-        for (size_t i = 0; i < ws.size(); ++i) {
-            Node w = ws[i];
-            w.array();
-            if (w.size() != 2) w.fail("water is [distance, length]");
-            l.water.push_back({w[0].number(0, 100000), w[1].number(6, 12)});
-        }
-    }
+    if (n.has("water"))
+        for (auto [at, length] : readStretches(n["water"], "water is [distance, length]", 6, 12))
+            l.water.push_back({at, length});
+    if (n.has("waterJumps"))
+        for (auto [at, length] : readStretches(n["waterJumps"], "a water jump is [distance, length]", 3, 6))
+            l.waterJumps.push_back({at, length});
     if (n.has("hits")) {
         Node hs = n["hits"];
         hs.array();

@@ -66,6 +66,12 @@ struct WaterEntry {
     double length = 0;
 };
 
+// A ditch of water across the track that the rivals leap: it splits their navigation mesh in two.
+struct WaterJumpEntry {
+    double at = 0; // where the water begins
+    double length = 0;
+};
+
 struct HitEntry {
     double at = 0;
     double offset = 0;   // metres right of the centreline (negative: left)
@@ -85,6 +91,7 @@ struct LevelEntry {
     std::optional<double> length; // a closing straight makes the track exactly this long
     std::vector<HurdleEntry> hurdles;
     std::vector<WaterEntry> water;
+    std::vector<WaterJumpEntry> waterJumps;
     std::vector<HitEntry> hits;
     std::vector<SaveEntry> saves;
     std::vector<std::string> rivals; // rival templates under content/Rivals, by difficulty

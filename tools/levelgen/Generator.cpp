@@ -8,6 +8,7 @@
 #include "HurdleBuilder.h"
 #include "Json.h"
 #include "SceneObjects.h"
+#include "WaterJump.h"
 
 namespace hr::levelgen {
 
@@ -91,13 +92,15 @@ void checkPlacements(const LevelEntry& l, const Centreline& cl, const std::strin
                      "the track runs within " + fixed(d, 1) + " m of itself (at " + fixed(sm[i].s, 0) +
                          " m and " + fixed(sm[j].s, 0) + " m)");
         }
+    checkWaterJumps(l, cl, file);
 }
 
 // ---- the level template -----------------------------------------------------------------------
 
 // `baked`: the navigation mesh that navbake writes for this track (content/<baked>.nav).
+// Water jumps cut the rivals' mesh (and only theirs) at the water.
 OJson trackObject(MaterialUse& mats, const Centreline& cl, double width, const std::string& material,
-                  const std::string& baked) {
+                  const std::string& baked, const std::vector<WaterJumpEntry>& jumps) {
     Mesh m;
     const auto& sm = cl.samples();
     for (auto& s : sm) {
@@ -116,9 +119,10 @@ OJson trackObject(MaterialUse& mats, const Centreline& cl, double width, const s
     component(o,
               {{"type", "MeshCollider"}, {"vertices", m.verticesJson()}, {"triangles", m.trianglesJson()}});
     component(o, meshRenderer(mats, m, material));
+    const Mesh nav = jumps.empty() ? m : navigationWithGaps(cl, width, jumps);
     component(o, {{"type", "NavSurface"},
-                  {"vertices", m.verticesJson()},
-                  {"triangles", m.trianglesJson()},
+                  {"vertices", nav.verticesJson()},
+                  {"triangles", nav.trianglesJson()},
                   {"baked", baked}});
     return o;
 }
@@ -269,11 +273,11 @@ OJson levelTemplate(MaterialUse& mats, const LevelEntry& l, const Centreline& cl
     if (!l.rivals.empty()) {
         OJson field = OJson::array();
         for (auto& r : l.rivals)
-            field.push_back({{"template", "Rivals/" + r}});
+            field.push_back({{"template", "Rivals/" + (l.waterJumps.empty() ? r : leapingRival(r))}});
         component(root, {{"type", "LevelRivals"}, {"enemy", field}});
     }
 
-    child(root, trackObject(mats, cl, l.width, env.track, "Levels/" + l.name));
+    child(root, trackObject(mats, cl, l.width, env.track, "Levels/" + l.name, l.waterJumps));
     child(root, fences(mats, cl, l.width, env.fence));
     child(root, startGates(mats, cl, l.width));
     for (size_t i = 0; i < l.hurdles.size(); ++i) {
@@ -282,6 +286,11 @@ OJson levelTemplate(MaterialUse& mats, const LevelEntry& l, const Centreline& cl
     }
     for (size_t i = 0; i < l.water.size(); ++i)
         child(root, water(mats, cl, l.width, l.water[i], static_cast<int>(i) + 1));
+    for (size_t i = 0; i < l.waterJumps.size(); ++i) {
+        const WaterJumpEntry& j = l.waterJumps[i];
+        child(root, water(mats, cl, l.width, {j.at, j.length}, static_cast<int>(l.water.size() + i) + 1));
+        child(root, waterJump(mats, cl, l.width, j, static_cast<int>(i) + 1));
+    }
     for (size_t i = 0; i < l.hits.size(); ++i)
         child(root, hitObstacle(mats, cl, l.hits[i], static_cast<int>(i) + 1));
     for (size_t i = 0; i < l.saves.size(); ++i)

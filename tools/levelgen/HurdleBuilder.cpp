@@ -44,23 +44,29 @@ OJson hurdle(MaterialUse& mats, const Centreline& cl, double width, const Hurdle
                     {"height", num(span)},
                     {"direction", 0},
                     {"center", vec(glm::dvec3(mid, 0.6, 0))}});
+    // Read from the chase camera: white wing posts standing above a thick red top rail, so the
+    // bar shows against both the dirt and the grass well before the take-off. The rail heights
+    // are those of the trigger and capsule above, so the look changes and the jump does not.
     bool low = h.kind == HurdleKind::Plain;
-    double postH = low ? 0.7 : 1.0;
-    child(bar, piece(mats, "PostLeft", {xa + 0.1, postH / 2, 0}, {0.16, postH, 0.16}, "HurdlePost"));
-    child(bar, piece(mats, "PostRight", {xb - 0.1, postH / 2, 0}, {0.16, postH, 0.16}, "HurdlePost"));
+    double postH = low ? 1.0 : 1.3;
+    constexpr double kPost = 0.24;
+    child(bar, piece(mats, "PostLeft", {xa + kPost / 2, postH / 2, 0}, {kPost, postH, kPost}, "HurdlePost"));
+    child(bar, piece(mats, "PostRight", {xb - kPost / 2, postH / 2, 0}, {kPost, postH, kPost}, "HurdlePost"));
+    double rail = span - 2 * kPost;
     switch (h.kind) {
     case HurdleKind::Single:
-        child(bar, piece(mats, "Rail", {mid, 0.8, 0}, {span - 0.2, 0.14, 0.1}, "HurdleRail"));
+        child(bar, piece(mats, "Rail", {mid, 0.8, 0}, {rail, 0.26, 0.16}, "HurdleRail"));
         break;
     case HurdleKind::Double:
-        child(bar, piece(mats, "RailLow", {mid, 0.45, 0}, {span - 0.2, 0.14, 0.1}, "HurdleRail"));
-        child(bar, piece(mats, "RailHigh", {mid, 0.85, 0}, {span - 0.2, 0.14, 0.1}, "HurdleRail"));
+        child(bar, piece(mats, "RailLow", {mid, 0.45, 0}, {rail, 0.16, 0.12}, "HurdleRailLow"));
+        child(bar, piece(mats, "RailHigh", {mid, 0.85, 0}, {rail, 0.26, 0.16}, "HurdleRail"));
         break;
     case HurdleKind::Instantiate:
-        child(bar, piece(mats, "Brush", {mid, 0.42, 0}, {span - 0.3, 0.84, 0.45}, "Hedge"));
+        child(bar, piece(mats, "Brush", {mid, 0.4, 0}, {rail, 0.8, 0.45}, "Hedge"));
+        child(bar, piece(mats, "Rail", {mid, 0.88, 0}, {rail, 0.16, 0.16}, "HurdleRail"));
         break;
     case HurdleKind::Plain:
-        child(bar, piece(mats, "Log", {mid, 0.55, 0}, {span - 0.2, 0.22, 0.22}, "HurdleLog"));
+        child(bar, piece(mats, "Log", {mid, 0.55, 0}, {rail, 0.24, 0.24}, "HurdleLog"));
         break;
     }
     child(parent, bar);
@@ -96,6 +102,16 @@ OJson hitObstacle(MaterialUse& mats, const Centreline& cl, const HitEntry& h, in
         component(look, renderer(mats, "sphere", "Boulder", true));
     }
     child(o, look);
+    // A beacon on a pole over every obstacle: it stands above the horses and rivals in front, so
+    // the player sees where to steer some 50 m ahead, before the obstacle itself is in view.
+    OJson pole = node("MarkerPole");
+    place(pole, {0, 1.4, 0}, 0, {0.1, 1.4, 0.1});
+    component(pole, renderer(mats, "cylinder", "MarkerPole"));
+    child(o, pole);
+    OJson beacon = node("Beacon");
+    place(beacon, {0, 3.1, 0}, 0, glm::dvec3(0.8));
+    component(beacon, renderer(mats, "sphere", "Hazard"));
+    child(o, beacon);
     return o;
 }
 
