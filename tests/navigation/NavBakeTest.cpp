@@ -6,6 +6,7 @@
 #include "platform/LoadError.h"
 #include "platform/SceneLoader.h"
 #include "platform/SceneManager.h"
+#include "support/TestWorld.h"
 
 namespace hr::test {
 namespace {
