@@ -60,6 +60,7 @@ TEST(RacingLine, RivalsKeepApartAcrossTheTrackAndInsideTheFences) {
     EXPECT_GT(median(spread), 5.0f) << "samples " << spread.size();
     // ...and each rival mostly runs in a lane of its own, a horse's width and more from the others'.
     std::vector<float> lanes;
+    lanes.reserve(sides.size());
     for (auto& s : sides)
         lanes.push_back(median(s));
     std::sort(lanes.begin(), lanes.end());
