@@ -173,6 +173,22 @@ glm::vec3 TrackPath::directionAt(float distance) const {
     return l < 1e-6f ? glm::vec3(0.0f, 0.0f, 1.0f) : d / l;
 }
 
+namespace {
+glm::vec3 rightOf(glm::vec3 forward) {
+    return glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), forward);
+}
+} // namespace
+
+glm::vec3 TrackPath::pointAt(float distance, float side) const {
+    return pointAt(distance) + rightOf(directionAt(distance)) * side;
+}
+
+float TrackPath::sideOf(glm::vec3 worldPoint, float along) const {
+    glm::vec3 d = worldPoint - pointAt(along);
+    d.y = 0.0f;
+    return glm::dot(d, rightOf(directionAt(along)));
+}
+
 float TrackPath::length() const {
     return segments().total;
 }

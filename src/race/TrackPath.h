@@ -31,6 +31,10 @@ public:
     glm::vec3 pointAt(float distance) const;
     // Unit horizontal direction of the track there.
     glm::vec3 directionAt(float distance) const;
+    // The point `side` metres right of the centreline (negative: left) that far along.
+    glm::vec3 pointAt(float distance, float side) const;
+    // How far right of the centreline (negative: left) p stands, `along` being its distance along.
+    float sideOf(glm::vec3 worldPoint, float along) const;
     // Length of the whole centreline.
     float length() const;
 

@@ -7,12 +7,6 @@
 
 namespace hr {
 
-namespace {
-glm::vec3 rightOf(glm::vec3 forward) {
-    return glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), forward);
-}
-} // namespace
-
 void RacingLine::onCreate() {
     // Spawned rivals are created at their start place: the lane is taken from there.
     findTrack(transform().position());
@@ -29,7 +23,7 @@ bool RacingLine::findTrack(glm::vec3 pos) {
     float wanted = lane;
     if (!fixedLane) {
         float along = track->distanceAlong(pos, segment_);
-        wanted = glm::dot(pos - track->pointAt(along), rightOf(track->directionAt(along)));
+        wanted = track->sideOf(pos, along);
     }
     laneInUse_ = std::clamp(wanted, -half, half);
     return true;
@@ -44,7 +38,10 @@ glm::vec3 RacingLine::aimFor(glm::vec3 pos, glm::vec3 goal) {
         aiming_ = false;
         return goal;
     }
-    if (!aiming_ || aimAlong_ - along < lookAhead * 0.5f) {
+    // A new aim when halfway to the last one, or when the last one is no longer just ahead (the
+    // rival was put back at its start).
+    float ahead = aimAlong_ - along;
+    if (!aiming_ || ahead < lookAhead * 0.5f || ahead > lookAhead + hurdleReach + pastHurdle) {
         aimAlong_ = along + lookAhead;
         // A hurdle ahead is passed through its opening at one fence: aiming just beyond it lets
         // the agent plan the crossing to the opening early rather than swerve at the last moment.
@@ -53,7 +50,7 @@ glm::vec3 RacingLine::aimFor(glm::vec3 pos, glm::vec3 goal) {
                 if (h < aimAlong_ + hurdleReach) aimAlong_ = h + pastHurdle;
                 break;
             }
-        aim_ = track->pointAt(aimAlong_) + rightOf(track->directionAt(aimAlong_)) * laneInUse_;
+        aim_ = track->pointAt(aimAlong_, laneInUse_);
         aiming_ = true;
     }
     return aim_;

@@ -32,8 +32,6 @@ public:
     // The aim moves on only once the rival is halfway to it, so the agent is not sent a new
     // destination every frame.
     glm::vec3 aimFor(glm::vec3 pos, glm::vec3 goal);
-    // The lane in use, after the fences' clamp; valid once a track was found.
-    float laneInUse() const { return laneInUse_; }
 
     static void reflect(TypeBuilder<RacingLine>& t) {
         t.field("lane", &RacingLine::lane)

@@ -16,12 +16,6 @@
 
 namespace hr {
 
-namespace {
-glm::vec3 rightOf(glm::vec3 forward) {
-    return glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), forward);
-}
-} // namespace
-
 Autopilot::Settings Autopilot::withSkill(Engine& engine, float skill) {
     Settings s;
     s.skill = std::clamp(skill, 0.0f, 1.0f);
@@ -65,8 +59,7 @@ void Autopilot::lookUp(Scene& scene) {
             if (!c || c->isTrigger) continue;
             glm::vec3 p = o->transform().position();
             float along = track->distanceAlong(p);
-            obstacles_.push_back(
-                {along, glm::dot(p - track->pointAt(along), rightOf(track->directionAt(along)))});
+            obstacles_.push_back({along, track->sideOf(p, along)});
         }
         std::sort(obstacles_.begin(), obstacles_.end(),
                   [](const Obstacle& a, const Obstacle& b) { return a.along < b.along; });
@@ -123,11 +116,8 @@ void Autopilot::beforeFrame() {
     float along = track->distanceAlong(pos);
     if (now >= nextSteer_) {
         nextSteer_ = now + u * settings_.steerDelay;
-        glm::vec3 dir = track->directionAt(along);
-        float side = glm::dot(pos - track->pointAt(along), rightOf(dir));
         float aimAlong = along + settings_.lookAhead;
-        glm::vec3 aim =
-            track->pointAt(aimAlong) + rightOf(track->directionAt(aimAlong)) * lineAt(along, side);
+        glm::vec3 aim = track->pointAt(aimAlong, lineAt(along, track->sideOf(pos, along)));
         float wanted = std::atan2(aim.x - pos.x, aim.z - pos.z) * math::kRad2Deg;
         float diff = math::deltaAngle(horse->targetHeading(), wanted);
         float threshold = settings_.turnThreshold + u * settings_.steerSlack;

@@ -23,7 +23,7 @@ public:
         float jumpLeadSeconds = 0.42f; // take off this long before reaching a hurdle
         float jumpHoldSeconds = 0.3f;  // how long Jump stays held (extra lift)
         bool jumps = true;             // false: ride straight into every hurdle
-        // Solid "hit" obstacles near the centreline are passed this far to one side, the swerve
+        // Solid "hit" obstacles in the horse's way are passed this far to one side, the swerve
         // starting this many metres before them; false: ride straight through them.
         bool dodges = true;
         float dodgeClearance = 2.6f;

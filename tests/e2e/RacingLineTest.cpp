@@ -46,8 +46,7 @@ TEST(RacingLine, RivalsKeepApartAcrossTheTrackAndInsideTheFences) {
             glm::vec3 p = rivals[i]->transform().position();
             float a = track->distanceAlong(p);
             if (a > track->finishDistance) continue; // past the line they head for the target
-            float side =
-                glm::dot(p - track->pointAt(a), glm::cross(glm::vec3(0, 1, 0), track->directionAt(a)));
+            float side = track->sideOf(p, a);
             ASSERT_LE(std::abs(side), track->width / 2) << rivals[i]->name() << " at " << a << " m";
             sides[i].push_back(side);
             lo = std::min(lo, side);
@@ -61,6 +60,7 @@ TEST(RacingLine, RivalsKeepApartAcrossTheTrackAndInsideTheFences) {
     EXPECT_GT(median(spread), 5.0f) << "samples " << spread.size();
     // ...and each rival mostly runs in a lane of its own, a horse's width and more from the others'.
     std::vector<float> lanes;
+    lanes.reserve(sides.size());
     for (auto& s : sides)
         lanes.push_back(median(s));
     std::sort(lanes.begin(), lanes.end());

@@ -73,6 +73,10 @@ TEST(TrackPathQueries, WorldQueriesFollowTheRootTransform) {
     expectNear(path->pointAt(5), {105, 0, 50}, 1e-3f);
     expectNear(path->directionAt(2), {1, 0, 0}, 1e-4f);
     expectNear(path->directionAt(18), {0, 0, -1}, 1e-4f);
+    // Right of a horse heading along world +X is world -Z.
+    expectNear(path->pointAt(5, 2), {105, 0, 48}, 1e-3f);
+    EXPECT_NEAR(path->sideOf({105, 3, 48}, 5), 2, 1e-3f);
+    EXPECT_NEAR(path->sideOf({105, 0, 53}, 5), -3, 1e-3f);
     EXPECT_NEAR(path->length(), 20, 1e-4f);
 }
 
