@@ -28,6 +28,7 @@
 #include "desktop/SceneBatcher.h"
 #include "desktop/SceneCollector.h"
 #include "desktop/SceneRenderer.h"
+#include "desktop/SceneTarget.h"
 #include "desktop/SdlFileSource.h"
 #include "desktop/StartupTimeline.h"
 #include "desktop/TiltSources.h"
@@ -80,6 +81,8 @@ public:
     const UiLayout& layout() const { return layout_; }
     const InputMapper& mapper() const { return *mapper_; }
     float anisotropy() const { return sceneRenderer_.anisotropy(); }
+    float renderScale() const { return sceneRenderer_.renderScale(); }
+    glm::ivec2 sceneSize() const { return sceneTarget_.size(); }
     glm::ivec2 windowSize() const { return window_.size(); }
     const BodyInterpolation& bodies() const { return bodies_; }
     Window& window() { return window_; }
@@ -125,6 +128,7 @@ private:
     DesktopAudio* audio_ = nullptr; // owned by the engine
     Font font_;
     SceneRenderer sceneRenderer_;
+    SceneTarget sceneTarget_;
     UiRenderer ui_;
     SceneCollector collector_;
     BodyInterpolation bodies_;
@@ -302,10 +306,11 @@ bool Game::startRenderers(DesktopResult& r) {
     }
     startup_.mark("ui renderer");
     if (flags_.anisotropy > 0.0f) sceneRenderer_.setAnisotropy(flags_.anisotropy);
+    if (flags_.renderScale > 0.0f) sceneRenderer_.setRenderScale(flags_.renderScale);
     if (flags_.stats)
-        std::printf("renderer %s, anisotropic filtering %gx\n",
+        std::printf("renderer %s, anisotropic filtering %gx, scene at %g of the window\n",
                     reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                    double(sceneRenderer_.anisotropy()));
+                    double(sceneRenderer_.anisotropy()), double(sceneRenderer_.renderScale()));
     return true;
 }
 
@@ -346,25 +351,16 @@ void Game::startInput(const Bindings& bindings) {
     tilt_ = std::make_unique<TiltSources>(phone);
     // The command line's window mode, a hidden screenshot window and a phone's screen stay as
     // they are until the player changes the setting.
-    display_ = std::make_unique<DisplaySettings>(
-        flags_.fullscreen || screenshotMode_ || phone || flags_.phoneBuild, flags_.anisotropy > 0.0f);
+    display_ =
+        std::make_unique<DisplaySettings>(flags_.fullscreen || screenshotMode_ || phone || flags_.phoneBuild,
+                                          flags_.anisotropy > 0.0f, flags_.renderScale > 0.0f);
     autopilot_ = std::make_unique<Autopilot>(*engine_);
     autopilotOn_ = options_.autopilot;
 }
 
 // The screenshot's off-screen frame buffer, at the size of the picture.
 bool Game::makeScreenshotTarget(DesktopResult& r) {
-    glGenFramebuffers(1, fbo_.out());
-    glGenRenderbuffers(1, fboColor_.out());
-    glGenRenderbuffers(1, fboDepth_.out());
-    glBindRenderbuffer(GL_RENDERBUFFER, fboColor_.get());
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, fboSize_.x, fboSize_.y);
-    glBindRenderbuffer(GL_RENDERBUFFER, fboDepth_.get());
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, fboSize_.x, fboSize_.y);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_.get());
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fboColor_.get());
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth_.get());
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (!makeColourDepthTarget(fbo_, fboColor_, fboDepth_, fboSize_)) {
         r.exitCode = 1;
         r.message = "error: cannot make an off-screen frame buffer for the screenshot";
         return false;
@@ -485,11 +481,13 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
         lastScene_ = &scene;
         lastLoads_ = loads;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, screenshotMode_ ? fbo_.get() : 0);
+    const GLuint out = screenshotMode_ ? fbo_.get() : 0;
+    const glm::ivec2 scenePixels = sceneTarget_.begin(pixels, sceneRenderer_.renderScale(), out);
     // A replay's bodies are drawn where its steps leave them: the in-between poses follow the game's.
     collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)), viewer_ ? nullptr : &bodies_);
     batcher_.plan(collector_.items());
-    sceneRenderer_.draw(collector_, batcher_, pixels, st);
+    sceneRenderer_.draw(collector_, batcher_, scenePixels, st);
+    sceneTarget_.finish(pixels, out);
     layout_.build(scene, logical);
     glViewport(0, 0, pixels.x, pixels.y);
     ui_.begin(logical);
@@ -764,6 +762,10 @@ void addDesktopFlags(CLI::App& app, DesktopFlags& flags) {
     app.add_flag("--stats", flags.stats, "draw calls and triangles per frame (on stdout) and the overlay");
     app.add_flag("--fullscreen", flags.fullscreen, "start in fullscreen");
     app.add_flag("--gles", flags.gles, "draw with OpenGL ES 3.0, as the phone does");
+    app.add_option("--render-scale", flags.renderScale,
+                   "the 3D scene's resolution as a fraction of the window's, 0.25..1 (default 1, 0.5 on a "
+                   "software renderer); the menus and HUD stay sharp")
+        ->check(CLI::Range(0.25f, 1.0f));
     const CLI::Validator shapes(
         [](std::string& v) {
             return v.empty() || v == "portrait" || v == "landscape" ? "" : "expected portrait or landscape";
@@ -805,6 +807,12 @@ const SceneObject* DesktopGame::pressedObject() const {
 }
 float DesktopGame::anisotropy() const {
     return game_->anisotropy();
+}
+float DesktopGame::renderScale() const {
+    return game_->renderScale();
+}
+glm::ivec2 DesktopGame::sceneSize() const {
+    return game_->sceneSize();
 }
 glm::ivec2 DesktopGame::windowSize() const {
     return game_->windowSize();

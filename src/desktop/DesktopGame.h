@@ -40,7 +40,9 @@ struct DesktopFlags {
     glm::ivec2 windowSize{1280, 720}; // the first window's size (shrunk to fit the display)
     bool unpaced = false;             // no sleeping between frames (tests drive frames themselves)
     float anisotropy = 0.0f; // anisotropic filtering; 0 picks it for the renderer (off on CPU rasterizers)
-    int benchFrames = 0;     // --bench-frames N: time N drawn frames after --at seconds, then exit
+    float renderScale =
+        0.0f;            // --render-scale: the 3D scene's resolution, 0.25..1; 0 picks it for the renderer
+    int benchFrames = 0; // --bench-frames N: time N drawn frames after --at seconds, then exit
 };
 
 // The options only the desktop game knows (--stats, --fullscreen, --gles, --phone), on its parser.
@@ -70,6 +72,8 @@ public:
     glm::ivec2 windowSize() const;
     glm::vec3 drawnPosition(const SceneObject& body) const; // where the last picture put a body
     float anisotropy() const;                               // the renderer's texture filtering
+    float renderScale() const;                              // the renderer's scene resolution
+    glm::ivec2 sceneSize() const;                           // the last frame's scene, in pixels
     const DesktopAds& ads() const;                          // the advertising card on screen
     bool fullscreen();                                      // F11 switched the window to fullscreen
 

@@ -22,6 +22,11 @@ void DisplaySettings::apply(Prefs& prefs, Window& window, SceneRenderer& rendere
         appliedAnisotropy_ = aniso;
         renderer.setAnisotropy(aniso == 0 ? SceneRenderer::defaultAnisotropy() : float(aniso));
     }
+    const int percent = PlayerSettings::renderScale(prefs);
+    if (!fixedRenderScale_ && percent != appliedRenderScale_) {
+        appliedRenderScale_ = percent;
+        renderer.setRenderScale(percent == 0 ? SceneRenderer::defaultRenderScale() : float(percent) / 100.0f);
+    }
 }
 
 } // namespace hr::desktop

@@ -25,6 +25,7 @@ namespace hr::desktop {
     X(BINDRENDERBUFFER, glBindRenderbuffer)                                                                  \
     X(BINDTEXTURE, glBindTexture)                                                                            \
     X(BINDVERTEXARRAY, glBindVertexArray)                                                                    \
+    X(BLITFRAMEBUFFER, glBlitFramebuffer)                                                                    \
     X(BLENDFUNC, glBlendFunc)                                                                                \
     X(BLENDFUNCSEPARATE, glBlendFuncSeparate)                                                                \
     X(BUFFERDATA, glBufferData)                                                                              \

@@ -150,6 +150,20 @@ void setAnisotropy(GLuint texture, float anisotropy) {
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::clamp(anisotropy, 1.0f, maxAniso));
 }
 
+bool makeColourDepthTarget(GlName& fbo, GlName& colour, GlName& depth, glm::ivec2 size) {
+    glGenFramebuffers(1, fbo.out());
+    glGenRenderbuffers(1, colour.out());
+    glGenRenderbuffers(1, depth.out());
+    glBindRenderbuffer(GL_RENDERBUFFER, colour.get());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth.get());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo.get());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour.get());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.get());
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 bool softwareRenderer(const char* renderer) {
     if (!renderer) return false;
     std::string r = renderer;

@@ -4,6 +4,7 @@
 #include "desktop/GlApi.h"
 
 #include <cstddef>
+#include <glm/vec2.hpp>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ GLuint uploadTexture(const RgbaImage& img, bool repeat);
 GLuint uploadTexture(const std::vector<RgbaImage>& levels, bool repeat, float anisotropy,
                      bool blendLevels = true);
 void setAnisotropy(GLuint texture, float anisotropy);
+
+// An off-screen frame buffer of `size` with an RGBA8 colour and a 24-bit depth renderbuffer, left
+// bound. False when the driver calls it incomplete.
+bool makeColourDepthTarget(GlName& fbo, GlName& colour, GlName& depth, glm::ivec2 size);
 
 // Whether GL_RENDERER names a CPU rasterizer (Mesa's llvmpipe, softpipe, swrast). There every
 // anisotropic sample is paid on the CPU: an 8x filter made a race frame some twenty times slower.

@@ -1,8 +1,10 @@
 #include "desktop/SceneRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "desktop/BakedArt.h"
+#include "desktop/SceneTarget.h"
 #include "desktop/Textures.h"
 
 namespace hr::desktop {
@@ -212,6 +214,7 @@ void SceneRenderer::upload(GpuMesh& g, const MeshData& m, bool instanced) {
 bool SceneRenderer::init(const GameArt& art, std::string& error) {
     using K = GlName::Kind;
     anisotropy_ = defaultAnisotropy();
+    renderScale_ = defaultRenderScale();
     program_ = GlName(K::Program, buildProgram("scene", kSceneVs, kSceneFs, error));
     if (program_) skyProgram_ = GlName(K::Program, buildProgram("sky", kSkyVs, kSkyFs, error));
     if (skyProgram_)
@@ -286,6 +289,17 @@ void SceneRenderer::setAnisotropy(float a) {
 
 float SceneRenderer::defaultAnisotropy() {
     return softwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) ? 1.0f : 8.0f;
+}
+
+void SceneRenderer::setRenderScale(float scale) {
+    renderScale_ = std::isfinite(scale) ? std::clamp(scale, SceneTarget::kMinScale, 1.0f) : 1.0f;
+}
+
+float SceneRenderer::defaultRenderScale() {
+    // Measured on llvmpipe at 1280x720 (docs/PERFORMANCE.md): the scene at this scale keeps a race
+    // frame within budget and still reads well once stretched.
+    constexpr float kSoftware = 0.5f;
+    return softwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) ? kSoftware : 1.0f;
 }
 
 GLuint SceneRenderer::texture(const std::string& name) const {

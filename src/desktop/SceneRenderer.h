@@ -30,6 +30,12 @@ public:
     float anisotropy() const { return anisotropy_; }
     static float defaultAnisotropy();
 
+    // The 3D scene's resolution as a fraction of the picture's (SceneTarget draws it): 1 on a GPU,
+    // less on a CPU rasterizer, where the frame's time goes into the scene's pixels.
+    void setRenderScale(float scale);
+    float renderScale() const { return renderScale_; }
+    static float defaultRenderScale();
+
     // The frame in stages: the uploads, the opaque geometry, the sky behind it (only where nothing
     // was drawn: the depth test rejects the rest), then the blended shadows, geometry and particles.
     void draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport,
@@ -82,6 +88,7 @@ private:
     std::vector<const StaticBatch*> staticOrder_; // reused each frame
     uint64_t frame_ = 0;
     float anisotropy_ = 1.0f;
+    float renderScale_ = 1.0f;
 };
 
 } // namespace hr::desktop

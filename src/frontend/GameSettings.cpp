@@ -52,6 +52,8 @@ void GameSettings::showAll() {
                          : a == 1 ? "FILTERING: OFF"
                                   : "FILTERING: " + std::to_string(a) + "X");
     show(windowLabel, PlayerSettings::fullscreen(p) ? "FULLSCREEN" : "WINDOW");
+    int r = PlayerSettings::renderScale(p);
+    show(resolutionLabel, r == 0 ? "RESOLUTION: AUTO" : "RESOLUTION: " + std::to_string(r) + "%");
     char centre[48];
     std::snprintf(centre, sizeof centre, "RECENTRE (%+.2f)", double(PlayerSettings::tiltCentre(p)));
     show(recentreLabel, centre);
@@ -88,6 +90,12 @@ void GameSettings::NextFiltering() {
 
 void GameSettings::ToggleWindow() {
     prefs().setInt(PlayerSettings::kFullscreen, PlayerSettings::fullscreen(prefs()) ? 0 : 1);
+    showAll();
+}
+
+void GameSettings::NextResolution() {
+    prefs().setInt(PlayerSettings::kRenderScale,
+                   PlayerSettings::nextRenderScale(PlayerSettings::renderScale(prefs())));
     showAll();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The settings panel's choices beyond the two volume sliders: steering (buttons or tilt, with the
 // tilt's sensitivity and recentring), Run held or toggled, the race camera, the ghost horse, the
-// texture filtering and the window. Each button flips its choice, stores it at once and rewrites
-// its own label, so what the panel shows is what is stored. A row of the keys page asks for the
-// next key or controller button for its action; the desktop's input takes that press, stores it
-// and writes the rows' prompts (headless there is no key to press).
+// texture filtering, the 3D scene's resolution and the window. Each button flips its choice,
+// stores it at once and rewrites its own label, so what the panel shows is what is stored. A row of
+// the keys page asks for the next key or controller button for its action; the desktop's input
+// takes that press, stores it and writes the rows' prompts (headless there is no key to press).
 #include <string>
 
 #include "platform/Registry.h"
@@ -21,6 +21,7 @@ public:
     Ref<Text> ghostLabel;
     Ref<Text> filteringLabel;
     Ref<Text> windowLabel;
+    Ref<Text> resolutionLabel;
     Ref<Text> recentreLabel;
     Ref<Slider> sensitivity_slider;
     std::string rebinding; // the action waiting for its new key or button, or empty
@@ -35,6 +36,7 @@ public:
     void ToggleGhost();
     void NextFiltering();
     void ToggleWindow();
+    void NextResolution();
     // Takes the device's present reading as level.
     void Recentre();
     // The next key or controller button pressed becomes `action`'s (Escape cancels).
@@ -47,6 +49,7 @@ public:
             .field("ghostLabel", &GameSettings::ghostLabel)
             .field("filteringLabel", &GameSettings::filteringLabel)
             .field("windowLabel", &GameSettings::windowLabel)
+            .field("resolutionLabel", &GameSettings::resolutionLabel)
             .field("recentreLabel", &GameSettings::recentreLabel)
             .field("sensitivity_slider", &GameSettings::sensitivity_slider)
             .method("ToggleSteering", &GameSettings::ToggleSteering)
@@ -55,6 +58,7 @@ public:
             .method("ToggleGhost", &GameSettings::ToggleGhost)
             .method("NextFiltering", &GameSettings::NextFiltering)
             .method("ToggleWindow", &GameSettings::ToggleWindow)
+            .method("NextResolution", &GameSettings::NextResolution)
             .method("Recentre", &GameSettings::Recentre)
             .method("Rebind", &GameSettings::Rebind);
     }

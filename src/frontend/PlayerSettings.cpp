@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace hr {
 
@@ -19,18 +18,35 @@ float PlayerSettings::tiltCentre(Prefs& p) {
     return std::clamp(c, -1.0f, 1.0f);
 }
 
-int PlayerSettings::anisotropy(Prefs& p) {
-    int v = p.getInt(kAnisotropy, 0);
-    for (int s : kAnisotropySteps)
+namespace {
+// A stored choice among fixed steps: anything else (a hand-edited store) reads as the first.
+template <size_t N> int stepOf(const int (&steps)[N], int v) {
+    for (int s : steps)
         if (v == s) return s;
-    return 0;
+    return steps[0];
+}
+
+template <size_t N> int stepAfter(const int (&steps)[N], int current) {
+    for (size_t i = 0; i < N; ++i)
+        if (steps[i] == current) return steps[(i + 1) % N];
+    return steps[0];
+}
+} // namespace
+
+int PlayerSettings::anisotropy(Prefs& p) {
+    return stepOf(kAnisotropySteps, p.getInt(kAnisotropy, 0));
 }
 
 int PlayerSettings::nextAnisotropy(int current) {
-    constexpr int n = int(std::size(kAnisotropySteps));
-    for (int i = 0; i < n; ++i)
-        if (kAnisotropySteps[i] == current) return kAnisotropySteps[(i + 1) % n];
-    return kAnisotropySteps[0];
+    return stepAfter(kAnisotropySteps, current);
+}
+
+int PlayerSettings::renderScale(Prefs& p) {
+    return stepOf(kRenderScaleSteps, p.getInt(kRenderScale, 0));
+}
+
+int PlayerSettings::nextRenderScale(int current) {
+    return stepAfter(kRenderScaleSteps, current);
 }
 
 } // namespace hr

@@ -18,10 +18,13 @@ struct PlayerSettings {
     static constexpr const char* kCamera = "camera_view";               // int, a View
     static constexpr const char* kAnisotropy = "anisotropy"; // int, 0 (the renderer picks), 1 (off), 4 or 16
     static constexpr const char* kFullscreen = "fullscreen"; // int, 0 or 1
+    // int, the 3D scene's resolution in percent of the window's: 0 (the renderer picks), 100, 75, 50
+    static constexpr const char* kRenderScale = "render_scale";
 
     static constexpr float kMinSensitivity = 0.25f;
     static constexpr float kMaxSensitivity = 3.0f;
     static constexpr int kAnisotropySteps[] = {0, 1, 4, 16};
+    static constexpr int kRenderScaleSteps[] = {0, 100, 75, 50};
 
     // Reading clamps what a damaged or hand-edited store holds into the range the game uses.
     static Steering steering(Prefs& p) {
@@ -36,6 +39,9 @@ struct PlayerSettings {
     static int anisotropy(Prefs& p);
     // The next step after `current`, wrapping.
     static int nextAnisotropy(int current);
+    // One of kRenderScaleSteps; absent (or not a step) leaves it to the renderer.
+    static int renderScale(Prefs& p);
+    static int nextRenderScale(int current);
 
     // The tilt reading the game steers by: the device's sideways reading, levelled by the stored
     // centre and scaled by the sensitivity.

@@ -229,6 +229,18 @@ TEST_P(SettingsPress, EveryControlAnswersWhereItIsDrawnAndIsKeptAcrossARestart) 
         s.frames(1);
         EXPECT_EQ(s.label("DisplayPage/FilteringButton"), "FILTERING: 4X");
         EXPECT_FLOAT_EQ(s.game->anisotropy(), 4.0f);
+        // Resolution: AUTO -> 100% draws the scene at the window's size, 75% at three quarters.
+        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/ResolutionButton"));
+        s.frames(2);
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(s.window(), &dw, &dh);
+        EXPECT_FLOAT_EQ(s.game->renderScale(), 1.0f);
+        EXPECT_EQ(s.game->sceneSize(), glm::ivec2(dw, dh));
+        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/ResolutionButton"));
+        s.frames(2);
+        EXPECT_EQ(s.label("DisplayPage/ResolutionButton"), "RESOLUTION: 75%");
+        EXPECT_FLOAT_EQ(s.game->renderScale(), 0.75f);
+        EXPECT_EQ(s.game->sceneSize(), glm::ivec2(std::lround(dw * 0.75), std::lround(dh * 0.75)));
 
         // Keys: a row asks for a key, the next key pressed is its action's.
         ASSERT_TRUE(s.click(std::string(kPanel) + "KeysTab"));
@@ -263,6 +275,7 @@ TEST_P(SettingsPress, EveryControlAnswersWhereItIsDrawnAndIsKeptAcrossARestart) 
     again.toMainMenu();
     again.frames(1);
     EXPECT_FLOAT_EQ(again.game->anisotropy(), 4.0f);
+    EXPECT_FLOAT_EQ(again.game->renderScale(), 0.75f);
     ASSERT_TRUE(again.click("Canvas/MainPanel/SettingsButton"));
     ASSERT_TRUE(again.click(std::string(kPanel) + "ControlsTab"));
     EXPECT_EQ(again.label("ControlsPage/SteeringButton"), "STEERING: TILT");
@@ -274,6 +287,7 @@ TEST_P(SettingsPress, EveryControlAnswersWhereItIsDrawnAndIsKeptAcrossARestart) 
     EXPECT_EQ(again.label("DisplayPage/CameraButton"), "CAMERA: FOLLOW");
     EXPECT_EQ(again.label("DisplayPage/GhostButton"), "GHOST: OFF");
     EXPECT_EQ(again.label("DisplayPage/FilteringButton"), "FILTERING: 4X");
+    EXPECT_EQ(again.label("DisplayPage/ResolutionButton"), "RESOLUTION: 75%");
     EXPECT_EQ(again.label("DisplayPage/WindowButton"), "WINDOW");
     ASSERT_TRUE(again.click(std::string(kPanel) + "KeysTab"));
     EXPECT_EQ(again.label("KeysPage/RunRow"), "RUN: R");

@@ -60,6 +60,11 @@ TEST_F(Settings, EachButtonFlipsItsStoredChoiceAndItsLabel) {
          {0, 1, 4},
          {"FILTERING: AUTO", "FILTERING: OFF", "FILTERING: 4X"}},
         {"DisplayTab",
+         "DisplayPage/ResolutionButton",
+         PlayerSettings::kRenderScale,
+         {0, 100, 75},
+         {"RESOLUTION: AUTO", "RESOLUTION: 100%", "RESOLUTION: 75%"}},
+        {"DisplayTab",
          "DisplayPage/WindowButton",
          PlayerSettings::kFullscreen,
          {0, 1, 0},
@@ -84,6 +89,12 @@ TEST_F(Settings, EachButtonFlipsItsStoredChoiceAndItsLabel) {
     EXPECT_EQ(label("DisplayPage/FilteringButton"), "FILTERING: 16X");
     ASSERT_TRUE(click(std::string(kPanel) + "DisplayPage/FilteringButton"));
     EXPECT_EQ(label("DisplayPage/FilteringButton"), "FILTERING: AUTO");
+    // RESOLUTION goes round the same way: 50%, then AUTO.
+    ASSERT_TRUE(click(std::string(kPanel) + "DisplayPage/ResolutionButton"));
+    EXPECT_EQ(label("DisplayPage/ResolutionButton"), "RESOLUTION: 50%");
+    EXPECT_EQ(w.prefs.getInt(PlayerSettings::kRenderScale), 50);
+    ASSERT_TRUE(click(std::string(kPanel) + "DisplayPage/ResolutionButton"));
+    EXPECT_EQ(label("DisplayPage/ResolutionButton"), "RESOLUTION: AUTO");
 }
 
 TEST_F(Settings, TheTabsShowOnePageAtATimeAndThePanelOpensOnSound) {
@@ -104,8 +115,9 @@ TEST_F(Settings, TheTabsShowOnePageAtATimeAndThePanelOpensOnSound) {
 
 TEST_F(Settings, StoredChoicesAreShownAndOddValuesReadAsTheDefaults) {
     w.prefs.setInt(PlayerSettings::kSteering, 1);
-    w.prefs.setInt(PlayerSettings::kCamera, 7);     // not a view: the chase camera
-    w.prefs.setInt(PlayerSettings::kAnisotropy, 3); // not a step: the renderer's choice
+    w.prefs.setInt(PlayerSettings::kCamera, 7);       // not a view: the chase camera
+    w.prefs.setInt(PlayerSettings::kAnisotropy, 3);   // not a step: the renderer's choice
+    w.prefs.setInt(PlayerSettings::kRenderScale, 10); // below every step: the renderer's choice
     w.prefs.setFloat(PlayerSettings::kTiltSensitivity, 40.0f);
     w.prefs.setInt(GhostRider::kSettingKey, 0);
     open("MainMenu");
@@ -117,6 +129,7 @@ TEST_F(Settings, StoredChoicesAreShownAndOddValuesReadAsTheDefaults) {
     EXPECT_EQ(label("DisplayPage/CameraButton"), "CAMERA: CHASE");
     EXPECT_EQ(label("DisplayPage/FilteringButton"), "FILTERING: AUTO");
     EXPECT_EQ(label("DisplayPage/GhostButton"), "GHOST: OFF");
+    EXPECT_EQ(label("DisplayPage/ResolutionButton"), "RESOLUTION: AUTO");
 }
 
 TEST_F(Settings, SensitivityIsStoredAsShownAndRecentringTakesTheDevicesOwnReading) {
