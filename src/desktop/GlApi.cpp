@@ -15,7 +15,7 @@ GlInfo info;
 bool loadGl(void* (*getProc)(const char*), GlFlavour flavour, std::string& error) {
 #define HR_GL_LOAD(upper, name)                                                                              \
     name = reinterpret_cast<PFNGL##upper##PROC>(getProc(#name));                                             \
-    if (!name) {                                                                                             \
+    if (!(name)) {                                                                                           \
         error = "the OpenGL driver lacks " #name;                                                            \
         return false;                                                                                        \
     }
