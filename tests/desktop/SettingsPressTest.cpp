@@ -292,12 +292,16 @@ TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
     // server hands a warp on when it gets to it, a frame or many later on a busy machine, and a
     // press moves the pointer the game reads: each warp is waited for until the game has read the
     // pointer there. Fractions of the window as it is now: it may have been fitted to the screen.
-    auto pointTo = [&](float f) {
+    auto spot = [&](float f) {
         int w = 0, h = 0;
         SDL_GetWindowSize(s.window(), &w, &h);
-        const glm::vec2 at(float(int(f * float(w))), float(h / 2));
-        SDL_WarpMouseInWindow(s.window(), int(at.x), int(at.y));
-        return s.until([&] { return s.game->mouse() == at; }, 10.0);
+        const int y = h / 2;
+        return glm::ivec2(int(f * float(w)), y);
+    };
+    auto pointTo = [&](float f) {
+        const glm::ivec2 at = spot(f);
+        SDL_WarpMouseInWindow(s.window(), at.x, at.y);
+        return s.until([&] { return s.game->mouse() == glm::vec2(at); }, 10.0);
     };
     ASSERT_TRUE(pointTo(0.5f));
     ASSERT_TRUE(s.until(
@@ -325,9 +329,7 @@ TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
     EXPECT_FALSE(horse->running());
     // The presses moved the pointer the game reads onto RUN, the real one stayed in the middle:
     // the game is shown it there again, so waiting for the next warp leans nothing.
-    int w = 0, h = 0;
-    SDL_GetWindowSize(s.window(), &w, &h);
-    s.push(SDL_MOUSEMOTION, glm::vec2(float(int(0.5f * float(w))), float(h / 2)));
+    s.push(SDL_MOUSEMOTION, glm::vec2(spot(0.5f)));
     s.frames(1);
 
     // The mouse far to the right leans right: a 5-degree step now, more after the cool-down.
