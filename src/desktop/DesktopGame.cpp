@@ -803,7 +803,6 @@ const UiLayout& DesktopGame::layout() const {
 glm::vec2 DesktopGame::mouse() const {
     return game_->mapper().mouse();
 }
-
 const SceneObject* DesktopGame::pressedObject() const {
     return game_->mapper().pressedObject();
 }
