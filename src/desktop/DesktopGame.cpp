@@ -802,6 +802,9 @@ Engine& DesktopGame::engine() {
 const UiLayout& DesktopGame::layout() const {
     return game_->layout();
 }
+glm::vec2 DesktopGame::mouse() const {
+    return game_->mapper().mouse();
+}
 const SceneObject* DesktopGame::pressedObject() const {
     return game_->mapper().pressedObject();
 }

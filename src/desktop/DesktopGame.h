@@ -69,6 +69,7 @@ public:
     Engine& engine();
     const UiLayout& layout() const;           // the UI as drawn by the last frame
     const SceneObject* pressedObject() const; // what a pointer holds down
+    glm::vec2 mouse() const;                  // where the game last saw the mouse (negative: never)
     glm::ivec2 windowSize() const;
     glm::vec3 drawnPosition(const SceneObject& body) const; // where the last picture put a body
     float anisotropy() const;                               // the renderer's texture filtering

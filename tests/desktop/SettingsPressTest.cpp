@@ -302,15 +302,22 @@ TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
         first.prefs().setInt(PlayerSettings::kSteering, 1);
     }
     Session s(GetParam(), dir, 0);
-    // The real pointer is moved (Xvfb's own), so no stray motion of it is read after ours; it is
-    // in the middle before the race starts, as the X server may hand on a warp a frame or two late.
-    // Fractions of the window as it is now: it may have been fitted to the screen.
-    auto pointTo = [&](float f) {
+    // The real pointer is moved (Xvfb's own), so no stray motion of it is read after ours. The X
+    // server hands a warp on when it gets to it, a frame or many later on a busy machine, and a
+    // press moves the pointer the game reads: each warp is waited for until the game has read the
+    // pointer there. Fractions of the window as it is now: it may have been fitted to the screen.
+    auto spot = [&](float f) {
         int w = 0, h = 0;
         SDL_GetWindowSize(s.window(), &w, &h);
-        SDL_WarpMouseInWindow(s.window(), int(f * float(w)), h / 2);
+        const int y = h / 2;
+        return glm::ivec2(int(f * float(w)), y);
     };
-    pointTo(0.5f);
+    auto pointTo = [&](float f) {
+        const glm::ivec2 at = spot(f);
+        SDL_WarpMouseInWindow(s.window(), at.x, at.y);
+        return s.until([&] { return s.game->mouse() == glm::vec2(at); }, 10.0);
+    };
+    ASSERT_TRUE(pointTo(0.5f));
     ASSERT_TRUE(s.until(
         [&] {
             auto* gm = GameManager::inst.get();
@@ -319,9 +326,9 @@ TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
         },
         20.0));
     MyBaseController* horse = GameManager::inst->horseController.get();
-    // The mouse in the middle: level, no turn. (Warped again, and given frames to arrive: while
-    // the window is still being fitted to the screen a lean may have been read.)
-    pointTo(0.5f);
+    // The mouse in the middle: level, no turn. (Warped again: while the window was being fitted
+    // to the screen a lean may have been read.)
+    ASSERT_TRUE(pointTo(0.5f));
     s.frames(40);
     const float level = horse->targetHeading();
     s.frames(40);
@@ -334,13 +341,17 @@ TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
     ASSERT_TRUE(s.click("Canvas/Controls/RunButton"));
     s.frames(5);
     EXPECT_FALSE(horse->running());
+    // The presses moved the pointer the game reads onto RUN, the real one stayed in the middle:
+    // the game is shown it there again, so waiting for the next warp leans nothing.
+    s.push(SDL_MOUSEMOTION, glm::vec2(spot(0.5f)));
+    s.frames(1);
 
     // The mouse far to the right leans right: a 5-degree step now, more after the cool-down.
-    pointTo(0.9f);
+    ASSERT_TRUE(pointTo(0.9f));
     s.frames(40);
     EXPECT_GE(horse->targetHeading(), level + 10.0f);
     const float right = horse->targetHeading();
-    pointTo(0.1f);
+    ASSERT_TRUE(pointTo(0.1f));
     s.frames(40);
     EXPECT_LT(horse->targetHeading(), right);
 }

@@ -3,10 +3,14 @@
 // hidden things take none), slider values from the pointer, and the animated countdown label.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "desktop/Font.h"
 #include "desktop/UiLayout.h"
 #include "platform/Animator.h"
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
+#include "platform/Scene.h"
 #include "platform/Slider.h"
 #include "platform/Text.h"
 #include "support/TestWorld.h"
@@ -290,6 +294,62 @@ TEST(UiLayout, SmallLabelsGrowToAReadableSizeWithinTheirBox) {
             EXPECT_FALSE(fits(px + 0.2f)) << "it could have grown to " << px + 0.2f;
             break;
         }
+    }
+}
+
+// The main menu's labels in tight boxes, laid out for a portrait phone (9:19.5) and measured with
+// the game's font: the stable's stat labels and the text of every settings page are drawn at a
+// readable size.
+TEST(UiLayout, MenuLabelsInTightBoxesAreReadableOnAPortraitPhone) {
+    Font font;
+    if (!font.loadSystemFont()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
+    constexpr float kLeast = 12.0f;
+    test::TestWorld w;
+    w.engine->scenes().loadNow("MainMenu");
+    w.frames(5);
+    auto pathOf = [](const SceneObject& o) {
+        std::string p;
+        for (const Transform* t = &o.transform(); t; t = t->parent())
+            p = t->sceneObject().name() + (p.empty() ? "" : "/" + p);
+        return p;
+    };
+    auto press = [&](const std::string& path) {
+        SceneObject* o = w.scene().find(path);
+        ASSERT_NE(o, nullptr) << path;
+        ASSERT_TRUE(o->getComponent<Button>()->click()) << path;
+        w.frames(2);
+    };
+    // Every label drawn under `prefix` whose name is in `names` (all of them when empty).
+    auto expectReadable = [&](const std::string& prefix, std::vector<std::string> names) {
+        UiLayout layout;
+        layout.build(w.scene(), {405, 878});
+        int labels = 0;
+        for (const UiElement& e : layout.elements()) {
+            const std::string path = pathOf(*e.object);
+            if (!e.text || e.text->text.empty() || path.rfind(prefix, 0) != 0) continue;
+            if (!names.empty() && std::find(names.begin(), names.end(), e.object->name()) == names.end())
+                continue;
+            ++labels;
+            float px =
+                readablePixelSize(float(e.text->fontSize), e.scale, e.rect, [&](float size, float width) {
+                    float widest = 0.0f;
+                    auto lines = font.wrap(e.text->text, size, width);
+                    for (const std::string& l : lines)
+                        widest = std::max(widest, font.measure(l, size));
+                    return glm::vec2(widest, font.lineHeight(size) * float(lines.size()));
+                });
+            EXPECT_GE(px, kLeast) << path << " \"" << e.text->text << "\"";
+        }
+        EXPECT_GT(labels, 0) << "no label drawn under " << prefix;
+    };
+    press("Canvas/MainPanel/StableButton");
+    expectReadable("Canvas/StablePanel/", {"SpeedLabel", "PowerLabel", "StaminaLabel"});
+    press("Canvas/StablePanel/BackButton");
+    press("Canvas/MainPanel/SettingsButton");
+    for (const char* tab : {"SoundTab", "ControlsTab", "DisplayTab", "KeysTab"}) {
+        SCOPED_TRACE(tab);
+        press(std::string("Canvas/SettingsPanel/") + tab);
+        expectReadable("Canvas/SettingsPanel/", {});
     }
 }
 
