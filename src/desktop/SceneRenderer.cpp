@@ -296,8 +296,8 @@ void SceneRenderer::setRenderScale(float scale) {
 }
 
 float SceneRenderer::defaultRenderScale() {
-    // Measured on llvmpipe at 1280x720 (docs/PERFORMANCE.md): the scene at this scale keeps a race
-    // frame within budget and still reads well once stretched.
+    // Measured on llvmpipe at 1280x720 (docs/PERFORMANCE.md): 0.75 saves too few pixels to pay for
+    // the stretch; at a half the frame takes 0.5-0.7 of its time on one thread and still reads well.
     constexpr float kSoftware = 0.5f;
     return softwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) ? kSoftware : 1.0f;
 }
