@@ -36,6 +36,7 @@
 #include "platform/Scene.h"
 #include "platform/Slider.h"
 #include "race/GameManager.h"
+#include "support/DesktopRun.h"
 
 namespace hr::desktop {
 namespace {
@@ -58,53 +59,12 @@ void PrintTo(const Shape& s, std::ostream* os) {
     *os << s.name;
 }
 
-bool onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "";
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find(':', start);
-        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return false;
-}
-
-// Runs the current test in a child process under xvfb-run and reports its result.
-void runInChildUnderXvfb() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        ADD_FAILURE() << "cannot find this test program to run it under xvfb-run";
-        return;
-    }
-    self[n] = 0;
-    std::string cmd = "HR_PRESS_CHILD=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1920x1200x24' '" +
-                      std::string(self) + "' --gtest_filter='" + name + "' 2>&1";
-    std::string out;
-    FILE* f = ::popen(cmd.c_str(), "r");
-    if (!f) {
-        ADD_FAILURE() << "cannot start " << cmd;
-        return;
-    }
-    char buf[1024];
-    while (fgets(buf, sizeof buf, f))
-        out += buf;
-    int status = ::pclose(f);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-}
-
 // The parent process hands the test to a child under Xvfb; the child runs the body.
 #define HR_RUN_UNDER_XVFB()                                                                                  \
     if (!std::getenv("HR_PRESS_CHILD")) {                                                                    \
-        if (!onPath("xvfb-run"))                                                                             \
+        if (!test::onPath("xvfb-run"))                                                                       \
             GTEST_SKIP() << "xvfb-run is missing (package xvfb): pressing tests skipped";                    \
-        runInChildUnderXvfb();                                                                               \
+        test::runThisTestUnderXvfb("HR_PRESS_CHILD");                                                        \
         return;                                                                                              \
     }
 

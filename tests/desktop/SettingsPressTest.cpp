@@ -47,21 +47,7 @@ void PrintTo(const Shape& s, std::ostream* os) {
 // Hands the current test to a child of this program under xvfb-run; true when this is the child.
 bool inChildUnderXvfb() {
     if (std::getenv("HR_SETTINGS_CHILD")) return true;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        ADD_FAILURE() << "cannot find this test program";
-        return false;
-    }
-    self[n] = 0;
-    int status = 0;
-    std::string out = test::runCommand(
-        "HR_SETTINGS_CHILD=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1920x1200x24' '" +
-            std::string(self) + "' --gtest_filter='" + info->test_suite_name() + "." + info->name() + "'",
-        status);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    test::runThisTestUnderXvfb("HR_SETTINGS_CHILD");
     return false;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Running the real desktop game under Xvfb from a test, and reading the pictures it writes.
+#include <gtest/gtest.h>
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,27 @@ inline std::string runCommand(const std::string& cmd, int& status) {
         out += buf;
     status = pclose(f);
     return out;
+}
+
+// Runs the current test again in a child of this test program under xvfb-run (a 1920 x 1200
+// screen, so no window is fitted down), with `childFlag` set so the child runs the body, and
+// makes the child's result this test's. A test never opens a window on the developer's display.
+inline void runThisTestUnderXvfb(const char* childFlag) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        ADD_FAILURE() << "cannot find this test program to run it under xvfb-run";
+        return;
+    }
+    self[n] = 0;
+    int status = 0;
+    std::string out = runCommand(
+        std::string(childFlag) + "=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1920x1200x24' '" + self +
+            "' --gtest_filter='" + info->test_suite_name() + "." + info->name() + "'",
+        status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 // Why the desktop game cannot be run here, or empty when it can.
