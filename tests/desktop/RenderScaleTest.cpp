@@ -3,6 +3,7 @@
 // window, softer but in place, with the HUD drawn sharp on top.
 #include <gtest/gtest.h>
 
+#ifdef HR_HAS_DESKTOP
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
@@ -129,3 +130,5 @@ TEST_F(RenderScale, AHalfScaleSceneFillsTheWindowUnderTheSameHud) {
 
 } // namespace
 } // namespace hr
+
+#endif
