@@ -141,6 +141,21 @@ public:
         return "key '" + name + "' holds " + show(stored) + " but may only hold " + allowed;
     }
 
+    // One line for each key, known here or found in the file, whose stored value is not one the
+    // key may hold; empty when the whole store is as it may be.
+    std::vector<std::string> checkAll(const std::map<std::string, PrefValue>& stored) const {
+        std::vector<std::string> names = this->names();
+        for (const auto& [name, value] : stored)
+            names.push_back(name);
+        std::vector<std::string> wrong;
+        for (const std::string& name : names) {
+            const auto it = stored.find(name);
+            std::string why = check(name, it == stored.end() ? Value() : Value(it->second));
+            if (!why.empty()) wrong.push_back(std::move(why));
+        }
+        return wrong;
+    }
+
     // After a check, what the file holds is the new baseline.
     void settle(const std::map<std::string, PrefValue>& stored) {
         keys_.clear();
@@ -224,21 +239,15 @@ TEST(CrashSafety, KilledWhileWritingProgressKeepsEverySavedValue) {
             << (reports.empty() ? std::string("no report") : reports.front());
         ASSERT_TRUE(reports.empty()) << reports.front();
         const auto stored = opened.prefs->all();
-        std::vector<std::string> names = ledger.names();
-        for (const auto& [name, value] : stored)
-            names.push_back(name);
-        for (const std::string& name : names) {
-            const auto it = stored.find(name);
-            const std::string wrong = ledger.check(name, it == stored.end() ? Value() : Value(it->second));
-            ASSERT_TRUE(wrong.empty())
-                << wrong << "\nlast lines of the game:\n"
-                << [&] {
-                       std::string tail;
-                       for (size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i)
-                           tail += "  " + lines[i] + "\n";
-                       return tail;
-                   }();
-        }
+        const std::vector<std::string> wrong = ledger.checkAll(stored);
+        ASSERT_TRUE(wrong.empty()) << wrong.front() << "\nlast lines of the game:\n"
+                                   <<
+            [&] {
+                std::string tail;
+                for (size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i)
+                    tail += "  " + lines[i] + "\n";
+                return tail;
+            }();
         ledger.settle(stored);
     }
     std::printf("[ crash    ] %lu kills (%lu during start-up), %lu saves confirmed before a kill\n", kills,
@@ -338,13 +347,8 @@ TEST(OneGamePerStore, ASecondGameCannotUndoWhatTheFirstSaved) {
     }
     auto opened = SqlitePrefs::open(store, nullptr);
     const auto stored = opened.prefs->all();
-    std::vector<std::string> names = ledger.names();
-    for (const auto& [name, value] : stored)
-        names.push_back(name);
-    for (const std::string& name : names) {
-        const auto it = stored.find(name);
-        EXPECT_EQ(ledger.check(name, it == stored.end() ? Value() : Value(it->second)), "") << name;
-    }
+    for (const std::string& wrong : ledger.checkAll(stored))
+        ADD_FAILURE() << wrong;
     opened.prefs.reset();
     fs::remove_all(dir);
 }
