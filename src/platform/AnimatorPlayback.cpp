@@ -130,7 +130,7 @@ float Animator::stepTime(int s, float& t, float dt, std::vector<Pending>* events
         if (events)
             for (auto& e : st.events)
                 if (e.time >= before && (e.time < after || (end && e.time <= 1.0f)))
-                    events->push_back({e.function, e.arg});
+                    events->push_back(&e);
         t = after;
         return after;
     }
@@ -145,7 +145,7 @@ float Animator::stepTime(int s, float& t, float dt, std::vector<Pending>* events
         for (int i = 0; i <= passes; ++i)
             for (auto& e : st.events) {
                 float at = firstPass + static_cast<float>(i) + e.time;
-                if (at >= before && at < after) events->push_back({e.function, e.arg});
+                if (at >= before && at < after) events->push_back(&e);
             }
     }
     t = after;
@@ -196,7 +196,11 @@ void Animator::advance(float dt) {
                                " is above 100; the animation stands still");
         return;
     }
+    // The list is the animator's own, kept between frames; a handler that advances this animator
+    // again meanwhile finds it taken and starts one of its own.
     std::vector<Pending> events;
+    events.swap(pending_);
+    events.clear();
 
     // The source state: its time before the step decides exit times.
     float before = time_;
@@ -243,22 +247,46 @@ void Animator::advance(float dt) {
         }
     }
     fire(events);
+    events.clear();
+    pending_.swap(events);
 }
 
 void Animator::fire(const std::vector<Pending>& events) {
     if (events.empty()) return;
-    // Receivers are looked up per event: an earlier event may have added or removed components.
-    for (auto& e : events) {
-        std::vector<Ref<Component>> receivers;
-        for (auto& c : sceneObject().components())
-            if (c->typeInfo() && c->typeInfo()->method(e.function)) receivers.emplace_back(c.get());
-        if (receivers.empty()) {
-            noteOnce("event:" + e.function, "animation event '" + e.function + "' has no receiver");
+    // A handler may set another controller: the graph these events point into lives till the end.
+    std::shared_ptr<const AnimatorGraph> keep = hold_;
+    const AnimatorGraph& graph = *keep;
+    for (Pending e : events) {
+        // An earlier event may have added or removed components: then the slots are bound again.
+        if (receiversGraph_ != &graph || receiversVersion_ != sceneObject().componentsVersion())
+            bindReceivers(graph);
+        uint32_t from = slotStart_[e->slot];
+        uint32_t to = slotStart_[e->slot + 1];
+        if (from == to) {
+            noteOnce("event:" + e->function, "animation event '" + e->function + "' has no receiver");
             continue;
         }
-        for (auto& r : receivers)
-            if (Component* c = r.get()) c->typeInfo()->invoke(*c, e.function, e.arg);
+        // Bounds read afresh: a handler advancing this animator again may have bound anew.
+        for (uint32_t k = from; k < to && k < receivers_.size(); ++k) {
+            Receiver r = receivers_[k];
+            r.method->invoke(*r.target, e->arg);
+        }
     }
+}
+
+void Animator::bindReceivers(const AnimatorGraph& graph) {
+    receivers_.clear();
+    slotStart_.clear();
+    const auto& components = sceneObject().components();
+    for (const std::string& name : graph.eventFunctions) {
+        slotStart_.push_back(static_cast<uint32_t>(receivers_.size()));
+        for (auto& c : components)
+            if (const TypeInfo* t = c->typeInfo())
+                if (const MethodInfo* m = t->method(name)) receivers_.push_back({c.get(), m});
+    }
+    slotStart_.push_back(static_cast<uint32_t>(receivers_.size()));
+    receiversGraph_ = &graph;
+    receiversVersion_ = sceneObject().componentsVersion();
 }
 
 // ---- System -------------------------------------------------------------------------------------
