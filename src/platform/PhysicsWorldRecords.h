@@ -153,6 +153,19 @@ struct Pair {
     ColliderRec* b = nullptr;
 };
 
+// Neighbouring points of one manifold that belong to the same collider pair.
+struct ContactRun {
+    uint64_t key = 0;
+    ColliderRec* a = nullptr; // lower id
+    ColliderRec* b = nullptr;
+    bool trigger = false;
+    bool aIsBody0 = false;
+    const btPersistentManifold* manifold = nullptr;
+    int first = 0; // the run's points are first .. first + count - 1 of the manifold
+    int count = 0;
+    uint32_t sequence = 0; // order of discovery, which breaks ties between runs of one pair
+};
+
 inline uint64_t pairKey(uint32_t a, uint32_t b) {
     return (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
 }
@@ -205,6 +218,9 @@ struct PhysicsWorld::Impl {
     bool rebuild = false;                   // something is dirty
     std::vector<std::unique_ptr<BodyRec>> bodies;
     std::vector<Pair> pairs; // sorted by key
+    // Scratch of the contact walk, kept between steps so that a step allocates nothing.
+    std::vector<ContactRun> contactRuns;
+    std::vector<Pair> pairsNext;
     uint32_t nextId = 1;
     uint64_t bodyEpoch = 1; // bumped whenever a body comes or goes: colliders look for their owner again
     bool structureDirty = true;
