@@ -362,6 +362,11 @@ std::shared_ptr<AnimatorGraph> AnimatorGraph::parse(const Json& j, const std::st
             e.slot = static_cast<int>(at - names.begin());
             if (at == names.end()) names.push_back(e.function);
         }
+    g->fromState.resize(g->states.size());
+    for (size_t i = 0; i < g->transitions.size(); ++i) {
+        int from = g->transitions[i].from;
+        (from < 0 ? g->fromAny : g->fromState[from]).push_back(static_cast<int>(i));
+    }
     return g;
 }
 

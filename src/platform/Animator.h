@@ -91,6 +91,10 @@ public:
     // The distinct operation names the events call, in first-use order: an animator binds each
     // to its receivers once, not per event.
     std::vector<std::string> eventFunctions;
+    // Transitions by where they start, in file order: indices into `transitions`, those from any
+    // state and those of each state, so that a step looks only at the ones that may leave it.
+    std::vector<int> fromAny;
+    std::vector<std::vector<int>> fromState;
 
     // "animators/Horse" -> content/animators/Horse.json; cached per resource path.
     static std::shared_ptr<AnimatorGraph> load(Resources& resources, const std::string& path);

@@ -222,8 +222,8 @@ void Animator::advance(float dt) {
         // whose conditions hold and whose exit time has come wins.
         const AnimatorGraph::Transition* chosen = nullptr;
         for (int pass = 0; pass < 2 && !chosen; ++pass)
-            for (auto& tr : bound_->transitions) {
-                if (pass == 0 ? tr.from != -1 : tr.from != state_) continue;
+            for (int index : pass == 0 ? bound_->fromAny : bound_->fromState[state_]) {
+                const AnimatorGraph::Transition& tr = bound_->transitions[index];
                 if (tr.from == -1 && tr.to == state_ && !tr.toSelf) continue;
                 if (tr.hasExitTime) {
                     const auto& st = bound_->states[state_];
