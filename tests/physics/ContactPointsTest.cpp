@@ -7,9 +7,7 @@
 namespace hr {
 namespace {
 
-using test::box;
-using test::HookLog;
-using test::ticks;
+using namespace test;
 
 // A crate of two box parts, left and right of its centre, dropped flat onto a floor: each part
 // lands on its four corners in the same step.
