@@ -129,8 +129,7 @@ float Animator::stepTime(int s, float& t, float dt, std::vector<Pending>* events
         if (end) after = 1.0f;
         if (events)
             for (auto& e : st.events)
-                if (e.time >= before && (e.time < after || (end && e.time <= 1.0f)))
-                    events->push_back(&e);
+                if (e.time >= before && (e.time < after || (end && e.time <= 1.0f))) events->push_back(&e);
         t = after;
         return after;
     }

@@ -1,8 +1,8 @@
 #include "platform/AudioSource.h"
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 #include "platform/Clock.h"
 #include "platform/Engine.h"

@@ -407,8 +407,8 @@ struct MethodInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
     bool routine = false;
-    // A call is one plain function taking the member pointer stored beside it: animation events
-    // call operations many times a frame, and a std::function per call showed in the profile.
+    // A call is one plain function taking the member pointer stored beside it, no std::function:
+    // animation events and scene bindings call operations during the frame.
     using Thunk = void (*)(const MethodInfo&, Component&, const ArgValue&);
     Thunk thunk = nullptr;
     alignas(void*) unsigned char member[2 * sizeof(void*)] = {};
@@ -498,18 +498,20 @@ public:
     template <class C, class R> TypeBuilder& method(std::string name, R (C::*fn)() const) {
         static_assert(std::is_base_of_v<C, T>);
         using F = R (C::*)() const;
-        add(std::move(name), ArgKind::None, false, fn, [](const MethodInfo& m, Component& c, const ArgValue&) {
-            (void)(static_cast<const T&>(c).*m.memberAs<F>())();
-        });
+        add(std::move(name), ArgKind::None, false, fn,
+            [](const MethodInfo& m, Component& c, const ArgValue&) {
+                (void)(static_cast<const T&>(c).*m.memberAs<F>())();
+            });
         return *this;
     }
     template <class C, class R, class A> TypeBuilder& method(std::string name, R (C::*fn)(A) const) {
         static_assert(std::is_base_of_v<C, T>);
         using D = std::remove_cvref_t<A>;
         using F = R (C::*)(A) const;
-        add(std::move(name), ArgCodec<D>::kind, false, fn, [](const MethodInfo& m, Component& c, const ArgValue& v) {
-            (void)(static_cast<const T&>(c).*m.memberAs<F>())(ArgCodec<D>::from(v));
-        });
+        add(std::move(name), ArgCodec<D>::kind, false, fn,
+            [](const MethodInfo& m, Component& c, const ArgValue& v) {
+                (void)(static_cast<const T&>(c).*m.memberAs<F>())(ArgCodec<D>::from(v));
+            });
         return *this;
     }
 
