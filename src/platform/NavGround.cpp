@@ -17,8 +17,8 @@ NavigationSystem::GroundGrid::GroundGrid(const BakeInput& in) {
     below = 3.0f * in.settings.cellHeight + in.settings.maxClimb;
     above = in.settings.cellHeight;
     for (size_t t = 0; t + 2 < in.tris.size(); t += 3) {
-        const float* v[3] = {&in.verts[3 * in.tris[t]], &in.verts[3 * in.tris[t + 1]],
-                             &in.verts[3 * in.tris[t + 2]]};
+        auto corner = [&](size_t i) { return &in.verts[3 * static_cast<size_t>(in.tris[i])]; };
+        const float* v[3] = {corner(t), corner(t + 1), corner(t + 2)};
         if (!walkableTriangle(v[0], v[1], v[2], minNormalY)) continue;
         auto index = static_cast<uint32_t>(triangles.size());
         Triangle g;
