@@ -147,9 +147,12 @@ glm::vec3 TrackPath::directionAt(const std::vector<glm::vec3>& pts, float distan
 }
 
 const TrackPath::Segments& TrackPath::segments() const {
-    if (!segments_ || segmentsFor_ != points) {
+    if (!segments_ || segmentsVersion_ != pointsVersion_ || segmentsData_ != points.data() ||
+        segmentsSize_ != points.size()) {
         segments_ = std::make_shared<const Segments>(points);
-        segmentsFor_ = points;
+        segmentsVersion_ = pointsVersion_;
+        segmentsData_ = points.data();
+        segmentsSize_ = points.size();
     }
     return *segments_;
 }

@@ -80,6 +80,24 @@ TEST(TrackPathQueries, WorldQueriesFollowTheRootTransform) {
     EXPECT_NEAR(path->length(), 20, 1e-4f);
 }
 
+// The queries keep the segments they made; a path given other points must not answer from the
+// old ones, whether the new list is longer or the same list was edited and announced.
+TEST(TrackPathQueries, ChangedPointsAreNotAnsweredFromTheOldSegments) {
+    test::TestWorld w;
+    auto* path = w.scene().createObject("Level").addComponent<TrackPath>();
+    path->points = kElbow;
+    EXPECT_NEAR(path->length(), 20, 1e-4f);
+
+    path->points.push_back({10, 0, 30}); // a third leg, 20 m
+    EXPECT_NEAR(path->length(), 40, 1e-4f);
+    EXPECT_NEAR(path->distanceAlong({12, 0, 25}), 35, 1e-4f);
+
+    path->points[3] = {10, 0, 15}; // the third leg shortened in place
+    path->pointsChanged();
+    EXPECT_NEAR(path->length(), 25, 1e-4f);
+    expectNear(path->pointAt(25), {10, 0, 15});
+}
+
 // The level generator measures with its own polyline; both must agree on a real track, or the
 // hurdle and finish distances it writes would not be where the game looks for them.
 TEST(TrackPathQueries, AgreesWithTheGeneratorsMeasureOnACurvyLevel) {
