@@ -157,12 +157,21 @@ const TrackPath::Segments& TrackPath::segments() const {
     return *segments_;
 }
 
+glm::vec3 TrackPath::toPathSpace(glm::vec3 worldPoint) const {
+    uint64_t v = transform().worldVersion();
+    if (v != inverseVersion_) {
+        inverse_ = transform().worldToLocal();
+        inverseVersion_ = v;
+    }
+    return glm::vec3(inverse_ * glm::vec4(worldPoint, 1.0f));
+}
+
 float TrackPath::distanceAlong(glm::vec3 worldPoint) const {
-    return distanceAlongSegments(segments(), transform().inverseTransformPoint(worldPoint));
+    return distanceAlongSegments(segments(), toPathSpace(worldPoint));
 }
 
 float TrackPath::distanceAlong(glm::vec3 worldPoint, size_t& segment) const {
-    return distanceAlongNear(segments(), transform().inverseTransformPoint(worldPoint), width, segment);
+    return distanceAlongNear(segments(), toPathSpace(worldPoint), width, segment);
 }
 
 glm::vec3 TrackPath::pointAt(float distance) const {

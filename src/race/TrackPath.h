@@ -61,7 +61,12 @@ private:
     // The segments are asked for by every horse every frame: built once and rebuilt only when
     // the points change, which is told by a version (comparing the list cost more than the query).
     const Segments& segments() const;
+    // A world point in the path's own space; the inverse of the root's matrix is kept while the
+    // root stays where it is (it never moves during a race).
+    glm::vec3 toPathSpace(glm::vec3 worldPoint) const;
     mutable std::shared_ptr<const Segments> segments_;
+    mutable uint64_t inverseVersion_ = 0;
+    mutable glm::mat4 inverse_{1.0f};
     uint64_t pointsVersion_ = 0;
     mutable uint64_t segmentsVersion_ = 0;
     mutable const glm::vec3* segmentsData_ = nullptr;

@@ -78,6 +78,11 @@ TEST(TrackPathQueries, WorldQueriesFollowTheRootTransform) {
     EXPECT_NEAR(path->sideOf({105, 3, 48}, 5), 2, 1e-3f);
     EXPECT_NEAR(path->sideOf({105, 0, 53}, 5), -3, 1e-3f);
     EXPECT_NEAR(path->length(), 20, 1e-4f);
+    // Moved after it was asked: the answers move with it.
+    root.transform().setPosition({0, 0, 0});
+    EXPECT_NEAR(path->distanceAlong({5, 0, 0}), 5, 1e-3f);
+    size_t segment = TrackPath::kNoSegment;
+    EXPECT_NEAR(path->distanceAlong({3, 0, 0}, segment), 3, 1e-3f);
 }
 
 // The queries keep the segments they made; a path given other points must not answer from the
