@@ -76,14 +76,15 @@ float distanceAlongSegments(const TrackPath::Segments& s, glm::vec3 p) {
     return nearestIn(s, flat(p), 0, s.size()).along;
 }
 
-// A horse moves well under a segment per frame, so the nearest segment is next to last frame's.
-// The window is only trusted when its answer lies inside it (not on a cut edge) and on the track
-// (within a track width): the generator keeps distant parts of a track further apart than that,
-// so such an answer is the one the whole search gives. Anything else (a warp back to the start,
-// a first call) searches everything.
+// A horse moves well under a segment per frame, so the nearest segment is last frame's or next to
+// it: two segments either side are enough. The window is only trusted when its answer lies inside
+// it (not on a cut edge, so it is a true nearest point of the line there) and on the track (within
+// a track width): the bends are far wider than that and the generator keeps distant parts of a
+// track further apart, so such an answer is the one the whole search gives. Anything else (a warp
+// back to the start, a first call) searches everything.
 float distanceAlongNear(const TrackPath::Segments& s, glm::vec3 p, float width, size_t& segment) {
     if (s.size() == 0) return 0.0f;
-    constexpr size_t kWindow = 6;
+    constexpr size_t kWindow = 2;
     glm::vec2 q = flat(p);
     if (segment < s.size()) {
         size_t first = segment > kWindow ? segment - kWindow : 0;

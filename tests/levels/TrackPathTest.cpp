@@ -125,28 +125,35 @@ TEST(TrackPathQueries, AgreesWithTheGeneratorsMeasureOnACurvyLevel) {
 }
 
 // The race report asks with each horse's remembered segment; that must never change the answer,
-// whether the horse moves on a little, is carried back to the start, or stands off the track.
+// whether the horse moves on a little, is carried back to the start, or stands off the track. On
+// every level, as the window it searches is small and each level bends its own way.
 TEST(TrackPathQueries, ARememberedSegmentGivesTheWholeSearchsAnswer) {
     test::TestWorld w;
-    SceneObject* level = w.scene().instantiate(w.engine->resources().loadTemplate("Levels/Level20"));
-    ASSERT_NE(level, nullptr);
-    auto* path = level->getComponent<TrackPath>();
-    ASSERT_NE(path, nullptr);
-    glm::vec3 up(0, 1, 0);
-    auto beside = [&](float d, float side) {
-        return path->pointAt(d) + glm::cross(path->directionAt(d), up) * side;
-    };
-    size_t segment = TrackPath::kNoSegment;
-    Random rng(11);
-    float side = 0.0f;
-    for (float d = -10.0f; d < path->length() + 30.0f; d += 0.7f) {
-        side = std::clamp(side + rng.range(-0.5f, 0.5f), -path->width / 2, path->width / 2);
-        glm::vec3 p = beside(d, side);
-        ASSERT_EQ(path->distanceAlong(p, segment), path->distanceAlong(p)) << "at " << d;
+    for (int level = 1; level <= 20; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        SceneObject* root =
+            w.scene().instantiate(w.engine->resources().loadTemplate("Levels/Level" + std::to_string(level)));
+        ASSERT_NE(root, nullptr);
+        auto* path = root->getComponent<TrackPath>();
+        ASSERT_NE(path, nullptr);
+        glm::vec3 up(0, 1, 0);
+        auto beside = [&](float d, float side) {
+            return path->pointAt(d) + glm::cross(path->directionAt(d), up) * side;
+        };
+        size_t segment = TrackPath::kNoSegment;
+        Random rng(11);
+        float side = 0.0f;
+        for (float d = -10.0f; d < path->length() + 30.0f; d += 0.7f) {
+            side = std::clamp(side + rng.range(-0.5f, 0.5f), -path->width / 2, path->width / 2);
+            glm::vec3 p = beside(d, side);
+            ASSERT_EQ(path->distanceAlong(p, segment), path->distanceAlong(p)) << "at " << d;
+        }
+        // Leaps a few segments on and back, carried back to the start, then far out beside the
+        // track, then on again.
+        for (glm::vec3 p : {beside(100.0f, 0.0f), beside(118.0f, 1.0f), beside(104.0f, 0.0f), beside(0.0f, 2.5f),
+                            beside(400.0f, 60.0f), beside(401.0f, 3.0f), beside(0.5f, 0.0f)})
+            EXPECT_EQ(path->distanceAlong(p, segment), path->distanceAlong(p));
     }
-    // Carried back to the start, then far out beside the track, then on again.
-    for (glm::vec3 p : {beside(0.0f, 2.5f), beside(400.0f, 60.0f), beside(401.0f, 3.0f), beside(0.5f, 0.0f)})
-        EXPECT_EQ(path->distanceAlong(p, segment), path->distanceAlong(p));
 }
 
 } // namespace
