@@ -35,12 +35,10 @@ struct TrackPath::Segments {
         }
     }
     size_t size() const { return len.size(); }
-    // Segment holding `distance` (the first or last one outside the path).
+    // Segment holding `distance` (the first or last one outside the path; the first for NaN).
     size_t find(float distance) const {
-        size_t i = 0;
-        while (i + 1 < size() && distance >= start[i + 1])
-            ++i;
-        return i;
+        if (size() < 2 || !(distance >= start[1])) return 0;
+        return static_cast<size_t>(std::upper_bound(start.begin() + 1, start.end(), distance) - start.begin()) - 1;
     }
 };
 

@@ -51,6 +51,28 @@ TEST(TrackPathQueries, PointAndDirectionAtDistance) {
     EXPECT_GT(before.z, after.z);
     for (float d : {0.0f, 3.5f, 9.99f, 10.0f, 17.25f})
         EXPECT_NEAR(TrackPath::distanceAlong(kElbow, TrackPath::pointAt(kElbow, d)), d, 1e-4f);
+
+    // A staircase of ten 10 m legs, alternately +Z and +X, with a repeated point in it: the leg
+    // holding a distance is found on every leg, at the joints and beyond both ends.
+    std::vector<glm::vec3> stairs = {{0, 0, 0}};
+    for (int k = 0; k < 10; ++k) {
+        glm::vec3 p = stairs.back() + (k % 2 == 0 ? glm::vec3(0, 0, 10) : glm::vec3(10, 0, 0));
+        stairs.push_back(p);
+        if (k == 4) stairs.push_back(p);
+    }
+    struct Case {
+        float d;
+        glm::vec3 at;
+    } cases[] = {
+        {-3, {0, 0, -3}},     {0, {0, 0, 0}},       {4, {0, 0, 4}},       {10, {0, 0, 10}},
+        {13, {3, 0, 10}},     {20, {10, 0, 10}},    {47.5f, {20, 0, 27.5f}}, {50, {20, 0, 30}},
+        {52, {22, 0, 30}},    {55, {25, 0, 30}},    {99.5f, {49.5f, 0, 50}}, {100, {50, 0, 50}},
+        {104, {54, 0, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        expectNear(TrackPath::pointAt(stairs, c.d), c.at);
+    }
 }
 
 TEST(TrackPathQueries, DegeneratePathsGiveNeutralAnswers) {
