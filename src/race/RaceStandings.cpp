@@ -99,8 +99,8 @@ void RaceStandings::onLateFrame() {
 }
 
 void RaceStandings::rank() {
-    // A horse joining the field (the player spawns first, before the rivals it is put ahead of)
-    // starts the order afresh.
+    // A horse joining the field (the player goes first in horses_ even when it spawns after the
+    // rivals) starts the order afresh.
     if (order_.size() != horses_.size()) {
         order_.resize(horses_.size());
         for (size_t i = 0; i < order_.size(); ++i)

@@ -38,7 +38,8 @@ struct TrackPath::Segments {
     // Segment holding `distance` (the first or last one outside the path; the first for NaN).
     size_t find(float distance) const {
         if (size() < 2 || !(distance >= start[1])) return 0;
-        return static_cast<size_t>(std::upper_bound(start.begin() + 1, start.end(), distance) - start.begin()) - 1;
+        auto past = std::upper_bound(start.begin() + 1, start.end(), distance);
+        return static_cast<size_t>(past - start.begin()) - 1;
     }
 };
 

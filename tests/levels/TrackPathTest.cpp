@@ -64,9 +64,9 @@ TEST(TrackPathQueries, PointAndDirectionAtDistance) {
         float d;
         glm::vec3 at;
     } cases[] = {
-        {-3, {0, 0, -3}},     {0, {0, 0, 0}},       {4, {0, 0, 4}},       {10, {0, 0, 10}},
-        {13, {3, 0, 10}},     {20, {10, 0, 10}},    {47.5f, {20, 0, 27.5f}}, {50, {20, 0, 30}},
-        {52, {22, 0, 30}},    {55, {25, 0, 30}},    {99.5f, {49.5f, 0, 50}}, {100, {50, 0, 50}},
+        {-3, {0, 0, -3}},   {0, {0, 0, 0}},    {4, {0, 0, 4}},          {10, {0, 0, 10}},
+        {13, {3, 0, 10}},   {20, {10, 0, 10}}, {47.5f, {20, 0, 27.5f}}, {50, {20, 0, 30}},
+        {52, {22, 0, 30}},  {55, {25, 0, 30}}, {99.5f, {49.5f, 0, 50}}, {100, {50, 0, 50}},
         {104, {54, 0, 50}},
     };
     for (const Case& c : cases) {
@@ -172,8 +172,9 @@ TEST(TrackPathQueries, ARememberedSegmentGivesTheWholeSearchsAnswer) {
         }
         // Leaps a few segments on and back, carried back to the start, then far out beside the
         // track, then on again.
-        for (glm::vec3 p : {beside(100.0f, 0.0f), beside(118.0f, 1.0f), beside(104.0f, 0.0f), beside(0.0f, 2.5f),
-                            beside(400.0f, 60.0f), beside(401.0f, 3.0f), beside(0.5f, 0.0f)})
+        for (glm::vec3 p :
+             {beside(100.0f, 0.0f), beside(118.0f, 1.0f), beside(104.0f, 0.0f), beside(0.0f, 2.5f),
+              beside(400.0f, 60.0f), beside(401.0f, 3.0f), beside(0.5f, 0.0f)})
             EXPECT_EQ(path->distanceAlong(p, segment), path->distanceAlong(p));
     }
 }
