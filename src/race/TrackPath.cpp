@@ -76,24 +76,26 @@ float distanceAlongSegments(const TrackPath::Segments& s, glm::vec3 p) {
 }
 
 // A horse moves well under a segment per frame, so the nearest segment is last frame's or next to
-// it: two segments either side are enough. The window is only trusted when its answer lies inside
-// it (not on a cut edge, so it is a true nearest point of the line there) and on the track (within
-// a track width): the bends are far wider than that and the generator keeps distant parts of a
-// track further apart, so such an answer is the one the whole search gives. Anything else (a warp
-// back to the start, a first call) searches everything.
+// it: the search looks one segment either side, then two when the horse has moved on to the next.
+// A window is only trusted when its answer lies inside it (not on a cut edge, so it is a true
+// nearest point of the line there) and on the track (within a track width): the bends are far
+// wider than that and the generator keeps distant parts of a track further apart, so such an
+// answer is the one the whole search gives. Anything else (a warp back to the start, a first
+// call) searches everything.
 float distanceAlongNear(const TrackPath::Segments& s, glm::vec3 p, float width, size_t& segment) {
     if (s.size() == 0) return 0.0f;
-    constexpr size_t kWindow = 2;
     glm::vec2 q = flat(p);
     if (segment < s.size()) {
-        size_t first = segment > kWindow ? segment - kWindow : 0;
-        size_t last = std::min(s.size(), segment + kWindow + 1);
-        Nearest n = nearestIn(s, q, first, last);
-        bool cutBefore = first > 0 && n.segment == first;
-        bool cutAfter = last < s.size() && n.segment + 1 == last;
-        if (!cutBefore && !cutAfter && n.distance <= width) {
-            segment = n.segment;
-            return n.along;
+        for (size_t reach : {size_t{1}, size_t{2}}) {
+            size_t first = segment > reach ? segment - reach : 0;
+            size_t last = std::min(s.size(), segment + reach + 1);
+            Nearest n = nearestIn(s, q, first, last);
+            bool cutBefore = first > 0 && n.segment == first;
+            bool cutAfter = last < s.size() && n.segment + 1 == last;
+            if (!cutBefore && !cutAfter && n.distance <= width) {
+                segment = n.segment;
+                return n.along;
+            }
         }
     }
     Nearest n = nearestIn(s, q, 0, s.size());
