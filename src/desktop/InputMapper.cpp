@@ -212,28 +212,18 @@ void InputMapper::pauseOrResume(Engine& engine, bool resumeIfOpen) {
     engine.app().requestPause(resumeIfOpen);
 }
 
-void InputMapper::pressTurn(bool left) {
-    if (!engine_.hasScene()) return;
-    SceneObject* o =
-        engine_.scene().find(left ? "Canvas/Controls/LeftButton" : "Canvas/Controls/RightButton");
-    if (auto* b = o ? o->getComponent<Button>() : nullptr) b->click();
-}
-
 void InputMapper::action(const std::string& name, bool down) {
     Input& in = engine_.input();
     if (name == "TurnLeft" || name == "TurnRight") {
         int side = name == "TurnLeft" ? 0 : 1;
         if (down && !turnWasHeld_[side]) {
-            pressTurn(side == 0);
+            engine_.app().requestTurn(side == 0);
             turnWasHeld_[side] = true;
             turnTimer_[side] = kRepeatDelay;
         }
     } else if (name == "Pause") {
         // Escape and the phone's Back: pause (or resume) in a race, one panel back in the menus.
-        if (down && engine_.hasScene() && engine_.scene().name() == "GamePlay")
-            pauseOrResume(engine_, true);
-        else if (down)
-            backInMenus(engine_);
+        if (down && !engine_.app().requestPause(true)) backInMenus(engine_);
     } else if (name == "Stats") {
         if (down) statsToggle_ = true;
     } else if (name == "Fullscreen") {
@@ -434,7 +424,7 @@ void InputMapper::update(float dt, const UiLayout& layout) {
         }
         turnTimer_[side] -= dt;
         while (turnTimer_[side] <= 0.0f) {
-            pressTurn(side == 0);
+            engine_.app().requestTurn(side == 0);
             turnTimer_[side] += kRepeatPeriod;
         }
     }
