@@ -33,7 +33,14 @@ bool Game::setup(DesktopResult& r) {
         loadArt();
     });
     const bool opened = openWindow(r);
-    aside.get(); // its failure, if any, is thrown here
+    try {
+        aside.get(); // its failure, if any, is thrown here
+    } catch (...) {
+        // Without a window the caller runs the headless demo, which opens the store itself and
+        // says what is wrong with it: as before, no window comes first.
+        if (!opened) return false;
+        throw;
+    }
     if (!opened) return false;
     startup_.mark("session and art");
     if (!startRenderers(r) || !openFirstScene(r)) return false;
