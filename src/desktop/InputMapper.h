@@ -8,8 +8,9 @@
 // - Run and Jump hold the virtual inputs of those names; Pause asks the game to pause or resume
 //   the race (AppServices::requestPause), and is Back in the menus. With the Run setting on
 //   toggle, a press of Run flips it instead.
-//   The settings panel's keys page: a row waiting for a press takes the next key or controller
-//   button as its action's (stored in the preference store), and the rows show the bindings.
+//   The settings' keys page: a row waiting for a press (AppServices::awaitedBinding) takes the
+//   next key or controller button as its action's (stored in the preference store), and the rows
+//   show the bindings in the words given to AppServices::showBindingPrompts.
 //   Keys the game itself tests (Space, P, Q, Escape, ...) are reported
 //   to Input as they go down.
 #include <SDL.h>
@@ -27,7 +28,6 @@ class Engine;
 class Button;
 class VirtualButton;
 class Slider;
-class GameSettings;
 } // namespace hr
 
 namespace hr::desktop {
@@ -75,8 +75,6 @@ private:
     bool runToggles() const; // the player's Run setting
     void mapKeys();
     void applyStoredRebinds();
-    // The settings panel when one of its rows waits for a key or button.
-    GameSettings* listeningPanel() const;
     // A key (padButton < 0) or a controller button pressed while a row waits: it becomes that
     // row's action and is stored. False when no row waits.
     bool capture(SDL_Keycode key, int padButton);

@@ -36,6 +36,22 @@ public:
     void requestTurn(bool left) {
         if (turnHandler_) turnHandler_(left);
     }
+    // Rebinding a control from the game's settings rows. The game installs what its rows do:
+    // `waiting` names the action that waits for its next key or controller button (empty: none;
+    // `take` ends the wait), `show` writes each row's text as the front end words it
+    // (`prompt(action, waiting)`; empty leaves the row as it is).
+    using BindingPrompt = std::function<std::string(const std::string& action, bool waiting)>;
+    struct BindingRows {
+        std::function<std::string(bool take)> waiting;
+        std::function<void(const BindingPrompt& prompt)> show;
+    };
+    void setBindingRows(BindingRows rows) { bindingRows_ = std::move(rows); }
+    std::string awaitedBinding(bool take) {
+        return bindingRows_.waiting ? bindingRows_.waiting(take) : std::string();
+    }
+    void showBindingPrompts(const BindingPrompt& prompt) {
+        if (bindingRows_.show) bindingRows_.show(prompt);
+    }
     // Headless runs and tests replace the system opener.
     void setOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
     // Collects openers that have finished, so none lingers as a zombie process (every frame).
@@ -49,6 +65,7 @@ private:
     std::function<bool(const std::string&)> opener_;
     std::function<bool(bool)> pauseHandler_;
     std::function<void(bool)> turnHandler_;
+    BindingRows bindingRows_;
 };
 
 } // namespace hr

@@ -258,6 +258,7 @@ TEST(InputMapping, AWaitingRowTakesTheNextKeyAndStoresIt) {
     InputWorld w;
     Input& in = w.input();
     auto* panel = w.scene().createObject("Settings").addComponent<GameSettings>();
+    w.step(); // its creation hook runs
     panel->Rebind("Jump");
     w.key(SDLK_f, true);
     w.key(SDLK_f, false);
