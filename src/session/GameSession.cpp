@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "platform/BakedContent.h"
 #include "platform/PrefsLocation.h"
 #include "platform/SqlitePrefs.h"
 #include "session/GameComponents.h"
@@ -40,6 +41,21 @@ fs::path executableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::path() : exe.parent_path();
+}
+
+// The content's JSON baked by the build (tools/contentbake) lies beside the programs. Without it
+// (tests, a build without the tool) the JSON is read as it always was, silently.
+void useBakedContent(Engine& engine) {
+    const fs::path dir = executableDir();
+    if (dir.empty()) return;
+    fs::path pack = dir / "baked" / "content.bin";
+    std::error_code ec;
+    if (!fs::exists(pack, ec)) return;
+    engine.resources().useBakedContent(std::make_shared<BakedContent>(std::move(pack)),
+                                       [log = &engine.log()](const std::string& line, bool damaged) {
+                                           log->write("content", line);
+                                           if (damaged) std::fprintf(stderr, "content: %s\n", line.c_str());
+                                       });
 }
 
 } // namespace
@@ -77,12 +93,33 @@ GameSession::GameSession(const Options& o, bool usePersistentDefault, AdService*
         stored->setWriteListener(
             [log = &engine_->log()](const PrefsWrite& w) { log->write("prefs", describeWrite(w)); });
     engine_->setDevKeys(o.devKeys);
+    useBakedContent(*engine_);
     if (ads) return;
     // The service paces interstitials itself (none in a fresh store's first races, none soon after
     // another); every request is still counted.
     ads_.pacer().setPacing(AdPacing{});
     ads_.pacer().setStore(prefs_.get());
     ads_.pacer().setTimeSource([this] { return engine_->clock().unscaledTime(); });
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HR_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define HR_LEAK_CHECKED 1
+#endif
+#endif
+
+int GameSession::exitWithoutTeardown(int code) {
+#ifdef HR_LEAK_CHECKED
+    return code;
+#else
+    if (auto* stored = dynamic_cast<SqlitePrefs*>(prefs_.get())) stored->setWriteListener(nullptr);
+    prefs_.reset(); // its destructor makes the last pending writes and closes the file
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+#endif
 }
 
 GameSession::~GameSession() {

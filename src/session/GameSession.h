@@ -22,6 +22,12 @@ public:
     GameSession(const Options& options, bool usePersistentDefault, AdService* ads = nullptr);
     ~GameSession();
 
+    // The headless program's way out: the store's last writes made and the store closed, stdout
+    // and stderr flushed, then the process ends with `code` without tearing down the engine and
+    // its scene (their memory goes with the process; nothing they hold is written at teardown).
+    // A sanitizer build returns `code` and tears down as usual, so its leak check sees every path.
+    int exitWithoutTeardown(int code);
+
     Engine& engine() { return *engine_; }
     Prefs& prefs() { return *prefs_; }
     ScriptedAdService& scriptedAds() { return ads_; }

@@ -114,6 +114,11 @@ void ads(CLI::App& c, Options& o) {
     })->type_name("complete|skip|fail|absent");
 }
 
+void stats(CLI::App& c, Options& o) {
+    c.add_flag("--stats", o.stats,
+               "print when the first frame is done: CPU time and the monotonic clock (for start-up timing)");
+}
+
 void record(CLI::App& c, Options& o) {
     valued(c, "--record", "save a replay of the race in this file", [&o](const std::string& v) {
         o.record = v;
