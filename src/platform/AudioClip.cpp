@@ -1,6 +1,8 @@
 #include "platform/AudioClip.h"
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/LoadError.h"
 #include "platform/Resources.h"
@@ -140,6 +142,10 @@ std::shared_ptr<AudioClip> AudioClip::parseWav(std::span<const uint8_t> bytes, c
     if (fmt.bits == 8) {
         for (size_t i = 0; i < count; ++i)
             clip->samples_[i] = int16_t((int(d[i]) - 128) * 256); // 8-bit is unsigned
+    } else if (std::endian::native == std::endian::little) {
+        // The file's byte order is the machine's: one copy (a sample at a time was a tenth of a
+        // headless race's start).
+        std::memcpy(clip->samples_.data(), d, count * sizeof(int16_t));
     } else {
         for (size_t i = 0; i < count; ++i)
             clip->samples_[i] = int16_t(read16(d + 2 * i));

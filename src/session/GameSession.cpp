@@ -43,22 +43,21 @@ fs::path executableDir() {
     return ec ? fs::path() : exe.parent_path();
 }
 
-// The content's JSON baked by the build (tools/contentbake) lies beside the programs. Without it
-// (tests, a build without the tool) the JSON is read as it always was, silently.
-void useBakedContent(Engine& engine) {
+} // namespace
+
+void GameSession::useBakedContent(Resources& resources, Log* log) {
     const fs::path dir = executableDir();
     if (dir.empty()) return;
     fs::path pack = dir / "baked" / "content.bin";
     std::error_code ec;
     if (!fs::exists(pack, ec)) return;
-    engine.resources().useBakedContent(std::make_shared<BakedContent>(std::move(pack)),
-                                       [log = &engine.log()](const std::string& line, bool damaged) {
-                                           log->write("content", line);
-                                           if (damaged) std::fprintf(stderr, "content: %s\n", line.c_str());
-                                       });
+    resources.useBakedContent(std::make_shared<BakedContent>(std::move(pack)),
+                              [log](const std::string& line, bool damaged) {
+                                  if (!log) return;
+                                  log->write("content", line);
+                                  if (damaged) std::fprintf(stderr, "content: %s\n", line.c_str());
+                              });
 }
-
-} // namespace
 
 std::string GameSession::findContentRoot(const std::string& option) {
     if (!option.empty()) return option;
@@ -93,7 +92,7 @@ GameSession::GameSession(const Options& o, bool usePersistentDefault, AdService*
         stored->setWriteListener(
             [log = &engine_->log()](const PrefsWrite& w) { log->write("prefs", describeWrite(w)); });
     engine_->setDevKeys(o.devKeys);
-    useBakedContent(*engine_);
+    useBakedContent(engine_->resources(), &engine_->log());
     if (ads) return;
     // The service paces interstitials itself (none in a fresh store's first races, none soon after
     // another); every request is still counted.

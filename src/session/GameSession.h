@@ -39,6 +39,11 @@ public:
     // The content folder: --content, else "content" beside the executable or one level up, else
     // the source tree's.
     static std::string findContentRoot(const std::string& option);
+    // The content's JSON baked by the build (tools/contentbake) lies beside the programs, in
+    // baked/content.bin; `resources` reads from it where it matches the JSON, noting each file
+    // read as JSON in `log` (and a damaged pack on stderr too). Without the file (tests, a build
+    // without the tool) the JSON is read as it always was, silently.
+    static void useBakedContent(Resources& resources, Log* log);
 
 private:
     Registry registry_;
