@@ -18,10 +18,12 @@
 // build's baked/content.bin: json_load_ms, and pack_speedup = json_load_ms / load_ms.
 //
 // BM_HeadlessFirstFrame: the real program from its start: `horserace race --level 9 --max-seconds
-// 0.001 --stats` spawned, timed from just before the spawn to the end of its first frame (the
+// 0.017 --stats` spawned, timed from just before the spawn to the end of its first frame (the
 // monotonic clock it prints) and to its exit. The same run spawns /bin/true as the floor that
 // starting any program costs. Counters: first_frame_ms (the reported time), cpu_ms (the child's
-// CPU time to its first frame), exit_ms, floor_ms, peak_rss_mib, budget_ms.
+// CPU time to its first frame), exit_ms, floor_ms, peak_rss_mib, budget_ms. With
+// HR_BASELINE_HORSERACE naming another build's program (one without --stats), each iteration runs
+// that one too, start to exit: baseline_exit_ms against exit_ms.
 //
 // BM_SplashToMenu: from a new engine to the main menu in place, headless, as a returning player
 // (the first-run notice waits for a click). Counters: menu_ms, frames, parsed_files, budget_ms.
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -183,10 +186,19 @@ Spawned spawnAndWait(const std::vector<std::string>& argv) {
 }
 
 void BM_HeadlessFirstFrame(benchmark::State& state) {
-    double first = 0.0, cpu = 0.0, exit = 0.0, floor = 0.0, rss = 0.0;
+    double first = 0.0, cpu = 0.0, exit = 0.0, floor = 0.0, rss = 0.0, baseline = 0.0;
+    const char* baselineProgram = std::getenv("HR_BASELINE_HORSERACE");
     for (auto _ : state) {
+        if (baselineProgram) {
+            Spawned b = spawnAndWait({baselineProgram, "race", "--level", "9", "--max-seconds", "0.017"});
+            if (!b.ok) {
+                state.SkipWithError("the baseline program failed");
+                break;
+            }
+            baseline += b.exitMs - b.startMs;
+        }
         Spawned f = spawnAndWait({"/bin/true"});
-        Spawned r = spawnAndWait({HR_HORSERACE_EXE, "race", "--level", "9", "--max-seconds", "0.001", "--stats"});
+        Spawned r = spawnAndWait({HR_HORSERACE_EXE, "race", "--level", "9", "--max-seconds", "0.017", "--stats"});
         long long mono = 0;
         double cpuMs = 0.0, rssMiB = 0.0;
         const size_t at = r.output.find("start-up: first frame done after ");
@@ -210,6 +222,7 @@ void BM_HeadlessFirstFrame(benchmark::State& state) {
     state.counters["exit_ms"] = exit / n;
     state.counters["floor_ms"] = floor / n;
     state.counters["peak_rss_mib"] = rss;
+    if (baselineProgram) state.counters["baseline_exit_ms"] = baseline / n;
     state.counters["budget_ms"] = 15.0;
 }
 BENCHMARK(BM_HeadlessFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
