@@ -77,13 +77,14 @@ struct LoadTimes {
 
 // One gameplay load at `level` (1-based) in a fresh engine; the mesh from its file or baked; the
 // JSON from the pack when `pack` is set.
-LoadTimes loadGameplay(const Registry& registry, int level, bool bakedFile, bool pack, benchmark::State& state) {
+LoadTimes loadGameplay(const Registry& registry, int level, bool bakedFile, bool pack,
+                       benchmark::State& state) {
     Session s(registry);
     if (pack)
-        s.engine->resources().useBakedContent(std::make_shared<BakedContent>(HR_BAKED_CONTENT),
-                                              [&state](const std::string& line, bool) {
-                                                  state.SkipWithError(("not read from the pack: " + line).c_str());
-                                              });
+        s.engine->resources().useBakedContent(
+            std::make_shared<BakedContent>(HR_BAKED_CONTENT), [&state](const std::string& line, bool) {
+                state.SkipWithError(("not read from the pack: " + line).c_str());
+            });
     PlayerPrefsManager::setCurrentLevel(level - 1);
     auto start = Clock::now();
     s.engine->scenes().loadNow("GamePlay");
@@ -198,12 +199,14 @@ void BM_HeadlessFirstFrame(benchmark::State& state) {
             baseline += b.exitMs - b.startMs;
         }
         Spawned f = spawnAndWait({"/bin/true"});
-        Spawned r = spawnAndWait({HR_HORSERACE_EXE, "race", "--level", "9", "--max-seconds", "0.017", "--stats"});
+        Spawned r =
+            spawnAndWait({HR_HORSERACE_EXE, "race", "--level", "9", "--max-seconds", "0.017", "--stats"});
         long long mono = 0;
         double cpuMs = 0.0, rssMiB = 0.0;
         const size_t at = r.output.find("start-up: first frame done after ");
         if (!f.ok || !r.ok || at == std::string::npos ||
-            std::sscanf(r.output.c_str() + at, "start-up: first frame done after %lf ms CPU, peak RSS %lf MiB, monotonic %lld ns",
+            std::sscanf(r.output.c_str() + at,
+                        "start-up: first frame done after %lf ms CPU, peak RSS %lf MiB, monotonic %lld ns",
                         &cpuMs, &rssMiB, &mono) != 3) {
             state.SkipWithError(("the race did not report its first frame: " + r.output).c_str());
             break;

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <ctime>
 
 #include "app/HeadlessPlayer.h"
 #include "app/RaceObserver.h"
@@ -41,7 +41,8 @@ void printFirstFrameStats() {
     clock_gettime(CLOCK_MONOTONIC, &mono);
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
-    std::fprintf(stderr, "start-up: first frame done after %.2f ms CPU, peak RSS %.1f MiB, monotonic %lld ns\n",
+    std::fprintf(stderr,
+                 "start-up: first frame done after %.2f ms CPU, peak RSS %.1f MiB, monotonic %lld ns\n",
                  double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6, double(self.ru_maxrss) / 1024.0,
                  (long long)mono.tv_sec * 1000000000LL + mono.tv_nsec);
 }
@@ -146,7 +147,8 @@ int runReplayCommand(const Options& o) {
         // The observer reads the level and the coins as the race found them.
         RaceObserver observer(engine, session.prefs());
         driver.load();
-        const int code = raceFrames(engine, observer, o.json, false, LONG_MAX, [&](long) { return driver.next(); });
+        const int code =
+            raceFrames(engine, observer, o.json, false, LONG_MAX, [&](long) { return driver.next(); });
         return o.exitWithoutTeardown ? session.exitWithoutTeardown(code) : code;
     } catch (const ReplayError& e) {
         std::fprintf(stderr, "horserace: %s\n", e.what());

@@ -155,7 +155,8 @@ private:
         return s;
     }
     void nesting(int depth, size_t at) const {
-        if (depth >= kMaxJsonNesting) fail(at, "nests deeper than " + std::to_string(kMaxJsonNesting) + " levels");
+        if (depth >= kMaxJsonNesting)
+            fail(at, "nests deeper than " + std::to_string(kMaxJsonNesting) + " levels");
     }
 
     const uint8_t* p_;
@@ -332,13 +333,15 @@ bool BakedContent::open() {
     const long end = std::ftell(file_);
     if (end < 0) return refuse("cannot be read");
     fileSize_ = uint64_t(end);
-    if (indexBytes > fileSize_ - kHeaderBytes) return refuse("damaged at byte 12: its index runs past the end");
+    if (indexBytes > fileSize_ - kHeaderBytes)
+        return refuse("damaged at byte 12: its index runs past the end");
     std::vector<uint8_t> index(indexBytes);
     if (std::fseek(file_, long(kHeaderBytes), SEEK_SET) != 0 ||
         std::fread(index.data(), 1, index.size(), file_) != index.size())
         return refuse("cannot be read");
     if (bytesHash(index.data(), index.size()) != readU64(header + 16))
-        return refuse("damaged at byte " + std::to_string(kHeaderBytes) + ": its index does not match its hash");
+        return refuse("damaged at byte " + std::to_string(kHeaderBytes) +
+                      ": its index does not match its hash");
     size_t at = 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (index.size() - at < 4) return refuse("damaged at byte " + std::to_string(kHeaderBytes + at));
@@ -349,8 +352,8 @@ bool BakedContent::open() {
         const uint8_t* e = index.data() + at + 4 + n;
         Entry entry{readU64(e), readU64(e + 8), readU64(e + 16), readU64(e + 24)};
         if (entry.offset > fileSize_ || entry.size > fileSize_ - entry.offset)
-            return refuse("damaged at byte " + std::to_string(kHeaderBytes + at + 4 + n + 8) + ": entry '" + file +
-                          "' lies past the end");
+            return refuse("damaged at byte " + std::to_string(kHeaderBytes + at + 4 + n + 8) + ": entry '" +
+                          file + "' lies past the end");
         index_.emplace(std::move(file), entry);
         at += 4 + n + 32;
     }
@@ -374,7 +377,8 @@ std::optional<nlohmann::json> BakedContent::find(std::string_view file, const st
     std::vector<uint8_t> payload(e.size);
     if (std::fseek(file_, long(e.offset), SEEK_SET) != 0 ||
         std::fread(payload.data(), 1, payload.size(), file_) != payload.size()) {
-        why = path_.string() + ": '" + std::string(file) + "' cannot be read at byte " + std::to_string(e.offset);
+        why = path_.string() + ": '" + std::string(file) + "' cannot be read at byte " +
+              std::to_string(e.offset);
         return std::nullopt;
     }
     if (bytesHash(payload.data(), payload.size()) != e.payloadHash) {

@@ -170,7 +170,8 @@ nlohmann::json Resources::readTree(std::string_view relativeFile) {
                 bakedNote_(std::string(relativeFile) + ": read as JSON (not in " + pack + ")", false);
                 break;
             case BakedContent::Miss::Changed:
-                bakedNote_(std::string(relativeFile) + ": read as JSON (changed since " + pack + " was made)", false);
+                bakedNote_(std::string(relativeFile) + ": read as JSON (changed since " + pack + " was made)",
+                           false);
                 break;
             case BakedContent::Miss::Damaged:
             case BakedContent::Miss::None:

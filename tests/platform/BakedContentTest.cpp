@@ -123,7 +123,8 @@ struct PackFixture {
     std::vector<std::pair<std::string, bool>> notes;
 
     PackFixture() {
-        dir.write("content/Props/Box.json", R"({"name": "Box", "components": [{"type": "Collider", "size": [1, 2, 3]}]})");
+        dir.write("content/Props/Box.json",
+                  R"({"name": "Box", "components": [{"type": "Collider", "size": [1, 2, 3]}]})");
         dir.write("content/scenes/Menu.json", R"({"name": "Menu", "objects": []})");
         dir.write("content/Broken.json", R"({"name": "Broken", )");
         std::vector<std::string> skipped;
@@ -132,8 +133,9 @@ struct PackFixture {
     }
     std::unique_ptr<Resources> resources() {
         auto r = std::make_unique<Resources>(content);
-        r->useBakedContent(std::make_shared<BakedContent>(pack),
-                           [this](const std::string& line, bool damaged) { notes.emplace_back(line, damaged); });
+        r->useBakedContent(
+            std::make_shared<BakedContent>(pack),
+            [this](const std::string& line, bool damaged) { notes.emplace_back(line, damaged); });
         return r;
     }
 };
