@@ -3,10 +3,10 @@
 //   contentbake CONTENT_DIR OUT_FILE
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "BakedFileOutput.h"
 #include "platform/BakedContent.h"
 
 namespace fs = std::filesystem;
@@ -22,24 +22,7 @@ int main(int argc, char** argv) {
     // A file that does not parse stays out: the game reads it as JSON and names the mistake.
     for (const std::string& name : skipped)
         std::fprintf(stderr, "contentbake: %s does not parse: left to be read as JSON\n", name.c_str());
-    std::error_code ec;
-    fs::create_directories(out.parent_path(), ec);
-    // Written aside and renamed, so a game starting meanwhile never reads half a file.
-    fs::path tmp = out;
-    tmp += ".part";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!f) {
-            std::fprintf(stderr, "contentbake: %s: cannot be written\n", tmp.string().c_str());
-            return 1;
-        }
-    }
-    fs::rename(tmp, out, ec);
-    if (ec) {
-        std::fprintf(stderr, "contentbake: %s: %s\n", out.string().c_str(), ec.message().c_str());
-        return 1;
-    }
+    if (!hr::tools::writeBakedFile(out, bytes, "contentbake")) return 1;
     std::printf("contentbake: %s, %zu bytes\n", out.filename().string().c_str(), bytes.size());
     return 0;
 }
