@@ -9,7 +9,8 @@
 
 namespace hr::tools {
 
-inline bool writeBakedFile(const std::filesystem::path& out, const std::vector<uint8_t>& bytes, const char* tool) {
+inline bool writeBakedFile(const std::filesystem::path& out, const std::vector<uint8_t>& bytes,
+                           const char* tool) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(out.parent_path(), ec);
