@@ -298,8 +298,8 @@ TEST(UiLayout, SmallLabelsGrowToAReadableSizeWithinTheirBox) {
 }
 
 // The main menu's labels in tight boxes, laid out for a portrait phone (9:19.5) and measured with
-// the game's font: the stable's stat labels and the text of every settings page are drawn at a
-// readable size.
+// the game's font: the stable's labels (for the selected horse and for one still to buy) and the
+// text of every settings page are drawn at a readable size.
 TEST(UiLayout, MenuLabelsInTightBoxesAreReadableOnAPortraitPhone) {
     Font font;
     if (!font.loadSystemFont()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
@@ -319,16 +319,22 @@ TEST(UiLayout, MenuLabelsInTightBoxesAreReadableOnAPortraitPhone) {
         ASSERT_TRUE(o->getComponent<Button>()->click()) << path;
         w.frames(2);
     };
-    // Every label drawn under `prefix` whose name is in `names` (all of them when empty).
+    // Every label drawn under `prefix` whose path ends in one of `names` (all of them when empty);
+    // each name must be drawn, so a label that went missing does not pass unmeasured.
     auto expectReadable = [&](const std::string& prefix, std::vector<std::string> names) {
         UiLayout layout;
         layout.build(w.scene(), {405, 878});
         int labels = 0;
+        std::vector<int> drawn(names.size(), 0);
         for (const UiElement& e : layout.elements()) {
             const std::string path = pathOf(*e.object);
             if (!e.text || e.text->text.empty() || path.rfind(prefix, 0) != 0) continue;
-            if (!names.empty() && std::find(names.begin(), names.end(), e.object->name()) == names.end())
-                continue;
+            auto named = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
+                return path.size() > n.size() && path.compare(path.size() - n.size(), n.size(), n) == 0 &&
+                       path[path.size() - n.size() - 1] == '/';
+            });
+            if (!names.empty() && named == names.end()) continue;
+            if (named != names.end()) ++drawn[size_t(named - names.begin())];
             ++labels;
             float px =
                 readablePixelSize(float(e.text->fontSize), e.scale, e.rect, [&](float size, float width) {
@@ -341,9 +347,15 @@ TEST(UiLayout, MenuLabelsInTightBoxesAreReadableOnAPortraitPhone) {
             EXPECT_GE(px, kLeast) << path << " \"" << e.text->text << "\"";
         }
         EXPECT_GT(labels, 0) << "no label drawn under " << prefix;
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_GT(drawn[i], 0) << names[i] << " is not drawn under " << prefix;
     };
     press("Canvas/MainPanel/StableButton");
-    expectReadable("Canvas/StablePanel/", {"SpeedLabel", "PowerLabel", "StaminaLabel"});
+    // The stable opens on the first horse, everyone's and selected by default.
+    expectReadable("Canvas/StablePanel/",
+                   {"SpeedLabel", "PowerLabel", "StaminaLabel", "Name", "SelectedMark", "SelectButton/Label"});
+    press("Canvas/StablePanel/NextButton");
+    expectReadable("Canvas/StablePanel/", {"Name", "BuyButton/Label", "RewardButton/Label", "PriceText"});
     press("Canvas/StablePanel/BackButton");
     press("Canvas/MainPanel/SettingsButton");
     for (const char* tab : {"SoundTab", "ControlsTab", "DisplayTab", "KeysTab"}) {
