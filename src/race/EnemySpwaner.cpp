@@ -2,6 +2,7 @@
 
 #include "platform/Scene.h"
 #include "rivals/MyEnemy.h"
+#include "rivals/RivalLeap.h"
 
 namespace hr {
 
@@ -17,18 +18,33 @@ void EnemySpwaner::EnemyInstantiate() {
     }
 }
 
+// The water-jump rivals' older brain has no start or halt of its own; their RivalLeap driver
+// takes both, so they start and stop with the others.
 void EnemySpwaner::EnemyRaceStart() {
     auto rivals = enemyClone; // a rival's start may not change the list under us
-    for (auto& r : rivals)
-        if (r)
-            if (auto* brain = r->getComponent<MyEnemy>()) brain->StartRace();
+    for (auto& r : rivals) {
+        if (!r) continue;
+        if (auto* brain = r->getComponent<MyEnemy>())
+            brain->StartRace();
+        else if (auto* leap = r->getComponent<RivalLeap>())
+            leap->StartRace();
+    }
 }
 
 void EnemySpwaner::GameOver() {
     auto rivals = enemyClone;
-    for (auto& r : rivals)
-        if (r)
-            if (auto* brain = r->getComponent<MyEnemy>()) brain->GameOver();
+    for (auto& r : rivals) {
+        if (!r) continue;
+        if (auto* brain = r->getComponent<MyEnemy>())
+            brain->GameOver();
+        else if (auto* leap = r->getComponent<RivalLeap>())
+            leap->GameOver();
+    }
+}
+
+void EnemySpwaner::haltRivals() {
+    // A field of water-jump rivals has no MyEnemy at all, so the spawner's own list counts too.
+    if (inst && (MyEnemy::instance || !inst->enemyClone.empty())) inst->GameOver();
 }
 
 } // namespace hr

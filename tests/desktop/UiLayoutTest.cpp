@@ -352,8 +352,8 @@ TEST(UiLayout, MenuLabelsInTightBoxesAreReadableOnAPortraitPhone) {
     };
     press("Canvas/MainPanel/StableButton");
     // The stable opens on the first horse, everyone's and selected by default.
-    expectReadable("Canvas/StablePanel/",
-                   {"SpeedLabel", "PowerLabel", "StaminaLabel", "Name", "SelectedMark", "SelectButton/Label"});
+    expectReadable("Canvas/StablePanel/", {"SpeedLabel", "PowerLabel", "StaminaLabel", "Name", "SelectedMark",
+                                           "SelectButton/Label"});
     press("Canvas/StablePanel/NextButton");
     expectReadable("Canvas/StablePanel/", {"Name", "BuyButton/Label", "RewardButton/Label", "PriceText"});
     press("Canvas/StablePanel/BackButton");
