@@ -18,28 +18,29 @@ void EnemySpwaner::EnemyInstantiate() {
     }
 }
 
-// The water-jump rivals' older brain has no start or halt of its own; their RivalLeap driver
-// takes both, so they start and stop with the others.
-void EnemySpwaner::EnemyRaceStart() {
-    auto rivals = enemyClone; // a rival's start may not change the list under us
+namespace {
+
+// Calls `f` on each spawned rival's MyEnemy, or on its RivalLeap driver where it has the older
+// brain (which has no start or halt of its own), so the water-jump rivals start and stop with the
+// others. It walks a copy: a rival's start or stop may not change the list under us.
+template <class F> void eachRival(std::vector<Ref<SceneObject>> rivals, F&& f) {
     for (auto& r : rivals) {
         if (!r) continue;
         if (auto* brain = r->getComponent<MyEnemy>())
-            brain->StartRace();
+            f(*brain);
         else if (auto* leap = r->getComponent<RivalLeap>())
-            leap->StartRace();
+            f(*leap);
     }
 }
 
+} // namespace
+
+void EnemySpwaner::EnemyRaceStart() {
+    eachRival(enemyClone, [](auto& rival) { rival.StartRace(); });
+}
+
 void EnemySpwaner::GameOver() {
-    auto rivals = enemyClone;
-    for (auto& r : rivals) {
-        if (!r) continue;
-        if (auto* brain = r->getComponent<MyEnemy>())
-            brain->GameOver();
-        else if (auto* leap = r->getComponent<RivalLeap>())
-            leap->GameOver();
-    }
+    eachRival(enemyClone, [](auto& rival) { rival.GameOver(); });
 }
 
 void EnemySpwaner::haltRivals() {
