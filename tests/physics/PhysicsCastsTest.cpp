@@ -9,12 +9,7 @@
 namespace hr {
 namespace {
 
-using test::ball;
-using test::box;
-using test::HookLog;
-using test::kTick;
-using test::physics;
-using test::ticks;
+using namespace test;
 
 // ---- casts --------------------------------------------------------------------------------------
 
