@@ -13,6 +13,10 @@
 #include "platform/Scene.h"
 #include "platform/Slider.h"
 #include "platform/Text.h"
+#include "race/GameManager.h"
+#include "locomotion/MyBaseController.h"
+#include "race/PlayerPrefsManager.h"
+#include "race/RaceRecords.h"
 #include "support/TestWorld.h"
 
 namespace hr::desktop {
@@ -297,31 +301,28 @@ TEST(UiLayout, SmallLabelsGrowToAReadableSizeWithinTheirBox) {
     }
 }
 
-// The main menu's labels in tight boxes, laid out for a portrait phone (9:19.5) and measured with
-// the game's font: the stable's labels (for the selected horse and for one still to buy) and the
-// text of every settings page are drawn at a readable size.
-TEST(UiLayout, MenuLabelsInTightBoxesAreReadableOnAPortraitPhone) {
+// The labels of the menus and race panels, laid out for a portrait phone (9:19.5) and measured
+// with the game's font the way the renderer sizes them: each must be drawn at a readable size.
+struct PortraitLabels {
+    static constexpr float kLeast = 12.0f;
     Font font;
-    if (!font.loadSystemFont()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
-    constexpr float kLeast = 12.0f;
     test::TestWorld w;
-    w.engine->scenes().loadNow("MainMenu");
-    w.frames(5);
-    auto pathOf = [](const SceneObject& o) {
+
+    static std::string pathOf(const SceneObject& o) {
         std::string p;
         for (const Transform* t = &o.transform(); t; t = t->parent())
             p = t->sceneObject().name() + (p.empty() ? "" : "/" + p);
         return p;
-    };
-    auto press = [&](const std::string& path) {
+    }
+    void press(const std::string& path) {
         SceneObject* o = w.scene().find(path);
         ASSERT_NE(o, nullptr) << path;
         ASSERT_TRUE(o->getComponent<Button>()->click()) << path;
         w.frames(2);
-    };
+    }
     // Every label drawn under `prefix` whose path ends in one of `names` (all of them when empty);
     // each name must be drawn, so a label that went missing does not pass unmeasured.
-    auto expectReadable = [&](const std::string& prefix, std::vector<std::string> names) {
+    void expectReadable(const std::string& prefix, const std::vector<std::string>& names = {}) {
         UiLayout layout;
         layout.build(w.scene(), {405, 878});
         int labels = 0;
@@ -349,19 +350,79 @@ TEST(UiLayout, MenuLabelsInTightBoxesAreReadableOnAPortraitPhone) {
         EXPECT_GT(labels, 0) << "no label drawn under " << prefix;
         for (size_t i = 0; i < names.size(); ++i)
             EXPECT_GT(drawn[i], 0) << names[i] << " is not drawn under " << prefix;
-    };
-    press("Canvas/MainPanel/StableButton");
-    // The stable opens on the first horse, everyone's and selected by default.
-    expectReadable("Canvas/StablePanel/", {"SpeedLabel", "PowerLabel", "StaminaLabel", "Name", "SelectedMark",
-                                           "SelectButton/Label"});
-    press("Canvas/StablePanel/NextButton");
-    expectReadable("Canvas/StablePanel/", {"Name", "BuyButton/Label", "RewardButton/Label", "PriceText"});
-    press("Canvas/StablePanel/BackButton");
-    press("Canvas/MainPanel/SettingsButton");
+    }
+};
+
+TEST(UiLayout, MenuLabelsAreReadableOnAPortraitPhone) {
+    PortraitLabels p;
+    if (!p.font.loadSystemFont()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
+    // A record on the first level, so its level button shows a best time.
+    RaceRecords::submit(p.w.prefs, 0, 83.45f, Medal::Gold);
+    p.w.engine->scenes().loadNow("MainMenu");
+    p.w.frames(5);
+    {
+        SCOPED_TRACE("main menu");
+        p.expectReadable("Canvas/MainPanel/");
+        p.expectReadable("Canvas/Wallet/");
+    }
+    p.press("Canvas/MainPanel/PlayButton");
+    {
+        SCOPED_TRACE("level select");
+        p.expectReadable("Canvas/LevelPanel/");
+    }
+    p.press("Canvas/LevelPanel/BackButton");
+    p.press("Canvas/MainPanel/StableButton");
+    {
+        SCOPED_TRACE("stable, the first horse: everyone's and selected by default");
+        p.expectReadable("Canvas/StablePanel/");
+        p.expectReadable("Canvas/StablePanel/", {"SpeedLabel", "PowerLabel", "StaminaLabel", "Name",
+                                                 "SelectedMark", "SelectButton/Label"});
+    }
+    p.press("Canvas/StablePanel/NextButton");
+    {
+        SCOPED_TRACE("stable, a horse still to buy");
+        p.expectReadable("Canvas/StablePanel/", {"Name", "BuyButton/Label", "RewardButton/Label", "PriceText"});
+    }
+    p.press("Canvas/StablePanel/BackButton");
+    p.press("Canvas/MainPanel/SettingsButton");
     for (const char* tab : {"SoundTab", "ControlsTab", "DisplayTab", "KeysTab"}) {
         SCOPED_TRACE(tab);
-        press(std::string("Canvas/SettingsPanel/") + tab);
-        expectReadable("Canvas/SettingsPanel/", {});
+        p.press(std::string("Canvas/SettingsPanel/") + tab);
+        p.expectReadable("Canvas/SettingsPanel/");
+    }
+}
+
+TEST(UiLayout, RacePanelLabelsAreReadableOnAPortraitPhone) {
+    PortraitLabels p;
+    if (!p.font.loadSystemFont()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
+    PlayerPrefsManager::setCurrentLevel(0);
+    p.w.engine->scenes().loadNow("GamePlay");
+    auto racing = [] {
+        return GameManager::inst && GameManager::inst->horseController &&
+               GameManager::inst->horseController->hasStarted();
+    };
+    for (int f = 0; f < 60 * 20 && !racing(); ++f) p.w.frames(1);
+    ASSERT_TRUE(racing()) << "the race never started";
+    p.press("Canvas/HUD/PauseButton");
+    {
+        SCOPED_TRACE("pause");
+        p.expectReadable("Canvas/PausePanel/");
+    }
+    p.press("Canvas/PausePanel/ResumeButton");
+    GameManager::inst->LevelFailed();
+    p.w.frames(1);
+    {
+        SCOPED_TRACE("level failed");
+        p.expectReadable("Canvas/LevelFailed/");
+    }
+    GameManager::inst->levelFailedPanel->setActive(false);
+    GameManager::inst->LevelComplete();
+    p.w.frames(1);
+    {
+        SCOPED_TRACE("level complete");
+        p.expectReadable("Canvas/LevelComplete/", {"Title", "FinishTime", "Placing", "Coins", "BestTime",
+                                                   "Medal", "NextButton/Label", "HomeButton/Label"});
+        p.expectReadable("Canvas/LevelComplete/");
     }
 }
 
