@@ -403,6 +403,10 @@ TEST(UiLayout, RacePanelLabelsAreReadableOnAPortraitPhone) {
     };
     for (int f = 0; f < 60 * 20 && !racing(); ++f) p.w.frames(1);
     ASSERT_TRUE(racing()) << "the race never started";
+    {
+        SCOPED_TRACE("race");
+        p.expectReadable("Canvas/HUD/", {"TimerText", "PlacingText", "CoinText"});
+    }
     p.press("Canvas/HUD/PauseButton");
     {
         SCOPED_TRACE("pause");
@@ -421,7 +425,8 @@ TEST(UiLayout, RacePanelLabelsAreReadableOnAPortraitPhone) {
     {
         SCOPED_TRACE("level complete");
         p.expectReadable("Canvas/LevelComplete/", {"Title", "FinishTime", "Placing", "Coins", "BestTime",
-                                                   "Medal", "NextButton/Label", "HomeButton/Label"});
+                                                   "Medal", "NextButton/Label", "HomeButton/Label",
+                                                   "WatchReplayButton/Label"});
         p.expectReadable("Canvas/LevelComplete/");
     }
 }
