@@ -272,6 +272,18 @@ TEST(UiLayout, SmallLabelsGrowToAReadableSizeWithinTheirBox) {
          Fitted},
         {"wrapped lines in a low box", "WATCH A VIDEO FOR COINS", 20, portrait, {0, 0, 60, 20}, Fitted},
         {"overflowing already", "UNBREAKABLEWORD", 30, portrait, {0, 0, 20, 8}, Kept},
+        {"a paragraph wraps into more lines in a tall box",
+         "YOUR COINS, HORSES, LEVELS AND SOUND SETTINGS ARE KEPT ON THIS DEVICE",
+         26,
+         portrait,
+         {0, 0, 215, 60},
+         Readable},
+        {"a paragraph grows as far as its box has room for more lines",
+         "YOUR COINS, HORSES, LEVELS AND SOUND SETTINGS ARE KEPT ON THIS DEVICE",
+         26,
+         portrait,
+         {0, 0, 215, 40},
+         Fitted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,9 +292,9 @@ TEST(UiLayout, SmallLabelsGrowToAReadableSizeWithinTheirBox) {
         float px = readablePixelSize(c.fontSize, c.scale, c.box, extent);
         auto fits = [&](float size) {
             glm::vec2 e = extent(size, c.box.w), own = extent(base, c.box.w);
-            bool sameLines = e.y / size <= own.y / base + 0.01f;
-            return sameLines && e.x <= std::max(c.box.w, own.x) + 0.5f &&
-                   e.y <= std::max(c.box.h, own.y) + 0.5f;
+            const bool wraps = own.y > 1.2f * base * 1.01f;
+            bool lines = wraps || e.y / size <= own.y / base + 0.01f;
+            return lines && e.x <= std::max(c.box.w, own.x) + 0.5f && e.y <= std::max(c.box.h, own.y) + 0.5f;
         };
         switch (c.expect) {
         case Kept:
@@ -356,6 +368,13 @@ struct PortraitLabels {
 TEST(UiLayout, MenuLabelsAreReadableOnAPortraitPhone) {
     PortraitLabels p;
     if (!p.font.loadSystemFont()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
+    // A first start shows the notice about what the game keeps.
+    p.w.engine->scenes().loadNow("Splash");
+    p.w.frames(5);
+    {
+        SCOPED_TRACE("splash notice");
+        p.expectReadable("Canvas/Notice/", {"Title", "Body", "OkButton/Label"});
+    }
     // A record on the first level, so its level button shows a best time.
     RaceRecords::submit(p.w.prefs, 0, 83.45f, Medal::Gold);
     p.w.engine->scenes().loadNow("MainMenu");
@@ -383,6 +402,12 @@ TEST(UiLayout, MenuLabelsAreReadableOnAPortraitPhone) {
         SCOPED_TRACE("stable, a horse still to buy");
         p.expectReadable("Canvas/StablePanel/", {"Name", "BuyButton/Label", "RewardButton/Label", "PriceText"});
     }
+    p.press("Canvas/StablePanel/BuyButton");
+    {
+        SCOPED_TRACE("not enough coins");
+        p.expectReadable("Canvas/NotEnoughMoney/", {"Title", "Body", "OkButton/Label"});
+    }
+    p.press("Canvas/NotEnoughMoney/OkButton");
     p.press("Canvas/StablePanel/BackButton");
     p.press("Canvas/MainPanel/SettingsButton");
     for (const char* tab : {"SoundTab", "ControlsTab", "DisplayTab", "KeysTab"}) {
