@@ -7,6 +7,7 @@
 
 #include "desktop/Font.h"
 #include "desktop/UiLayout.h"
+#include "locomotion/MyBaseController.h"
 #include "platform/Animator.h"
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
@@ -14,7 +15,6 @@
 #include "platform/Slider.h"
 #include "platform/Text.h"
 #include "race/GameManager.h"
-#include "locomotion/MyBaseController.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/RaceRecords.h"
 #include "support/TestWorld.h"
@@ -400,7 +400,8 @@ TEST(UiLayout, MenuLabelsAreReadableOnAPortraitPhone) {
     p.press("Canvas/StablePanel/NextButton");
     {
         SCOPED_TRACE("stable, a horse still to buy");
-        p.expectReadable("Canvas/StablePanel/", {"Name", "BuyButton/Label", "RewardButton/Label", "PriceText"});
+        p.expectReadable("Canvas/StablePanel/",
+                         {"Name", "BuyButton/Label", "RewardButton/Label", "PriceText"});
     }
     p.press("Canvas/StablePanel/BuyButton");
     {
@@ -426,7 +427,8 @@ TEST(UiLayout, RacePanelLabelsAreReadableOnAPortraitPhone) {
         return GameManager::inst && GameManager::inst->horseController &&
                GameManager::inst->horseController->hasStarted();
     };
-    for (int f = 0; f < 60 * 20 && !racing(); ++f) p.w.frames(1);
+    for (int f = 0; f < 60 * 20 && !racing(); ++f)
+        p.w.frames(1);
     ASSERT_TRUE(racing()) << "the race never started";
     {
         SCOPED_TRACE("race");
@@ -449,9 +451,9 @@ TEST(UiLayout, RacePanelLabelsAreReadableOnAPortraitPhone) {
     p.w.frames(1);
     {
         SCOPED_TRACE("level complete");
-        p.expectReadable("Canvas/LevelComplete/", {"Title", "FinishTime", "Placing", "Coins", "BestTime",
-                                                   "Medal", "NextButton/Label", "HomeButton/Label",
-                                                   "WatchReplayButton/Label"});
+        p.expectReadable("Canvas/LevelComplete/",
+                         {"Title", "FinishTime", "Placing", "Coins", "BestTime", "Medal", "NextButton/Label",
+                          "HomeButton/Label", "WatchReplayButton/Label"});
         p.expectReadable("Canvas/LevelComplete/");
     }
 }
