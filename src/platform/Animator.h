@@ -217,14 +217,14 @@ private:
 // Advances the scene's animators in the order they were created, then fires their clip events.
 class AnimatorSystem : public SceneSystem {
 public:
-    explicit AnimatorSystem(Scene& scene) : scene_(scene) {}
+    // Every scene system is built from its scene; this one needs nothing of it.
+    explicit AnimatorSystem(Scene&) {}
     void add(Animator& a);
     void remove(Animator& a);
     void animate(float dt) override;
     size_t size() const { return animators_.size(); }
 
 private:
-    Scene& scene_;
     std::vector<Ref<Animator>> animators_;
 };
 

@@ -87,7 +87,7 @@ struct ColliderSig {
 // A collider as the world knows it. It watches its transform: a static collider is looked at
 // again only when its transform changes or its fields are reported changed (Collider setters,
 // fieldsChanged), never by polling every step.
-struct ColliderRec : TransformWatch {
+struct ColliderRec final : TransformWatch {
     Collider* c = nullptr; // null once unregistered
     PhysicsWorld::Impl* world = nullptr;
     Transform* watched = nullptr; // the transform whose watch chain holds this record
