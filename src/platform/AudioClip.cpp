@@ -1,6 +1,7 @@
 #include "platform/AudioClip.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/LoadError.h"
 #include "platform/Resources.h"
@@ -20,7 +21,7 @@ uint32_t read32(const uint8_t* p) {
 }
 
 bool isId(const uint8_t* p, const char* id) {
-    return p[0] == id[0] && p[1] == id[1] && p[2] == id[2] && p[3] == id[3];
+    return std::memcmp(p, id, 4) == 0;
 }
 
 // A four-character code as it can be shown in a message, unprintable bytes escaped.

@@ -1,6 +1,9 @@
 #pragma once
 // The world's own records of colliders and bodies, the Bullet objects they own, and the stages
 // of a step; shared by the files of PhysicsWorld only.
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -78,9 +81,12 @@ struct ColliderSig {
     // and lets a NaN field compare equal to itself instead of rebuilding the shape each step.
     bool operator==(const ColliderSig& o) const {
         return std::memcmp(shape.data(), o.shape.data(), sizeof(float) * shape.size()) == 0 &&
-               std::memcmp(&scale, &o.scale, sizeof scale) == 0 &&
-               std::memcmp(&center, &o.center, sizeof center) == 0 && layer == o.layer &&
+               sameBits(scale, o.scale) && sameBits(center, o.center) && layer == o.layer &&
                trigger == o.trigger;
+    }
+    static bool sameBits(glm::vec3 a, glm::vec3 b) {
+        using Bits = std::array<uint32_t, 3>;
+        return std::bit_cast<Bits>(a) == std::bit_cast<Bits>(b);
     }
 };
 

@@ -47,7 +47,7 @@ fs::path executableDir() {
 std::string GameSession::findContentRoot(const std::string& option) {
     if (!option.empty()) return option;
     fs::path dir = executableDir();
-    for (fs::path candidate : {dir / "content", dir.parent_path() / "content"})
+    for (const fs::path& candidate : {dir / "content", dir.parent_path() / "content"})
         if (!dir.empty() && fs::exists(candidate / "scenes")) return candidate.string();
     return HR_SOURCE_CONTENT_DIR;
 }
