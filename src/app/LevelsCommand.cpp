@@ -115,6 +115,102 @@ std::string text(const nlohmann::ordered_json& c, int field) {
     return buf;
 }
 
+// Runs every job, as many at once as the machine has cores; false when a race cannot be started.
+bool runJobs(std::vector<Job>& jobs, const std::vector<Rider>& riders, const Options& o,
+             const InputScript& runOnly) {
+    const size_t width = std::max(1u, std::thread::hardware_concurrency());
+    size_t next = 0, running = 0;
+    std::map<pid_t, size_t> byPid;
+    while (next < jobs.size() || running > 0) {
+        while (running < width && next < jobs.size()) {
+            start(jobs[next], riders[jobs[next].rider], o, runOnly);
+            if (jobs[next].pid < 0) {
+                std::fprintf(stderr, "error: cannot start a race process\n");
+                return false;
+            }
+            byPid[jobs[next].pid] = next;
+            ++next;
+            ++running;
+        }
+        // A report is a few hundred bytes, well inside a pipe's buffer: a child never blocks on
+        // its output, so waiting for any child first and reading its pipe after is safe.
+        int status = 0;
+        pid_t done = waitpid(-1, &status, WNOHANG);
+        if (done <= 0) done = waitpid(-1, &status, 0);
+        auto it = byPid.find(done);
+        if (it == byPid.end()) continue;
+        Job& job = jobs[it->second];
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(job.fd, buf, sizeof buf)) > 0)
+            job.out.append(buf, static_cast<size_t>(n));
+        close(job.fd);
+        job.status = status;
+        byPid.erase(it);
+        --running;
+    }
+    return true;
+}
+
+// One row a level from the races' reports, and the first rider's finish times for --reference;
+// false when a race gave no report.
+bool gather(std::vector<Job>& jobs, const std::vector<Rider>& riders, size_t riderCount, int levels,
+            nlohmann::ordered_json& table, std::vector<double>& reference) {
+    for (int level = 0; level < levels; ++level) {
+        nlohmann::ordered_json row;
+        row["level"] = level;
+        for (size_t r = 0; r < riderCount; ++r) {
+            Job& job = jobs[static_cast<size_t>(level) * riderCount + r];
+            nlohmann::json report;
+            try {
+                report = nlohmann::json::parse(job.out);
+            } catch (const std::exception&) {
+                std::fprintf(stderr, "error: level %d, rider %s: the race gave no report (exit status %d)\n",
+                             level + 1, riders[r].key, WIFEXITED(job.status) ? WEXITSTATUS(job.status) : -1);
+                return false;
+            }
+            row["time_limit"] = report.at("time_limit");
+            row["field"] = report.at("field");
+            row[riders[r].key] = cell(report);
+            if (r == 0 && report.at("finish_time").is_number())
+                reference[level] = report.at("finish_time").get<double>();
+        }
+        table.push_back(row);
+    }
+    return true;
+}
+
+bool writeReference(const Options& o, const std::vector<double>& reference) {
+    nlohmann::ordered_json ref;
+    ref["about"] = "finish times of the autopilot on horse 0, seed " + std::to_string(o.seed) +
+                   "; written by horserace levels --reference, read by levelgen for the medal times";
+    ref["finish_times"] = reference;
+    std::ofstream out(o.reference, std::ios::binary);
+    out << ref.dump(1) << "\n";
+    if (!out) {
+        std::fprintf(stderr, "error: %s: cannot be written\n", o.reference.c_str());
+        return false;
+    }
+    return true;
+}
+
+void printTable(const nlohmann::ordered_json& table, const std::vector<Rider>& riders) {
+    std::printf("| level | limit |");
+    for (const Rider& r : riders)
+        std::printf(" %s |", r.title.c_str());
+    std::printf("\n|---|---|");
+    for (size_t r = 0; r < riders.size(); ++r)
+        std::printf("---|");
+    std::printf("\n");
+    for (const auto& row : table) {
+        int field = row["field"].get<int>();
+        std::printf("| %d | %.0f s |", row["level"].get<int>() + 1, row["time_limit"].get<double>());
+        for (const Rider& r : riders)
+            std::printf(" %s |", text(row[r.key], field).c_str());
+        std::printf("\n");
+    }
+}
+
 } // namespace
 
 int runLevelsCommand(const Options& o) {
@@ -142,93 +238,18 @@ int runLevelsCommand(const Options& o) {
             job.level = level;
             job.rider = r;
         }
-    const size_t width = std::max(1u, std::thread::hardware_concurrency());
-    size_t next = 0, running = 0;
-    std::map<pid_t, size_t> byPid;
-    while (next < jobs.size() || running > 0) {
-        while (running < width && next < jobs.size()) {
-            start(jobs[next], riders[jobs[next].rider], o, runOnly);
-            if (jobs[next].pid < 0) {
-                std::fprintf(stderr, "error: cannot start a race process\n");
-                return 1;
-            }
-            byPid[jobs[next].pid] = next;
-            ++next;
-            ++running;
-        }
-        // A report is a few hundred bytes, well inside a pipe's buffer: a child never blocks on
-        // its output, so waiting for any child first and reading its pipe after is safe.
-        int status = 0;
-        pid_t done = waitpid(-1, &status, WNOHANG);
-        if (done <= 0) done = waitpid(-1, &status, 0);
-        auto it = byPid.find(done);
-        if (it == byPid.end()) continue;
-        Job& job = jobs[it->second];
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(job.fd, buf, sizeof buf)) > 0)
-            job.out.append(buf, static_cast<size_t>(n));
-        close(job.fd);
-        job.status = status;
-        byPid.erase(it);
-        --running;
-    }
+    if (!runJobs(jobs, riders, o, runOnly)) return 1;
 
     nlohmann::ordered_json table = nlohmann::ordered_json::array();
     std::vector<double> reference(static_cast<size_t>(levels), 0.0);
-    for (int level = 0; level < levels; ++level) {
-        nlohmann::ordered_json row;
-        row["level"] = level;
-        for (size_t r = 0; r < riderCount; ++r) {
-            Job& job = jobs[static_cast<size_t>(level) * riderCount + r];
-            nlohmann::json report;
-            try {
-                report = nlohmann::json::parse(job.out);
-            } catch (const std::exception&) {
-                std::fprintf(stderr, "error: level %d, rider %s: the race gave no report (exit status %d)\n",
-                             level + 1, riders[r].key, WIFEXITED(job.status) ? WEXITSTATUS(job.status) : -1);
-                return 1;
-            }
-            row["time_limit"] = report.at("time_limit");
-            row["field"] = report.at("field");
-            row[riders[r].key] = cell(report);
-            if (r == 0 && report.at("finish_time").is_number())
-                reference[level] = report.at("finish_time").get<double>();
-        }
-        table.push_back(row);
-    }
-
-    if (!o.reference.empty()) {
-        nlohmann::ordered_json ref;
-        ref["about"] = "finish times of the autopilot on horse 0, seed " + std::to_string(o.seed) +
-                       "; written by horserace levels --reference, read by levelgen for the medal times";
-        ref["finish_times"] = reference;
-        std::ofstream out(o.reference, std::ios::binary);
-        out << ref.dump(1) << "\n";
-        if (!out) {
-            std::fprintf(stderr, "error: %s: cannot be written\n", o.reference.c_str());
-            return 1;
-        }
-    }
+    if (!gather(jobs, riders, riderCount, levels, table, reference)) return 1;
+    if (!o.reference.empty() && !writeReference(o, reference)) return 1;
     if (!o.table) return 0;
     if (o.json) {
         std::printf("%s\n", table.dump().c_str());
         return 0;
     }
-    std::printf("| level | limit |");
-    for (const Rider& r : riders)
-        std::printf(" %s |", r.title.c_str());
-    std::printf("\n|---|---|");
-    for (size_t r = 0; r < riders.size(); ++r)
-        std::printf("---|");
-    std::printf("\n");
-    for (const auto& row : table) {
-        int field = row["field"].get<int>();
-        std::printf("| %d | %.0f s |", row["level"].get<int>() + 1, row["time_limit"].get<double>());
-        for (const Rider& r : riders)
-            std::printf(" %s |", text(row[r.key], field).c_str());
-        std::printf("\n");
-    }
+    printTable(table, riders);
     return 0;
 }
 

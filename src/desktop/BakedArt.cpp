@@ -176,31 +176,10 @@ std::vector<uint8_t> encodeGameArt(const GameArt& art) {
     return out;
 }
 
-bool decodeGameArt(const std::vector<uint8_t>& bytes, GameArt& art, std::string& error) {
-    if (bytes.size() < kHeader || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
-        error = "byte 0: not a baked art file";
-        return false;
-    }
-    Reader r(bytes, sizeof kMagic);
-    uint64_t size = r.get<uint64_t>("the header");
-    uint64_t hash = r.get<uint64_t>("the header");
-    if (size != bytes.size() - kHeader) {
-        error = "byte 8: the file holds " + std::to_string(bytes.size() - kHeader) +
-                " bytes after its header, not " + std::to_string(size) + " (cut short or added to)";
-        return false;
-    }
-    if (hash != hashPayload(bytes.data() + kHeader, bytes.size() - kHeader)) {
-        error = "byte 16: the contents do not match their hash (the file is damaged)";
-        return false;
-    }
-    GameArt a;
-    uint32_t version = r.get<uint32_t>("the version");
-    if (version != kVersion) {
-        error = "byte " + std::to_string(kHeader) + ": version " + std::to_string(version) +
-                ", this game reads " + std::to_string(kVersion);
-        return false;
-    }
-    Font::Atlas& f = a.font;
+namespace {
+
+// The font's metrics, atlas and glyphs; false with `error` set when a glyph is out of place.
+bool readFont(Reader& r, Font::Atlas& f, std::string& error) {
     f.fileHash = r.get<uint64_t>("the font");
     f.ascent = r.get<float>("the font");
     f.descent = r.get<float>("the font");
@@ -232,6 +211,11 @@ bool decodeGameArt(const std::vector<uint8_t>& bytes, GameArt& art, std::string&
         if (!error.empty()) return false;
         f.glyphs.push_back(g);
     }
+    return true;
+}
+
+// The textures, each with its whole chain of levels; a fault is left in the reader.
+void readSurfaces(Reader& r, std::vector<std::pair<std::string, std::vector<RgbaImage>>>& out) {
     uint32_t surfaces = r.get<uint32_t>("the texture count");
     if (r.ok() && surfaces > 64) r.fail(std::to_string(surfaces) + " textures");
     for (uint32_t i = 0; r.ok() && i < surfaces; ++i) {
@@ -252,9 +236,13 @@ bool decodeGameArt(const std::vector<uint8_t>& bytes, GameArt& art, std::string&
         }
         if (r.ok() && (levels.empty() || levels.back().width != 1 || levels.back().height != 1))
             r.fail("texture \"" + name + "\" has no complete set of levels");
-        a.surfaces.emplace_back(std::move(name), std::move(levels));
+        out.emplace_back(std::move(name), std::move(levels));
     }
-    a.sprites.image = getImage(r, "the sprite atlas");
+}
+
+// The sprite atlas and its sprites; false with `error` set when a sprite lies outside it.
+bool readSprites(Reader& r, SpriteAtlas& atlas, std::string& error) {
+    atlas.image = getImage(r, "the sprite atlas");
     uint32_t sprites = r.get<uint32_t>("the sprite count");
     if (r.ok() && sprites > 4096) r.fail(std::to_string(sprites) + " sprites");
     for (uint32_t i = 0; r.ok() && i < sprites; ++i) {
@@ -267,14 +255,46 @@ bool decodeGameArt(const std::vector<uint8_t>& bytes, GameArt& art, std::string&
         s.h = r.get<int32_t>("a sprite");
         s.border = r.get<int32_t>("a sprite");
         s.keepAspect = r.get<uint8_t>("a sprite") != 0;
-        const RgbaImage& img = a.sprites.image;
+        const RgbaImage& img = atlas.image;
         if (r.ok() &&
             (s.x < 0 || s.y < 0 || s.w < 0 || s.h < 0 || s.x + s.w > img.width || s.y + s.h > img.height)) {
             error = "byte " + std::to_string(start) + ": sprite \"" + name + "\" lies outside the atlas";
             return false;
         }
-        a.sprites.sprites[name] = s;
+        atlas.sprites[name] = s;
     }
+    return true;
+}
+
+} // namespace
+
+bool decodeGameArt(const std::vector<uint8_t>& bytes, GameArt& art, std::string& error) {
+    if (bytes.size() < kHeader || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+        error = "byte 0: not a baked art file";
+        return false;
+    }
+    Reader r(bytes, sizeof kMagic);
+    uint64_t size = r.get<uint64_t>("the header");
+    uint64_t hash = r.get<uint64_t>("the header");
+    if (size != bytes.size() - kHeader) {
+        error = "byte 8: the file holds " + std::to_string(bytes.size() - kHeader) +
+                " bytes after its header, not " + std::to_string(size) + " (cut short or added to)";
+        return false;
+    }
+    if (hash != hashPayload(bytes.data() + kHeader, bytes.size() - kHeader)) {
+        error = "byte 16: the contents do not match their hash (the file is damaged)";
+        return false;
+    }
+    GameArt a;
+    uint32_t version = r.get<uint32_t>("the version");
+    if (version != kVersion) {
+        error = "byte " + std::to_string(kHeader) + ": version " + std::to_string(version) +
+                ", this game reads " + std::to_string(kVersion);
+        return false;
+    }
+    if (!readFont(r, a.font, error)) return false;
+    readSurfaces(r, a.surfaces);
+    if (!readSprites(r, a.sprites, error)) return false;
     if (r.ok() && r.at() != bytes.size()) r.fail("more bytes follow the last sprite");
     if (r.ok() && !a.sprites.sprites.count("white")) r.fail("the sprite atlas has no \"white\" sprite");
     if (!r.ok()) {

@@ -176,89 +176,89 @@ struct SettingsPress : ::testing::TestWithParam<Shape> {
     }
 };
 
-TEST_P(SettingsPress, EveryControlAnswersWhereItIsDrawnAndIsKeptAcrossARestart) {
-    HR_SETTINGS_UNDER_XVFB();
-    {
-        Session s(GetParam(), dir);
-        s.toMainMenu();
-        ASSERT_TRUE(s.click("Canvas/MainPanel/SettingsButton"));
-        s.expectPagePressable("sound");
+// The choices of each page, made by presses where they are drawn; a later run must find them.
+void chooseControls(Session& s) {
+    ASSERT_TRUE(s.click(std::string(kPanel) + "ControlsTab"));
+    s.expectPagePressable("controls");
+    ASSERT_TRUE(s.click(std::string(kPanel) + "ControlsPage/SteeringButton"));
+    EXPECT_EQ(s.label("ControlsPage/SteeringButton"), "STEERING: TILT");
+    // Three quarters along the sensitivity slider.
+    const UiElement* slider = s.element(std::string(kPanel) + "ControlsPage/SensitivitySlider");
+    ASSERT_NE(slider, nullptr);
+    glm::vec2 at(slider->rect.x + slider->rect.w * 0.75f, slider->rect.centre().y);
+    ASSERT_TRUE(s.click(std::string(kPanel) + "ControlsPage/SensitivitySlider", at));
+    const float sensitivity = slider->slider->value();
+    EXPECT_GT(sensitivity, 1.5f);
+    EXPECT_FLOAT_EQ(s.prefs().getFloat(PlayerSettings::kTiltSensitivity), sensitivity);
+    ASSERT_TRUE(s.click(std::string(kPanel) + "ControlsPage/RecentreButton"));
+    EXPECT_TRUE(s.prefs().hasKey(PlayerSettings::kTiltCentre));
+    ASSERT_TRUE(s.click(std::string(kPanel) + "ControlsPage/RunButton"));
+    EXPECT_EQ(s.label("ControlsPage/RunButton"), "RUN: TOGGLE");
+}
 
-        ASSERT_TRUE(s.click(std::string(kPanel) + "ControlsTab"));
-        s.expectPagePressable("controls");
-        ASSERT_TRUE(s.click(std::string(kPanel) + "ControlsPage/SteeringButton"));
-        EXPECT_EQ(s.label("ControlsPage/SteeringButton"), "STEERING: TILT");
-        // Three quarters along the sensitivity slider.
-        const UiElement* slider = s.element(std::string(kPanel) + "ControlsPage/SensitivitySlider");
-        ASSERT_NE(slider, nullptr);
-        glm::vec2 at(slider->rect.x + slider->rect.w * 0.75f, slider->rect.centre().y);
-        ASSERT_TRUE(s.click(std::string(kPanel) + "ControlsPage/SensitivitySlider", at));
-        const float sensitivity = slider->slider->value();
-        EXPECT_GT(sensitivity, 1.5f);
-        EXPECT_FLOAT_EQ(s.prefs().getFloat(PlayerSettings::kTiltSensitivity), sensitivity);
-        ASSERT_TRUE(s.click(std::string(kPanel) + "ControlsPage/RecentreButton"));
-        EXPECT_TRUE(s.prefs().hasKey(PlayerSettings::kTiltCentre));
-        ASSERT_TRUE(s.click(std::string(kPanel) + "ControlsPage/RunButton"));
-        EXPECT_EQ(s.label("ControlsPage/RunButton"), "RUN: TOGGLE");
+void chooseDisplay(Session& s) {
+    ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayTab"));
+    s.expectPagePressable("display");
+    ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/CameraButton"));
+    EXPECT_EQ(s.label("DisplayPage/CameraButton"), "CAMERA: FOLLOW");
+    ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/GhostButton"));
+    EXPECT_EQ(s.label("DisplayPage/GhostButton"), "GHOST: OFF");
+    // Filtering: AUTO -> OFF reaches the renderer in the next frame, then 4x.
+    ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/FilteringButton"));
+    s.frames(1);
+    EXPECT_FLOAT_EQ(s.game->anisotropy(), 1.0f);
+    ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/FilteringButton"));
+    s.frames(1);
+    EXPECT_EQ(s.label("DisplayPage/FilteringButton"), "FILTERING: 4X");
+    EXPECT_FLOAT_EQ(s.game->anisotropy(), 4.0f);
+    // Resolution: AUTO -> 100% draws the scene at the window's size, 75% at three quarters.
+    ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/ResolutionButton"));
+    s.frames(2);
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(s.window(), &dw, &dh);
+    EXPECT_FLOAT_EQ(s.game->renderScale(), 1.0f);
+    EXPECT_EQ(s.game->sceneSize(), glm::ivec2(dw, dh));
+    ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/ResolutionButton"));
+    s.frames(2);
+    EXPECT_EQ(s.label("DisplayPage/ResolutionButton"), "RESOLUTION: 75%");
+    EXPECT_FLOAT_EQ(s.game->renderScale(), 0.75f);
+    EXPECT_EQ(s.game->sceneSize(), glm::ivec2(std::lround(dw * 0.75), std::lround(dh * 0.75)));
+}
 
-        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayTab"));
-        s.expectPagePressable("display");
-        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/CameraButton"));
-        EXPECT_EQ(s.label("DisplayPage/CameraButton"), "CAMERA: FOLLOW");
-        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/GhostButton"));
-        EXPECT_EQ(s.label("DisplayPage/GhostButton"), "GHOST: OFF");
-        // Filtering: AUTO -> OFF reaches the renderer in the next frame, then 4x.
-        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/FilteringButton"));
-        s.frames(1);
-        EXPECT_FLOAT_EQ(s.game->anisotropy(), 1.0f);
-        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/FilteringButton"));
-        s.frames(1);
-        EXPECT_EQ(s.label("DisplayPage/FilteringButton"), "FILTERING: 4X");
-        EXPECT_FLOAT_EQ(s.game->anisotropy(), 4.0f);
-        // Resolution: AUTO -> 100% draws the scene at the window's size, 75% at three quarters.
-        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/ResolutionButton"));
-        s.frames(2);
-        int dw = 0, dh = 0;
-        SDL_GL_GetDrawableSize(s.window(), &dw, &dh);
-        EXPECT_FLOAT_EQ(s.game->renderScale(), 1.0f);
-        EXPECT_EQ(s.game->sceneSize(), glm::ivec2(dw, dh));
-        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/ResolutionButton"));
-        s.frames(2);
-        EXPECT_EQ(s.label("DisplayPage/ResolutionButton"), "RESOLUTION: 75%");
-        EXPECT_FLOAT_EQ(s.game->renderScale(), 0.75f);
-        EXPECT_EQ(s.game->sceneSize(), glm::ivec2(std::lround(dw * 0.75), std::lround(dh * 0.75)));
+// A row asks for a key, the next key pressed is its action's.
+void chooseKeys(Session& s) {
+    ASSERT_TRUE(s.click(std::string(kPanel) + "KeysTab"));
+    s.expectPagePressable("keys");
+    EXPECT_EQ(s.label("KeysPage/RunRow"), "RUN: UP / W");
+    ASSERT_TRUE(s.click(std::string(kPanel) + "KeysPage/RunRow"));
+    EXPECT_EQ(s.label("KeysPage/RunRow"), "RUN: PRESS A KEY");
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = SDL_GetWindowID(s.window());
+    key.key.keysym.sym = SDLK_r;
+    SDL_PushEvent(&key);
+    key.type = SDL_KEYUP;
+    SDL_PushEvent(&key);
+    s.frames(2);
+    EXPECT_EQ(s.label("KeysPage/RunRow"), "RUN: R");
+}
 
-        // Keys: a row asks for a key, the next key pressed is its action's.
-        ASSERT_TRUE(s.click(std::string(kPanel) + "KeysTab"));
-        s.expectPagePressable("keys");
-        EXPECT_EQ(s.label("KeysPage/RunRow"), "RUN: UP / W");
-        ASSERT_TRUE(s.click(std::string(kPanel) + "KeysPage/RunRow"));
-        EXPECT_EQ(s.label("KeysPage/RunRow"), "RUN: PRESS A KEY");
-        SDL_Event key{};
-        key.type = SDL_KEYDOWN;
-        key.key.windowID = SDL_GetWindowID(s.window());
-        key.key.keysym.sym = SDLK_r;
-        SDL_PushEvent(&key);
-        key.type = SDL_KEYUP;
-        SDL_PushEvent(&key);
-        s.frames(2);
-        EXPECT_EQ(s.label("KeysPage/RunRow"), "RUN: R");
+// Last, as the window may keep its fullscreen size for a while after: fullscreen and back.
+void fullscreenAndBack(Session& s) {
+    ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayTab"));
+    ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/WindowButton"));
+    s.frames(2);
+    EXPECT_NE(SDL_GetWindowFlags(s.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    EXPECT_EQ(s.label("DisplayPage/WindowButton"), "FULLSCREEN");
+    ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/WindowButton"));
+    s.frames(2);
+    EXPECT_EQ(SDL_GetWindowFlags(s.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    ASSERT_TRUE(s.click(std::string(kPanel) + "CloseButton"));
+    EXPECT_EQ(s.element(std::string(kPanel) + "CloseButton"), nullptr);
+}
 
-        // Last, as the window may keep its fullscreen size for a while after: fullscreen and back.
-        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayTab"));
-        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/WindowButton"));
-        s.frames(2);
-        EXPECT_NE(SDL_GetWindowFlags(s.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
-        EXPECT_EQ(s.label("DisplayPage/WindowButton"), "FULLSCREEN");
-        ASSERT_TRUE(s.click(std::string(kPanel) + "DisplayPage/WindowButton"));
-        s.frames(2);
-        EXPECT_EQ(SDL_GetWindowFlags(s.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
-        ASSERT_TRUE(s.click(std::string(kPanel) + "CloseButton"));
-        EXPECT_EQ(s.element(std::string(kPanel) + "CloseButton"), nullptr);
-    }
-    // A new run on the same store: the panel shows every choice, the renderer filters at 4x.
-    Session again(GetParam(), dir);
-    again.toMainMenu();
+// A new run on the same store: the panel shows every choice, the renderer filters at 4x.
+void expectChoicesKept(Session& again) {
     again.frames(1);
     EXPECT_FLOAT_EQ(again.game->anisotropy(), 4.0f);
     EXPECT_FLOAT_EQ(again.game->renderScale(), 0.75f);
@@ -277,6 +277,23 @@ TEST_P(SettingsPress, EveryControlAnswersWhereItIsDrawnAndIsKeptAcrossARestart) 
     EXPECT_EQ(again.label("DisplayPage/WindowButton"), "WINDOW");
     ASSERT_TRUE(again.click(std::string(kPanel) + "KeysTab"));
     EXPECT_EQ(again.label("KeysPage/RunRow"), "RUN: R");
+}
+
+TEST_P(SettingsPress, EveryControlAnswersWhereItIsDrawnAndIsKeptAcrossARestart) {
+    HR_SETTINGS_UNDER_XVFB();
+    {
+        Session s(GetParam(), dir);
+        s.toMainMenu();
+        ASSERT_TRUE(s.click("Canvas/MainPanel/SettingsButton"));
+        s.expectPagePressable("sound");
+        ASSERT_NO_FATAL_FAILURE(chooseControls(s));
+        ASSERT_NO_FATAL_FAILURE(chooseDisplay(s));
+        ASSERT_NO_FATAL_FAILURE(chooseKeys(s));
+        ASSERT_NO_FATAL_FAILURE(fullscreenAndBack(s));
+    }
+    Session again(GetParam(), dir);
+    again.toMainMenu();
+    expectChoicesKept(again);
 }
 
 TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {

@@ -14,6 +14,10 @@ namespace hr::test {
 
 constexpr float kTick = 0.02f;
 
+inline PhysicsWorld& physics(EngineWorld& w) {
+    return w.scene().system<PhysicsWorld>();
+}
+
 // Frames of exactly one physics tick each.
 inline void ticks(EngineWorld& w, int n) {
     w.frames(n, kTick);

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/AppServices.h"
 #include "platform/LoadError.h"
@@ -217,30 +218,41 @@ TEST(WebAddress, AHeadlessRunNotesAddressesAndOpensNothing) {
 
 // --- Resource paths ---
 
-// Each path is tried as a template; `inside` ones may load (or be missing), the others are refused.
-TEST(ResourcePath, EveryWayOutOfTheContentFolderIsRefused) {
-    TempDir dir("content");
-    const fs::path content = dir.path() / "content";
-    const fs::path outside = dir.path() / "outside";
+// A content folder (with one template, Env/Ok) beside templates it must never load: in a folder
+// next to it, in a sibling whose name starts like its own, in the folder above it, and behind links
+// leading out of it (folder and file links, a relative link climbing out, one to the sibling). Two
+// links stay inside.
+struct ContentWithWaysOut {
+    TempDir dir{"content"};
+    fs::path content = dir.path() / "content";
+    fs::path outside = dir.path() / "outside";
     // A sibling whose name starts like the content folder's: a plain prefix test would let it through.
-    const fs::path sibling = dir.path() / "content-evil";
-    for (const fs::path& d : {content / "Env", outside, sibling})
-        fs::create_directories(d);
-    std::ofstream(content / "Env" / "Ok.json") << R"({"name": "Ok"})";
-    for (const fs::path& d : {outside, sibling, dir.path()})
-        std::ofstream(d / "Evil.json") << R"({"name": "Evil"})";
-    fs::create_symlink(outside, content / "LinkedOut");                          // a folder link leading out
-    fs::create_symlink(outside / "Evil.json", content / "Env" / "FileOut.json"); // a file link leading out
-    fs::create_symlink("..", content / "Up"); // a relative link climbing out
-    fs::create_symlink("../content-evil", content / "Sibling");
-    fs::create_symlink("Env", content / "Alias"); // a link that stays inside
-    fs::create_symlink(content / "Env" / "Ok.json", content / "Env" / "Same.json");
+    fs::path sibling = dir.path() / "content-evil";
 
-    struct Case {
-        std::string path;
-        bool inside;
-    };
-    const Case cases[] = {
+    ContentWithWaysOut() {
+        for (const fs::path& d : {content / "Env", outside, sibling})
+            fs::create_directories(d);
+        std::ofstream(content / "Env" / "Ok.json") << R"({"name": "Ok"})";
+        for (const fs::path& d : {outside, sibling, dir.path()})
+            std::ofstream(d / "Evil.json") << R"({"name": "Evil"})";
+        fs::create_symlink(outside, content / "LinkedOut"); // a folder link leading out
+        fs::create_symlink(outside / "Evil.json",
+                           content / "Env" / "FileOut.json"); // a file link leading out
+        fs::create_symlink("..", content / "Up");             // a relative link climbing out
+        fs::create_symlink("../content-evil", content / "Sibling");
+        fs::create_symlink("Env", content / "Alias"); // a link that stays inside
+        fs::create_symlink(content / "Env" / "Ok.json", content / "Env" / "Same.json");
+    }
+};
+
+struct PathCase {
+    std::string path;
+    bool inside;
+};
+
+// `inside` ones may load (or be missing), the others are refused.
+std::vector<PathCase> pathCases(const fs::path& outside) {
+    return {
         {"Env/Ok", true},
         {"Alias/Ok", true},
         {"Env/Same", true},
@@ -271,11 +283,19 @@ TEST(ResourcePath, EveryWayOutOfTheContentFolderIsRefused) {
         {"Up/content/Env/Ok", true}, // out and back in: it ends inside
         {"Sibling/Evil", false},
     };
+}
+
+// Each path is tried as a template.
+TEST(ResourcePath, EveryWayOutOfTheContentFolderIsRefused) {
+    const ContentWithWaysOut folder;
+    const fs::path& content = folder.content;
+    const fs::path& dir = folder.dir.path();
+    const std::vector<PathCase> cases = pathCases(folder.outside);
     // Also through a content root given with a trailing slash or reached through a link.
-    fs::create_symlink(content, dir.path() / "content-link");
-    for (const fs::path& root : {content, fs::path(content.string() + "/"), dir.path() / "content-link"}) {
+    fs::create_symlink(content, dir / "content-link");
+    for (const fs::path& root : {content, fs::path(content.string() + "/"), dir / "content-link"}) {
         Resources resources(root);
-        for (const Case& c : cases) {
+        for (const PathCase& c : cases) {
             SCOPED_TRACE("root '" + root.string() + "', path '" + c.path + "'");
             try {
                 const Prefab prefab = resources.loadTemplate(c.path);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "Generator.h"
+#include "Messages.h"
 
 namespace hr::levelgen {
 
@@ -16,16 +16,6 @@ constexpr double kTakeOffFrom = 10, kTakeOffTo = 2;
 // Where a rival comes down, past the far bank.
 constexpr double kLandBeyond = 3;
 
-std::string fixed1(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
-}
-
-[[noreturn]] void fail(const std::string& file, const std::string& where, const std::string& message) {
-    throw DescriptionError(file + ": " + where + ": " + message);
-}
-
 // A point given in the frame of another (its position and heading) as local coordinates there.
 glm::dvec3 localTo(const Frame& f, glm::dvec3 world) {
     glm::dvec3 d = world - f.pos;
@@ -35,7 +25,7 @@ glm::dvec3 localTo(const Frame& f, glm::dvec3 world) {
 } // namespace
 
 void checkWaterJumps(const LevelEntry& l, const Centreline& cl, const std::string& file) {
-    const std::string at = "/levels/" + std::to_string(l.number - 1) + "/waterJumps/";
+    const std::string at = levelPath(l) + "/waterJumps/";
     const double finish = cl.finish();
     const glm::dvec3 target = cl.pointAt(finish + Layout::kTargetBeyond);
     double prevEnd = cl.begin();
@@ -45,19 +35,19 @@ void checkWaterJumps(const LevelEntry& l, const Centreline& cl, const std::strin
         const double end = j.at + j.length;
         if (j.at < 60 || end > finish - 40)
             fail(file, w,
-                 "a water jump lies between 60 m and 40 m before the finish (" + fixed1(finish) + " m)");
+                 "a water jump lies between 60 m and 40 m before the finish (" + fixed(finish, 1) + " m)");
         if (j.at - prevEnd < 40)
             fail(file, w, "water jumps are in order with at least 40 m of track between");
         for (auto& h : l.hurdles)
             if (h.at > j.at - 15 && h.at < end + 15)
-                fail(file, w, "the hurdle at " + fixed1(h.at) + " m is within 15 m of this water jump");
+                fail(file, w, "the hurdle at " + fixed(h.at, 1) + " m is within 15 m of this water jump");
         for (auto& s : l.water)
             if (s.at < end + 15 && s.at + s.length > j.at - 15)
-                fail(file, w, "the water at " + fixed1(s.at) + " m is within 15 m of this water jump");
+                fail(file, w, "the water at " + fixed(s.at, 1) + " m is within 15 m of this water jump");
         for (auto& h : l.hits)
             if (h.at > j.at - kTakeOffFrom - 5 && h.at < end + 10)
                 fail(file, w,
-                     "the obstacle at " + fixed1(h.at) + " m is in this water jump's run-up or landing");
+                     "the obstacle at " + fixed(h.at, 1) + " m is in this water jump's run-up or landing");
         // A rival runs for the target; where its area ends at the water, the mesh gives it the point
         // of its area nearest the target. That must be the near bank, or it never reaches the take-off.
         auto nearest = [&](double s) {
@@ -69,7 +59,7 @@ void checkWaterJumps(const LevelEntry& l, const Centreline& cl, const std::strin
         for (const auto& sm : cl.samples())
             if (sm.s >= prevEnd && sm.s < j.at - kTakeOffFrom && nearest(sm.s) < bank + 1.0)
                 fail(file, w,
-                     "the track at " + fixed1(sm.s) +
+                     "the track at " + fixed(sm.s, 1) +
                          " m comes nearer the rivals' target than this water jump; the rivals would run "
                          "there instead of to the bank");
         prevEnd = end;

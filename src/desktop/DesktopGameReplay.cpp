@@ -1,0 +1,73 @@
+#include "desktop/DesktopGameImpl.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+
+#include "race/ReplayKeeper.h"
+
+namespace hr::desktop {
+
+using Game = DesktopGame::Game;
+
+void Game::watchIfAsked() {
+    ReplayKeeper* keeper = ReplayKeeper::instance.get();
+    if (viewer_ || !keeper || !keeper->takeWatchRequest()) return;
+    viewer_ = std::make_unique<ReplayViewer>(options_, keeper->makeReplay("win"));
+    std::string error;
+    if (!viewer_->start(error)) {
+        std::fprintf(stderr, "cannot show the replay: %s\n", error.c_str());
+        viewer_.reset();
+    }
+}
+
+void Game::watchFrame(double dt) {
+    viewer_->advance(dt);
+    if (viewer_->finished()) viewer_.reset();
+}
+
+// Space pauses, 1 / 2 / 3 play at half, normal and double speed, C changes the camera, Escape or
+// Backspace goes back to the results.
+void Game::viewerKey(SDL_Keycode key) {
+    ReplayViewer& v = *viewer_;
+    if (key == SDLK_SPACE) v.paused = !v.paused;
+    if (key == SDLK_1) v.speed = 0.5f;
+    if (key == SDLK_2) v.speed = 1.0f;
+    if (key == SDLK_3) v.speed = 2.0f;
+    if (key == SDLK_c) v.view = ReplayViewer::View((int(v.view) + 1) % 3);
+    if (key == SDLK_ESCAPE || key == SDLK_BACKSPACE) viewer_.reset();
+}
+
+void Game::viewerControls() {
+    ReplayViewer& v = *viewer_;
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y - 16.0f), ImGuiCond_Always,
+                            ImVec2(0.5f, 1.0f));
+    ImGui::SetNextWindowBgAlpha(0.75f);
+    ImGui::Begin("Replay", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNav);
+    ImGui::Text("REPLAY");
+    ImGui::SameLine();
+    auto choice = [](const char* label, bool on) {
+        if (on) ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.85f, 0.55f, 0.15f, 1.0f));
+        bool pressed = ImGui::Button(label, ImVec2(72, 34));
+        if (on) ImGui::PopStyleColor();
+        ImGui::SameLine();
+        return pressed;
+    };
+    if (choice("Chase", v.view == ReplayViewer::View::Chase)) v.view = ReplayViewer::View::Chase;
+    if (choice("Side", v.view == ReplayViewer::View::Side)) v.view = ReplayViewer::View::Side;
+    if (choice("Finish", v.view == ReplayViewer::View::Finish)) v.view = ReplayViewer::View::Finish;
+    ImGui::Text("  ");
+    ImGui::SameLine();
+    if (choice(v.paused ? "Play" : "Pause", v.paused)) v.paused = !v.paused;
+    if (choice("0.5x", v.speed == 0.5f)) v.speed = 0.5f;
+    if (choice("1x", v.speed == 1.0f)) v.speed = 1.0f;
+    if (choice("2x", v.speed == 2.0f)) v.speed = 2.0f;
+    ImGui::Text("  ");
+    ImGui::SameLine();
+    if (ImGui::Button("Back to results", ImVec2(150, 34))) leaveViewer_ = true; // once the frame is drawn
+    ImGui::End();
+}
+
+} // namespace hr::desktop
