@@ -4,9 +4,11 @@
 Checked one by one, a source costs some 7 s of CPU, nearly all of it spent parsing and matching
 the same library headers (the standard library, nlohmann/json, GoogleTest) again. Here the
 sources that share compile flags are checked in batches: one generated file includes a batch of
-them, so those headers are parsed and matched once per batch. A batch that does not compile as
-one file (two sources defining the same local helper, say) is halved until it does, and a source
-left alone is checked as its own main file, as a one-by-one run would.
+them, so those headers are parsed and matched once per batch. When a batch does not compile as
+one file (two sources defining the same local helper, say), the sources the errors are in go on
+in a batch of their own, and a source left alone is checked as its own main file, as a one-by-one
+run would. The check for included sources (bugprone-suspicious-include) is off in batches, which
+include sources by design; a source alone gets it.
 
 Findings are printed once each (a header's finding shows in every batch that includes it); the
 exit status is 1 on any finding, 2 on a usage error.
@@ -65,6 +67,17 @@ def load_entries(dbs, root):
                 if rel.split(os.sep)[0] in PROJECT_DIRS and path not in entries:
                     entries[path] = (e["directory"], tuple(compile_flags(e)))
     return entries
+
+
+# Each program's entry point is renamed in a batch, so that benchmarks and fuzz targets (each
+# with its own) can share a parse.
+ENTRY_POINTS = ("main", "LLVMFuzzerTestOneInput")
+
+
+def batch_include(index, path):
+    renames = "".join("#define %s hr_lint_%s_%d\n" % (e, e, index) for e in ENTRY_POINTS)
+    undo = "".join("#undef %s\n" % e for e in ENTRY_POINTS)
+    return '%s#include "%s"\n%s' % (renames, path, undo)
 
 
 def failing_sources(out, files):
@@ -127,7 +140,7 @@ class Runner:
                 with self.lock:
                     self.alone += 1
             else:
-                text = "".join('#include "%s"\n' % f for f in files)
+                text = "".join(batch_include(i, f) for i, f in enumerate(files))
                 name = "batch-" + hashlib.sha1((directory + "\0".join(flags) + text).encode()).hexdigest()[:16]
                 main = os.path.join(self.work_dir, name + ".cpp")
                 with open(main, "w", encoding="utf-8") as f:
