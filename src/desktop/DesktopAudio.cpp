@@ -1,7 +1,6 @@
 #include "desktop/DesktopAudio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,31 +49,36 @@ DesktopAudio::DesktopAudio(std::string& message) {
         message = std::string("no sound: ") + SDL_GetError();
         return;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        message = std::string("no sound: ") + Mix_GetError();
+    std::string missing;
+    if (!mix_.load(missing)) {
+        message = "no sound: " + missing;
+        return;
+    }
+    if (mix_.OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        message = std::string("no sound: ") + SDL_GetError();
         return;
     }
     Uint16 format = 0;
     int freq = 0, chans = 0;
-    Mix_QuerySpec(&freq, &format, &chans);
+    mix_.QuerySpec(&freq, &format, &chans);
     if (format != AUDIO_S16SYS || freq <= 0 || chans < 1 || chans > 2) {
         message = "no sound: the audio device did not take 16-bit samples";
-        Mix_CloseAudio();
+        mix_.CloseAudio();
         return;
     }
     rate_ = freq;
     channels_ = chans;
-    Mix_AllocateChannels(kChannels);
+    mix_.AllocateChannels(kChannels);
     channelOwner_.assign(kChannels, 0);
     active_ = true;
 }
 
 DesktopAudio::~DesktopAudio() {
     if (!active_) return;
-    Mix_HaltChannel(-1);
+    mix_.HaltChannel(-1);
     for (auto& [k, c] : chunks_)
-        if (c.chunk) Mix_FreeChunk(c.chunk);
-    Mix_CloseAudio();
+        if (c.chunk) mix_.FreeChunk(c.chunk);
+    mix_.CloseAudio();
 }
 
 Mix_Chunk* DesktopAudio::chunkFor(const std::shared_ptr<const AudioClip>& clip, float pitch) {
@@ -100,8 +104,8 @@ Mix_Chunk* DesktopAudio::chunkFor(const std::shared_ptr<const AudioClip>& clip, 
             c.samples[f * size_t(channels_) + size_t(ch)] = int16_t(std::lround(a + (b - a) * t));
         }
     }
-    c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.samples.data()),
-                                Uint32(c.samples.size() * sizeof(int16_t)));
+    c.chunk = mix_.QuickLoad_RAW(reinterpret_cast<Uint8*>(c.samples.data()),
+                                 Uint32(c.samples.size() * sizeof(int16_t)));
     keepAlive_.push_back(clip);
     auto& stored = chunks_[{clip.get(), key}];
     stored = std::move(c);
@@ -119,7 +123,7 @@ int DesktopAudio::channelOf(VoiceId v) const {
 
 void DesktopAudio::applyVolume(int channel, float volume) {
     float v = muted_ ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-    Mix_Volume(channel, int(std::lround(v * MIX_MAX_VOLUME)));
+    mix_.Volume(channel, int(std::lround(v * MIX_MAX_VOLUME)));
 }
 
 void DesktopAudio::start(const VoiceStart& v, bool loop) {
@@ -130,10 +134,10 @@ void DesktopAudio::start(const VoiceStart& v, bool loop) {
     // Forget voices whose channels have finished, so the table does not grow.
     for (auto it = voices_.begin(); it != voices_.end();) {
         int ch = it->second.channel;
-        bool alive = ch >= 0 && channelOwner_[size_t(ch)] == it->first && Mix_Playing(ch);
+        bool alive = ch >= 0 && channelOwner_[size_t(ch)] == it->first && mix_.Playing(ch);
         it = alive ? std::next(it) : voices_.erase(it);
     }
-    int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    int ch = mix_.PlayChannel(-1, chunk, loop ? -1 : 0);
     if (ch < 0 || ch >= int(channelOwner_.size())) return; // every channel busy: the sound is dropped
     channelOwner_[size_t(ch)] = v.voice;
     voices_[v.voice] = {ch, v.volume};
@@ -142,13 +146,13 @@ void DesktopAudio::start(const VoiceStart& v, bool loop) {
     // Centre (255, 255) also clears what an earlier voice on this channel set.
     float pan = std::clamp(v.pan, -1.0f, 1.0f);
     auto side = [](float f) { return Uint8(std::lround(255.0f * std::clamp(f, 0.0f, 1.0f))); };
-    Mix_SetPanning(ch, side(1.0f - pan), side(1.0f + pan));
+    mix_.SetPanning(ch, side(1.0f - pan), side(1.0f + pan));
 }
 
 void DesktopAudio::stop(VoiceId voice) {
     int ch = channelOf(voice);
     if (ch >= 0) {
-        Mix_HaltChannel(ch);
+        mix_.HaltChannel(ch);
         channelOwner_[size_t(ch)] = 0;
     }
     voices_.erase(voice);
@@ -158,9 +162,9 @@ void DesktopAudio::setPaused(VoiceId voice, bool paused) {
     int ch = channelOf(voice);
     if (ch < 0) return;
     if (paused)
-        Mix_Pause(ch);
+        mix_.Pause(ch);
     else
-        Mix_Resume(ch);
+        mix_.Resume(ch);
 }
 
 void DesktopAudio::setVolume(VoiceId voice, float volume) {
@@ -184,13 +188,24 @@ void DesktopAudio::setMuted(bool muted) {
     }
 }
 
+void DesktopAudio::pauseAll(bool paused) {
+    if (!active_) return;
+    if (paused) {
+        mix_.Pause(-1);
+        mix_.PauseMusic();
+    } else {
+        mix_.Resume(-1);
+        mix_.ResumeMusic();
+    }
+}
+
 int DesktopAudio::channelsPlaying() const {
-    return active_ ? Mix_Playing(-1) : 0;
+    return active_ ? mix_.Playing(-1) : 0;
 }
 
 int DesktopAudio::mixerVolume(VoiceId voice) const {
     int ch = active_ ? channelOf(voice) : -1;
-    return ch >= 0 && Mix_Playing(ch) ? Mix_Volume(ch, -1) : -1;
+    return ch >= 0 && mix_.Playing(ch) ? mix_.Volume(ch, -1) : -1;
 }
 
 } // namespace hr::desktop

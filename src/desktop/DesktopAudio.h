@@ -9,9 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "desktop/MixerLibrary.h"
 #include "platform/AudioOutput.h"
-
-struct Mix_Chunk;
 
 namespace hr::desktop {
 
@@ -26,6 +25,8 @@ public:
     // Silences everything without stopping it (an advertisement card is showing).
     void setMuted(bool muted);
     bool muted() const { return muted_; }
+    // The app sent to the background: every channel stops where it is, and carries on on return.
+    void pauseAll(bool paused);
 
     void play(const VoiceStart& v) override { start(v, v.loop); }
     void oneShot(const VoiceStart& v) override { start(v, false); }
@@ -54,6 +55,7 @@ private:
     int channelOf(VoiceId v) const;
     void applyVolume(int channel, float volume);
 
+    MixerLibrary mix_;
     bool active_ = false;
     bool muted_ = false;
     int rate_ = 44100;

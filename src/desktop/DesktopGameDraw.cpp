@@ -33,7 +33,8 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
         lastLoads_ = loads;
     }
     const GLuint out = screenshotMode_ ? fbo_.get() : 0;
-    const glm::ivec2 scenePixels = sceneTarget_.begin(pixels, sceneRenderer_.renderScale(), out);
+    const glm::ivec2 scenePixels =
+        sceneTarget_.begin(pixels, splashUnscaled_ ? 1.0f : sceneRenderer_.renderScale(), out);
     // A replay's bodies are drawn where its steps leave them: the in-between poses follow the game's.
     collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)), viewer_ ? nullptr : &bodies_);
     batcher_.plan(collector_.items());
@@ -42,8 +43,10 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
     layout_.build(scene, logical);
     glViewport(0, 0, pixels.x, pixels.y);
     ui_.begin(logical);
-    ui_.canvas(layout_, mapper_->pressedObject(), mapper_->hoveredObject());
-    ui_.immediate(engine.gui(), mapper_->mouse());
+    // No pointer is read before the input starts (after the splash is up).
+    ui_.canvas(layout_, mapper_ ? mapper_->pressedObject() : nullptr,
+               mapper_ ? mapper_->hoveredObject() : nullptr);
+    ui_.immediate(engine.gui(), mapper_ ? mapper_->mouse() : glm::vec2(-1.0f));
     ui_.adCard(ads_);
     ui_.flush(st);
     if (gui) {

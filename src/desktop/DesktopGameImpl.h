@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/BakedArt.h"
 #include "desktop/BodyInterpolation.h"
 #include "desktop/DesktopAds.h"
 #include "desktop/DesktopAudio.h"
@@ -75,16 +76,22 @@ private:
     bool saveScreenshot(const std::string& path, glm::ivec2 size);
     void printStats(const char* when);
     ScriptPlayer::Hooks hooks();
-    // The stages of setup(); those that can fail fill `r` and return false.
+    // The stages of setup(); those that can fail fill `r` and return false. The session and the
+    // art are made on another thread while SDL and the window start.
     bool loadScript(DesktopResult& r);
+    void beforeSdl();
     bool openWindow(DesktopResult& r);
     void startSession();
+    void loadArt();
     bool startRenderers(DesktopResult& r);
+    bool openFirstScene(DesktopResult& r);
+    void presentFirstPicture();
+    void startAudio();
+    void uploadSurfaces();
     Bindings loadKeyBindings() const;
     void startInput(const Bindings& bindings);
     bool makeScreenshotTarget(DesktopResult& r);
     void startOverlay();
-    bool openFirstScene(DesktopResult& r);
     // The engine whose scene is on screen: a replay being watched, else the game's.
     Engine& shown() { return viewer_ ? viewer_->engine() : *engine_; }
     // After the game's frame: "Watch replay" pressed on the results panel starts the viewer.
@@ -106,6 +113,13 @@ private:
     Prefs* prefs_ = nullptr;        // the session's
     DesktopAudio* audio_ = nullptr; // owned by the engine
     Font font_;
+    bool fontMissing_ = false;
+    GameArt art_; // made before the window is up, held until the renderers have uploaded it
+    std::string artNote_;
+    // The splash's first picture skips the scaled scene's stretch: a software GL compiles its
+    // blit on first use, five times the rest of that picture, for the one-pixel sky the splash
+    // shows at its edges.
+    bool splashUnscaled_ = false;
     SceneRenderer sceneRenderer_;
     SceneTarget sceneTarget_;
     UiRenderer ui_;

@@ -1,6 +1,5 @@
 #include "desktop/DesktopGameImpl.h"
 
-#include <SDL_mixer.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
@@ -8,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include "desktop/BakedArt.h"
 #include "desktop/SdlFileSource.h"
@@ -24,11 +24,40 @@ using Game = DesktopGame::Game;
 
 bool Game::setup(DesktopResult& r) {
     startup_.mark("loader and main");
-    if (!loadScript(r) || !openWindow(r)) return false;
-    startup_.mark("window");
-    startSession();
-    startup_.mark("session");
-    if (!startRenderers(r)) return false;
+    if (!loadScript(r)) return false;
+    beforeSdl();
+    // The session and the art need no window, so they are made while SDL and the GL context start
+    // (the longest part of start-up: the driver's libraries and their set-up).
+    auto aside = std::async(std::launch::async, [this] {
+        startSession();
+        loadArt();
+    });
+    const bool opened = openWindow(r);
+    try {
+        aside.get(); // its failure, if any, is thrown here
+    } catch (...) {
+        // Without a window the caller runs the headless demo, which opens the store itself and
+        // says what is wrong with it: as before, no window comes first.
+        if (!opened) return false;
+        throw;
+    }
+    if (!opened) return false;
+    startup_.mark("session and art");
+    if (!startRenderers(r) || !openFirstScene(r)) return false;
+    // The first picture is the first scene as it opened, before its first frame can hand over to the
+    // next. The splash is drawn before the surface textures are up (it shows none of them); a race
+    // (--level) waits for them.
+    const bool splashFirst = !screenshotMode_ && !options_.level;
+    if (splashFirst) {
+        splashUnscaled_ = true;
+        presentFirstPicture();
+        splashUnscaled_ = false;
+    }
+    // The rest while the splash shows: nothing of it is on the splash.
+    startAudio();
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    uploadSurfaces();
+    if (!screenshotMode_ && !splashFirst) presentFirstPicture();
     startInput(loadKeyBindings());
     if (screenshotMode_) {
         if (!makeScreenshotTarget(r)) return false;
@@ -36,7 +65,12 @@ bool Game::setup(DesktopResult& r) {
         showOverlay_ = flags_.stats; // F3 toggles it
     }
     startOverlay();
-    return openFirstScene(r);
+    if (script_) player_ = std::make_unique<ScriptPlayer>(*script_, *engine_, hooks());
+    if (flags_.stats && !screenshotMode_) {
+        startup_.mark("ready");
+        std::printf("%s\n", startup_.describe().c_str());
+    }
+    return true;
 }
 
 bool Game::loadScript(DesktopResult& r) {
@@ -52,13 +86,26 @@ bool Game::loadScript(DesktopResult& r) {
     return true;
 }
 
-bool Game::openWindow(DesktopResult& r) {
-    // Screenshots and tests are silent whatever the machine has.
+void Game::beforeSdl() {
+    // Screenshots and tests are silent whatever the machine has. Set before the session starts
+    // beside the window: the environment is not to be changed while another thread reads it.
     if (screenshotMode_) setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (flags_.phoneBuild && !options_.prefs && !screenshotMode_) {
+        // A phone keeps app data where the system gives it room (SDL_GetPrefPath: the app's
+        // internal storage on Android); replays live in the same folder.
+        if (char* dir = SDL_GetPrefPath("horserace", "HorseRace")) {
+            options_.prefs = std::string(dir) + "prefs.sqlite";
+            SDL_free(dir);
+        }
+    }
+}
+
+bool Game::openWindow(DesktopResult& r) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+    // Controllers are started after the first picture: finding them takes a while and it shows none.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         r.noDisplay = true;
         r.message = SDL_GetError();
         return false;
@@ -85,6 +132,7 @@ bool Game::openWindow(DesktopResult& r) {
         r.message = error;
         return false;
     }
+    startup_.mark("window");
     if (flags_.stats) std::printf("context %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     return true;
 }
@@ -92,14 +140,6 @@ bool Game::openWindow(DesktopResult& r) {
 void Game::startSession() {
     // The services of a run: the player's store (a fresh one in memory for screenshots, so they
     // never touch a player's progress and always look the same), the ad card, the engine.
-    if (flags_.phoneBuild && !options_.prefs && !screenshotMode_) {
-        // A phone keeps app data where the system gives it room (SDL_GetPrefPath: the app's
-        // internal storage on Android); replays live in the same folder.
-        if (char* dir = SDL_GetPrefPath("horserace", "HorseRace")) {
-            options_.prefs = std::string(dir) + "prefs.sqlite";
-            SDL_free(dir);
-        }
-    }
     session_ = std::make_unique<GameSession>(options_, !screenshotMode_, &ads_);
     engine_ = &session_->engine();
     prefs_ = &session_->prefs();
@@ -109,35 +149,28 @@ void Game::startSession() {
         ads_.setScripted(options_.ads == "skip" || options_.ads == "fail" ? options_.ads : "complete");
     // Content is read through SDL, as the phone build must (its content is packed in the app).
     engine_->resources().setFileSource(std::make_shared<SdlFileSource>());
-    Engine* eng = engine_;
-    std::string audioMessage;
-    auto audio = std::make_unique<DesktopAudio>(audioMessage);
-    audio_ = audio.get();
-    if (!audioMessage.empty() && !screenshotMode_) std::fprintf(stderr, "%s\n", audioMessage.c_str());
-    engine_->setAudioOutput(std::move(audio));
-    ads_.setHooks(
-        {[eng] { return double(eng->clock().unscaledTime()); }, [eng] { return eng->clock().timeScale(); },
-         [eng](float s) { eng->clock().setTimeScale(s); }, [this](bool m) { audio_->setMuted(m); }});
+}
+
+void Game::loadArt() {
+    fontMissing_ = !font_.loadSystemFont(false);
+    // The font's atlas and the textures come baked with the build; made here only without the file.
+    art_ = loadGameArt(font_, bakedArtPath(), artNote_);
 }
 
 bool Game::startRenderers(DesktopResult& r) {
-    if (!font_.loadSystemFont(false))
+    if (fontMissing_)
         std::fprintf(stderr,
                      "DejaVu Sans not found (package fonts-dejavu-core): using the built-in pixel font\n");
-    // The font's atlas and the textures come baked with the build; made here only without the file.
-    std::string artNote;
-    GameArt art = loadGameArt(font_, bakedArtPath(), artNote);
-    if (!artNote.empty())
-        std::fprintf(stderr, "%s: making the textures at start\n", oneLine(artNote).c_str());
-    startup_.mark("font and textures");
+    if (!artNote_.empty())
+        std::fprintf(stderr, "%s: making the textures at start\n", oneLine(artNote_).c_str());
     std::string error;
-    if (!sceneRenderer_.init(art, error)) {
+    if (!sceneRenderer_.init(error)) {
         r.exitCode = 1;
         r.message = "error: " + error;
         return false;
     }
     startup_.mark("scene renderer");
-    if (!ui_.init(font_, art.sprites, error)) {
+    if (!ui_.init(font_, art_.sprites, error)) {
         r.exitCode = 1;
         r.message = "error: " + error;
         return false;
@@ -150,6 +183,23 @@ bool Game::startRenderers(DesktopResult& r) {
                     reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                     double(sceneRenderer_.anisotropy()), double(sceneRenderer_.renderScale()));
     return true;
+}
+
+void Game::uploadSurfaces() {
+    sceneRenderer_.uploadSurfaces(art_);
+    art_ = GameArt(); // uploaded: the pixels are the GL's now
+}
+
+void Game::startAudio() {
+    Engine* eng = engine_;
+    std::string audioMessage;
+    auto audio = std::make_unique<DesktopAudio>(audioMessage);
+    audio_ = audio.get();
+    if (!audioMessage.empty() && !screenshotMode_) std::fprintf(stderr, "%s\n", audioMessage.c_str());
+    engine_->setAudioOutput(std::move(audio));
+    ads_.setHooks(
+        {[eng] { return double(eng->clock().unscaledTime()); }, [eng] { return eng->clock().timeScale(); },
+         [eng](float s) { eng->clock().setTimeScale(s); }, [this](bool m) { audio_->setMuted(m); }});
 }
 
 Bindings Game::loadKeyBindings() const {
@@ -176,15 +226,8 @@ Bindings Game::loadKeyBindings() const {
 void Game::startInput(const Bindings& bindings) {
     mapper_ = std::make_unique<InputMapper>(*engine_, ads_, bindings);
     // Sent to the background (a phone) the mixer stops too; SDL_mixer keeps its voices for Resume.
-    lifecycle_ = std::make_unique<AppLifecycle>(*engine_, *mapper_, [](bool paused) {
-        if (paused) {
-            Mix_Pause(-1);
-            Mix_PauseMusic();
-        } else {
-            Mix_Resume(-1);
-            Mix_ResumeMusic();
-        }
-    });
+    lifecycle_ =
+        std::make_unique<AppLifecycle>(*engine_, *mapper_, [this](bool paused) { audio_->pauseAll(paused); });
     const bool phone = flags_.phone != PhoneShape::None;
     tilt_ = std::make_unique<TiltSources>(phone);
     // The command line's window mode, a hidden screenshot window and a phone's screen stay as
@@ -231,19 +274,17 @@ bool Game::openFirstScene(DesktopResult& r) {
         return false;
     }
     startup_.mark("first scene");
-    if (script_) player_ = std::make_unique<ScriptPlayer>(*script_, *engine_, hooks());
-    if (!screenshotMode_) {
-        // The first picture is the first scene as it opened (the splash), before its first frame
-        // can hand over to the next scene.
-        render(window_.drawableSize(), glm::vec2(window_.size()), false);
-        window_.swap();
-        if (flags_.stats) {
-            glFinish(); // presented, not only queued
-            startup_.mark("splash presented");
-            std::printf("%s\n", startup_.describe().c_str());
-        }
-    }
     return true;
+}
+
+void Game::presentFirstPicture() {
+    render(window_.drawableSize(), glm::vec2(window_.size()), false);
+    window_.swap();
+    if (flags_.stats) {
+        glFinish(); // presented, not only queued
+        startup_.mark(options_.level ? "first picture presented" : "splash presented");
+        std::printf("%s\n", startup_.describe().c_str());
+    }
 }
 
 } // namespace hr::desktop

@@ -6,12 +6,10 @@
 
 #include "desktop/DesktopAds.h"
 #include "desktop/PhoneRun.h"
-#include "frontend/GameSettings.h"
 #include "frontend/PlayerSettings.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/Slider.h"
-#include "platform/Text.h"
 
 namespace hr::desktop {
 
@@ -120,16 +118,9 @@ void InputMapper::applyStoredRebinds() {
     }
 }
 
-GameSettings* InputMapper::listeningPanel() const {
-    if (!engine_.hasScene()) return nullptr;
-    GameSettings* s = engine_.scene().findComponent<GameSettings>();
-    return s && s->isActiveAndEnabled() && !s->rebinding.empty() ? s : nullptr;
-}
-
 bool InputMapper::capture(SDL_Keycode key, int padButton) {
-    GameSettings* panel = listeningPanel();
-    if (!panel) return false;
-    const std::string action = std::exchange(panel->rebinding, std::string());
+    const std::string action = engine_.app().awaitedBinding(true);
+    if (action.empty()) return false;
     if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return true; // cancelled
     Prefs& p = engine_.prefs();
     const bool pad = padButton >= 0;
@@ -175,19 +166,14 @@ std::string InputMapper::prompt(const std::string& action) const {
 }
 
 void InputMapper::showPrompts() {
-    if (!engine_.hasScene() || engine_.scene().name() != "MainMenu") return;
-    SceneObject* page = engine_.scene().find("Canvas/SettingsPanel/KeysPage");
-    if (!page || !page->activeInHierarchy()) return;
-    GameSettings* panel = engine_.scene().findComponent<GameSettings>();
-    for (const std::string& a : bindingActions()) {
-        Transform* row = page->transform().find(a + "Row/Label");
-        Text* label = row ? row->sceneObject().getComponent<Text>() : nullptr;
-        if (!label) continue;
-        label->text = panel && panel->rebinding == a
-                          ? prompt(a).substr(0, prompt(a).find(':') + 1) +
-                                (pads_.empty() ? " PRESS A KEY" : " PRESS A KEY OR BUTTON")
-                          : prompt(a);
-    }
+    engine_.app().showBindingPrompts([this](const std::string& action, bool waiting) {
+        const auto& actions = bindingActions();
+        if (std::find(actions.begin(), actions.end(), action) == actions.end()) return std::string();
+        const std::string text = prompt(action);
+        return waiting ? text.substr(0, text.find(':') + 1) +
+                             (pads_.empty() ? " PRESS A KEY" : " PRESS A KEY OR BUTTON")
+                       : text;
+    });
 }
 
 InputMapper::~InputMapper() {
@@ -212,28 +198,18 @@ void InputMapper::pauseOrResume(Engine& engine, bool resumeIfOpen) {
     engine.app().requestPause(resumeIfOpen);
 }
 
-void InputMapper::pressTurn(bool left) {
-    if (!engine_.hasScene()) return;
-    SceneObject* o =
-        engine_.scene().find(left ? "Canvas/Controls/LeftButton" : "Canvas/Controls/RightButton");
-    if (auto* b = o ? o->getComponent<Button>() : nullptr) b->click();
-}
-
 void InputMapper::action(const std::string& name, bool down) {
     Input& in = engine_.input();
     if (name == "TurnLeft" || name == "TurnRight") {
         int side = name == "TurnLeft" ? 0 : 1;
         if (down && !turnWasHeld_[side]) {
-            pressTurn(side == 0);
+            engine_.app().requestTurn(side == 0);
             turnWasHeld_[side] = true;
             turnTimer_[side] = kRepeatDelay;
         }
     } else if (name == "Pause") {
         // Escape and the phone's Back: pause (or resume) in a race, one panel back in the menus.
-        if (down && engine_.hasScene() && engine_.scene().name() == "GamePlay")
-            pauseOrResume(engine_, true);
-        else if (down)
-            backInMenus(engine_);
+        if (down && !engine_.app().requestPause(true)) backInMenus(engine_);
     } else if (name == "Stats") {
         if (down) statsToggle_ = true;
     } else if (name == "Fullscreen") {
@@ -434,7 +410,7 @@ void InputMapper::update(float dt, const UiLayout& layout) {
         }
         turnTimer_[side] -= dt;
         while (turnTimer_[side] <= 0.0f) {
-            pressTurn(side == 0);
+            engine_.app().requestTurn(side == 0);
             turnTimer_[side] += kRepeatPeriod;
         }
     }

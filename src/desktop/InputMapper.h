@@ -3,12 +3,14 @@
 // - Pointers (mouse, each finger): press buttons (a click lands on release over the same button),
 //   hold on-screen virtual buttons, drag sliders; an advertisement card takes every press first,
 //   then the immediate-mode GUI, then the canvases.
-// - Turning presses the on-screen turn buttons "Canvas/Controls/LeftButton" and "RightButton"
-//   (their Button is clicked, so a turn is exactly what a tap does), repeating while held.
-// - Run and Jump hold the virtual inputs of those names; Pause opens the race's pause panel (or
-//   resumes when it is open). With the Run setting on toggle, a press of Run flips it instead.
-//   The settings panel's keys page: a row waiting for a press takes the next key or controller
-//   button as its action's (stored in the preference store), and the rows show the bindings.
+// - Turning asks the game for a turn (AppServices::requestTurn: the race taps its on-screen turn
+//   button), repeating while held.
+// - Run and Jump hold the virtual inputs of those names; Pause asks the game to pause or resume
+//   the race (AppServices::requestPause), and is Back in the menus. With the Run setting on
+//   toggle, a press of Run flips it instead.
+//   The settings' keys page: a row waiting for a press (AppServices::awaitedBinding) takes the
+//   next key or controller button as its action's (stored in the preference store), and the rows
+//   show the bindings in the words given to AppServices::showBindingPrompts.
 //   Keys the game itself tests (Space, P, Q, Escape, ...) are reported
 //   to Input as they go down.
 #include <SDL.h>
@@ -26,7 +28,6 @@ class Engine;
 class Button;
 class VirtualButton;
 class Slider;
-class GameSettings;
 } // namespace hr
 
 namespace hr::desktop {
@@ -70,13 +71,10 @@ private:
     void pointerMove(int64_t id, glm::vec2 p, const UiLayout& layout);
     void pointerUp(int64_t id, glm::vec2 p, const UiLayout& layout);
     void action(const std::string& name, bool down);
-    void pressTurn(bool left);
     bool padActive(const std::string& control) const;
     bool runToggles() const; // the player's Run setting
     void mapKeys();
     void applyStoredRebinds();
-    // The settings panel when one of its rows waits for a key or button.
-    GameSettings* listeningPanel() const;
     // A key (padButton < 0) or a controller button pressed while a row waits: it becomes that
     // row's action and is stored. False when no row waits.
     bool capture(SDL_Keycode key, int padButton);

@@ -211,7 +211,7 @@ void SceneRenderer::upload(GpuMesh& g, const MeshData& m, bool instanced) {
     glBindVertexArray(0);
 }
 
-bool SceneRenderer::init(const GameArt& art, std::string& error) {
+bool SceneRenderer::init(std::string& error) {
     using K = GlName::Kind;
     anisotropy_ = defaultAnisotropy();
     renderScale_ = defaultRenderScale();
@@ -251,13 +251,17 @@ bool SceneRenderer::init(const GameArt& art, std::string& error) {
         for (int x = 0; x < 2; ++x)
             white.set(x, y, glm::vec4(1.0f));
     white_ = GlName(K::Texture, uploadTexture(white, true));
+    return true;
+}
+
+void SceneRenderer::uploadSurfaces(const GameArt& art) {
+    using K = GlName::Kind;
     // A CPU rasterizer pays for every texel: one mipmap level a sample there (bilinear) instead of
     // two (trilinear), which no screenshot tells apart from the blend between levels.
     const bool software = softwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     for (const auto& [name, levels] : art.surfaces)
         textures_.insert_or_assign(
             name, GlName(K::Texture, uploadTexture(levels, tilesByMetre(name), anisotropy_, !software)));
-    return true;
 }
 
 // Billboards: a unit quad as a strip, with per-instance position, size and colour.

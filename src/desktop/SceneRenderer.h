@@ -20,9 +20,11 @@ public:
     SceneRenderer() = default;
     SceneRenderer(const SceneRenderer&) = delete;
 
-    // Compiles the shaders, makes the meshes and uploads the art's surface textures. False with
-    // `error` set on failure.
-    bool init(const GameArt& art, std::string& error);
+    // Compiles the shaders and makes the meshes. False with `error` set on failure.
+    bool init(std::string& error);
+    // The art's surface textures, at the anisotropy set by then. Until they are up, surfaces are
+    // drawn white: a scene without them (the splash's sky) can be drawn before.
+    void uploadSurfaces(const GameArt& art);
 
     // Anisotropic filtering of the ground textures (1 = off); the graphics settings may change it
     // at any time. The start value is defaultAnisotropy(): 8x, off on a CPU rasterizer.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "frontend/PlayerSettings.h"
 #include "platform/Engine.h"
@@ -15,6 +17,31 @@ void show(Ref<Text>& label, const std::string& text) {
     if (label) label->text = text;
 }
 } // namespace
+
+void GameSettings::onCreate() {
+    app().setBindingRows({[self = Ref<GameSettings>(this)](bool take) {
+                              if (!self || !self->isActiveAndEnabled()) return std::string();
+                              return take ? std::exchange(self->rebinding, std::string()) : self->rebinding;
+                          },
+                          [self = Ref<GameSettings>(this)](const AppServices::BindingPrompt& prompt) {
+                              if (self) self->showPrompts(prompt);
+                          }});
+}
+
+void GameSettings::showPrompts(const AppServices::BindingPrompt& prompt) {
+    Transform* page = transform().find("KeysPage");
+    if (!page || !page->sceneObject().activeInHierarchy()) return;
+    const std::string_view suffix = "Row";
+    for (Transform* row : page->children()) {
+        const std::string& name = row->sceneObject().name();
+        if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+        const std::string action = name.substr(0, name.size() - suffix.size());
+        Transform* labelAt = row->find("Label");
+        Text* label = labelAt ? labelAt->sceneObject().getComponent<Text>() : nullptr;
+        const std::string text = label ? prompt(action, rebinding == action) : "";
+        if (!text.empty()) label->text = text;
+    }
+}
 
 void GameSettings::onEnable() {
     if (sensitivity_slider)

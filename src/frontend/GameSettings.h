@@ -7,6 +7,7 @@
 // takes that press, stores it and writes the rows' prompts (headless there is no key to press).
 #include <string>
 
+#include "platform/AppServices.h"
 #include "platform/Registry.h"
 #include "platform/Slider.h"
 #include "platform/Text.h"
@@ -26,6 +27,7 @@ public:
     Ref<Slider> sensitivity_slider;
     std::string rebinding; // the action waiting for its new key or button, or empty
 
+    void onCreate() override;
     void onEnable() override;
     void onDisable() override;
     void onStart() override;
@@ -65,6 +67,8 @@ public:
 
 private:
     void showAll();
+    // The keys page's rows ("<Action>Row/Label"), while it is shown, in the front end's words.
+    void showPrompts(const AppServices::BindingPrompt& prompt);
 };
 
 } // namespace hr

@@ -201,7 +201,17 @@ void GameManager::onCreate() {
     inst.reset(this);
     app().setPauseHandler([self = Ref<GameManager>(this)](bool resumeIfOpen) {
         if (self) self->pauseKey(resumeIfOpen);
+        return bool(self);
     });
+    app().setTurnHandler([self = Ref<GameManager>(this)](bool left) {
+        if (self) self->turnKey(left);
+    });
+}
+
+void GameManager::turnKey(bool left) {
+    // Through the on-screen button, so a key turns exactly as a tap does.
+    Transform* t = controls ? controls->transform().find(left ? "LeftButton" : "RightButton") : nullptr;
+    if (auto* b = t ? t->sceneObject().getComponent<Button>() : nullptr) b->click();
 }
 
 void GameManager::pauseKey(bool resumeIfOpen) {

@@ -68,6 +68,8 @@ public:
     // The front end's pause key: opens the pause panel while racing; with the panel open and
     // `resumeIfOpen`, presses its resume button.
     void pauseKey(bool resumeIfOpen);
+    // The front end's turn key: a tap of the turn button of that side.
+    void turnKey(bool left);
     void ObjectOn(SceneObject* obj);
     void ObjectOff(SceneObject* obj);
     void SetTimeScale(float t);

@@ -19,6 +19,9 @@ struct DummyAudio : ::testing::Test {
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         audio = std::make_unique<DesktopAudio>(message);
+        // The mixer library is opened when the sound starts; it is installed with the build's own
+        // packages, so not finding it or one of its functions is a fault, not a machine without sound.
+        ASSERT_EQ(message.find("SDL2_mixer"), std::string::npos) << message;
         if (!audio->active()) GTEST_SKIP() << "SDL's dummy audio driver is not available: " << message;
         clip = AudioClip::load(world.engine->resources(), "sounds/jump");
     }

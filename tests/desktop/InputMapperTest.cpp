@@ -81,6 +81,12 @@ struct InputWorld : test::TestWorld {
         b->onClick.bindings.push_back(bind);
         return *b;
     }
+    // The race's director, which answers the pause and turn keys.
+    GameManager& race() {
+        auto* gm = scene().createObject("GameManager").addComponent<GameManager>();
+        gm->controls.reset(controls);
+        return *gm;
+    }
     void relayout() { layout.build(scene(), {1280, 720}); }
     void send(const SDL_Event& e) { mapper->handle(e, {1280, 720}, layout); }
     void key(SDL_Keycode k, bool down) {
@@ -133,6 +139,11 @@ TEST(InputMapping, AClickIsAPressAndAReleaseOnTheSameButton) {
 
 TEST(InputMapping, TurnKeysPressTheOnScreenButtonsAndRepeatWhileHeld) {
     InputWorld w;
+    w.key(SDLK_LEFT, true);
+    w.key(SDLK_LEFT, false);
+    EXPECT_EQ(w.clicks->left, 0) << "no race to turn in";
+    w.race();
+    w.step(); // its creation hook runs
     w.key(SDLK_LEFT, true);
     EXPECT_EQ(w.clicks->left, 1) << "a tap turns at once";
     w.step(0.2f);
@@ -247,6 +258,7 @@ TEST(InputMapping, AWaitingRowTakesTheNextKeyAndStoresIt) {
     InputWorld w;
     Input& in = w.input();
     auto* panel = w.scene().createObject("Settings").addComponent<GameSettings>();
+    w.step(); // its creation hook runs
     panel->Rebind("Jump");
     w.key(SDLK_f, true);
     w.key(SDLK_f, false);
@@ -325,14 +337,12 @@ TEST(InputMapping, SlidersFollowADrag) {
 
 TEST(InputMapping, EscapeAndFocusLossPauseARaceAndEscapeResumes) {
     InputWorld w("GamePlay");
-    SceneObject& director = w.scene().createObject("GameManager");
     SceneObject& pausePanel = w.element("PausePanel", *w.canvas, {0, 0}, {600, 400});
     pausePanel.addComponent<Image>();
     w.button("ResumeButton", pausePanel, {0, 0}, "Resume");
     pausePanel.setActive(false);
-    auto* gm = director.addComponent<GameManager>();
-    gm->pausePanel.reset(&pausePanel);
-    gm->controls.reset(w.controls);
+    GameManager& gm = w.race();
+    gm.pausePanel.reset(&pausePanel);
     w.controls->setActive(false); // the countdown: not racing yet
     w.step();
     w.key(SDLK_ESCAPE, true);
@@ -357,6 +367,18 @@ TEST(InputMapping, EscapeAndFocusLossPauseARaceAndEscapeResumes) {
     w.mapper->focusLost(); // already paused: stays paused, resumes nothing
     EXPECT_TRUE(pausePanel.activeSelf());
     EXPECT_EQ(w.clicks->resume, 1);
+
+    // The race's director gone (back in the menus), Escape is Back: the top panel's back button.
+    pausePanel.setActive(false);
+    SceneObject& menu = w.element("LevelPanel", *w.canvas, {0, 0}, {600, 400});
+    menu.addComponent<Image>();
+    w.button("BackButton", menu, {0, 0}, "Play");
+    w.scene().destroy(gm.sceneObject());
+    w.step();
+    w.key(SDLK_ESCAPE, true);
+    w.key(SDLK_ESCAPE, false);
+    EXPECT_EQ(w.clicks->play, 1);
+    EXPECT_FALSE(pausePanel.activeSelf());
 }
 
 TEST(InputMapping, AnAdvertisementCardTakesEveryPress) {

@@ -71,6 +71,7 @@ TEST_F(VirtualPad, AButtonPressedWhileARowWaitsBecomesItsActionsAndIsNamedOnTheR
     auto* label = w.scene().createObject("Label", &row.transform()).addComponent<Text>();
     InputMapper mapper(*w.engine, ads, Bindings::defaults());
     UiLayout layout;
+    w.frames(1); // the panel's creation hook runs
     mapper.update(1.0f / 60.0f, layout);
     EXPECT_EQ(label->text, "JUMP: SPACE  | A");
 
