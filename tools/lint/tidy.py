@@ -160,6 +160,9 @@ class Runner:
                     return
             self._collect(code, out, files)
             self._note(files, started, "checked")
+        except Exception as e:  # a run that could not be made must not pass as clean
+            with self.lock:
+                self.findings.setdefault(files[0], ["%s: lint run failed: %r" % (files[0], e)])
         finally:
             with self.lock:
                 self.runs += 1
