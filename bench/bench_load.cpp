@@ -14,14 +14,36 @@
 //   speedup       bake_load_ms / load_ms
 //   budget_ms     the target for load_ms
 //
+// Each iteration also loads the level a third time with its JSON read as text instead of from the
+// build's baked/content.bin: json_load_ms, and pack_speedup = json_load_ms / load_ms.
+//
+// BM_HeadlessFirstFrame: the real program from its start: `horserace race --level 9 --max-seconds
+// 0.017 --stats` spawned, timed from just before the spawn to the end of its first frame (the
+// monotonic clock it prints) and to its exit. The same run spawns /bin/true as the floor that
+// starting any program costs. Counters: first_frame_ms (the reported time), cpu_ms (the child's
+// CPU time to its first frame), exit_ms, floor_ms, peak_rss_mib, budget_ms. With
+// HR_BASELINE_HORSERACE naming another build's program (one without --stats), each iteration runs
+// that one too, start to exit: baseline_exit_ms against exit_ms.
+//
 // BM_SplashToMenu: from a new engine to the main menu in place, headless, as a returning player
 // (the first-run notice waits for a click). Counters: menu_ms, frames, parsed_files, budget_ms.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/AdService.h"
+#include "platform/BakedContent.h"
 #include "platform/Engine.h"
 #include "platform/NavMesh.h"
 #include "platform/Prefs.h"
@@ -53,9 +75,16 @@ struct LoadTimes {
     double total = 0.0, nav = 0.0, frame0 = 0.0;
 };
 
-// One gameplay load at `level` (1-based) in a fresh engine; the mesh from its file or baked.
-LoadTimes loadGameplay(const Registry& registry, int level, bool bakedFile, benchmark::State& state) {
+// One gameplay load at `level` (1-based) in a fresh engine; the mesh from its file or baked; the
+// JSON from the pack when `pack` is set.
+LoadTimes loadGameplay(const Registry& registry, int level, bool bakedFile, bool pack,
+                       benchmark::State& state) {
     Session s(registry);
+    if (pack)
+        s.engine->resources().useBakedContent(
+            std::make_shared<BakedContent>(HR_BAKED_CONTENT), [&state](const std::string& line, bool) {
+                state.SkipWithError(("not read from the pack: " + line).c_str());
+            });
     PlayerPrefsManager::setCurrentLevel(level - 1);
     auto start = Clock::now();
     s.engine->scenes().loadNow("GamePlay");
@@ -79,10 +108,12 @@ void BM_GameplayLoad(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     Registry registry;
     registerGameComponents(registry);
-    double file = 0.0, nav = 0.0, frame0 = 0.0, baked = 0.0;
+    double file = 0.0, nav = 0.0, frame0 = 0.0, baked = 0.0, json = 0.0;
     for (auto _ : state) {
-        LoadTimes a = loadGameplay(registry, level, true, state);
-        LoadTimes b = loadGameplay(registry, level, false, state);
+        LoadTimes a = loadGameplay(registry, level, true, true, state);
+        LoadTimes b = loadGameplay(registry, level, false, true, state);
+        LoadTimes c = loadGameplay(registry, level, true, false, state);
+        json += c.total;
         file += a.total;
         nav += a.nav;
         frame0 += a.frame0;
@@ -95,6 +126,8 @@ void BM_GameplayLoad(benchmark::State& state) {
     state.counters["nav_ms"] = nav / n;
     state.counters["frame0_ms"] = frame0 / n;
     state.counters["speedup"] = file > 0.0 ? baked / file : 0.0;
+    state.counters["json_load_ms"] = json / n;
+    state.counters["pack_speedup"] = file > 0.0 ? json / file : 0.0;
     state.counters["budget_ms"] = 30.0;
 }
 BENCHMARK(BM_GameplayLoad)
@@ -104,6 +137,99 @@ BENCHMARK(BM_GameplayLoad)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+double monotonicMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Spawned {
+    bool ok = false;
+    std::string output; // stdout and stderr together
+    double startMs = 0.0, exitMs = 0.0;
+    double peakRssMiB = 0.0;
+};
+
+// Runs `argv` to its end with its output in a pipe.
+Spawned spawnAndWait(const std::vector<std::string>& argv) {
+    Spawned r;
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    r.startMs = monotonicMs();
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned == 0) {
+        char buf[4096];
+        ssize_t n = 0;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0)
+            r.output.append(buf, size_t(n));
+        int status = 0;
+        rusage ru{};
+        wait4(pid, &status, 0, &ru);
+        r.exitMs = monotonicMs();
+        r.peakRssMiB = double(ru.ru_maxrss) / 1024.0;
+        r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    close(fds[0]);
+    return r;
+}
+
+void BM_HeadlessFirstFrame(benchmark::State& state) {
+    double first = 0.0, cpu = 0.0, exit = 0.0, floor = 0.0, rss = 0.0, baseline = 0.0;
+    const char* baselineProgram = std::getenv("HR_BASELINE_HORSERACE");
+    for (auto _ : state) {
+        if (baselineProgram) {
+            Spawned b = spawnAndWait({baselineProgram, "race", "--level", "9", "--max-seconds", "0.017"});
+            if (!b.ok) {
+                state.SkipWithError("the baseline program failed");
+                break;
+            }
+            baseline += b.exitMs - b.startMs;
+        }
+        Spawned f = spawnAndWait({"/bin/true"});
+        Spawned r =
+            spawnAndWait({HR_HORSERACE_EXE, "race", "--level", "9", "--max-seconds", "0.017", "--stats"});
+        long long mono = 0;
+        double cpuMs = 0.0, rssMiB = 0.0;
+        const size_t at = r.output.find("start-up: first frame done after ");
+        if (!f.ok || !r.ok || at == std::string::npos ||
+            std::sscanf(r.output.c_str() + at,
+                        "start-up: first frame done after %lf ms CPU, peak RSS %lf MiB, monotonic %lld ns",
+                        &cpuMs, &rssMiB, &mono) != 3) {
+            state.SkipWithError(("the race did not report its first frame: " + r.output).c_str());
+            break;
+        }
+        const double firstMs = double(mono) / 1e6 - r.startMs;
+        first += firstMs;
+        cpu += cpuMs;
+        exit += r.exitMs - r.startMs;
+        floor += f.exitMs - f.startMs;
+        rss = std::max(rss, r.peakRssMiB);
+        state.SetIterationTime(firstMs / 1000.0);
+    }
+    const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["first_frame_ms"] = first / n;
+    state.counters["cpu_ms"] = cpu / n;
+    state.counters["exit_ms"] = exit / n;
+    state.counters["floor_ms"] = floor / n;
+    state.counters["peak_rss_mib"] = rss;
+    if (baselineProgram) state.counters["baseline_exit_ms"] = baseline / n;
+    state.counters["budget_ms"] = 15.0;
+}
+BENCHMARK(BM_HeadlessFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_SplashToMenu(benchmark::State& state) {
     Registry registry;

@@ -1,8 +1,11 @@
 #include "app/RaceCommand.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -30,9 +33,23 @@ double simulatedSeconds(const SceneRecording& r) {
     return double(r.totalTicks()) / Clock::kTicksPerSecond;
 }
 
+// --stats: the first frame's end as CPU time since the process started and as the monotonic clock
+// (a parent that read the same clock just before starting this process gets the wall time).
+void printFirstFrameStats() {
+    timespec cpu{}, mono{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    std::fprintf(stderr,
+                 "start-up: first frame done after %.2f ms CPU, peak RSS %.1f MiB, monotonic %lld ns\n",
+                 double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6, double(self.ru_maxrss) / 1024.0,
+                 (long long)mono.tv_sec * 1000000000LL + mono.tv_nsec);
+}
+
 // Runs frames until the race ends, the frames run out or the frame limit; prints progress and the
 // report. `nextFrame` readies a frame and gives its real length, nullopt to stop (or -1 on error).
-int raceFrames(Engine& engine, RaceObserver& observer, bool json, long maxFrames,
+int raceFrames(Engine& engine, RaceObserver& observer, bool json, bool stats, long maxFrames,
                const std::function<std::optional<int64_t>(long)>& nextFrame) {
     auto wallStart = std::chrono::steady_clock::now(); // reporting only; never read by game logic
     double nextProgress = 1.0;
@@ -41,6 +58,7 @@ int raceFrames(Engine& engine, RaceObserver& observer, bool json, long maxFrames
         if (!ticks) break;
         if (*ticks < 0) return 1;
         engine.frame(*ticks);
+        if (stats && frame == 0) printFirstFrameStats();
         observer.afterFrame();
         if (observer.finished()) break;
         if (!json && simulatedSeconds(engine.recording()) >= nextProgress) {
@@ -102,14 +120,14 @@ int runRace(const Options& o, const InputScript* script) {
     }
     HeadlessPlayer& player = *playerPtr;
     const int64_t frameTicks = Clock::toTicks(1.0 / 60.0);
-    int code = raceFrames(engine, observer, o.json, static_cast<long>(o.maxSeconds / (1.0 / 60.0)),
+    int code = raceFrames(engine, observer, o.json, o.stats, static_cast<long>(o.maxSeconds / (1.0 / 60.0)),
                           [&](long frame) -> std::optional<int64_t> {
                               if (o.startClock && frame == 1) observer.startClockWithoutHorse();
                               if (!player.beforeFrame(double(frame) * (1.0 / 60.0))) return -1;
                               return frameTicks;
                           });
-    if (!o.record.empty() && !saveRecording(o.record, observer)) return 1;
-    return code;
+    if (!o.record.empty() && !saveRecording(o.record, observer)) code = 1;
+    return o.exitWithoutTeardown ? session.exitWithoutTeardown(code) : code;
 }
 
 int runReplayCommand(const Options& o) {
@@ -129,7 +147,9 @@ int runReplayCommand(const Options& o) {
         // The observer reads the level and the coins as the race found them.
         RaceObserver observer(engine, session.prefs());
         driver.load();
-        return raceFrames(engine, observer, o.json, LONG_MAX, [&](long) { return driver.next(); });
+        const int code =
+            raceFrames(engine, observer, o.json, false, LONG_MAX, [&](long) { return driver.next(); });
+        return o.exitWithoutTeardown ? session.exitWithoutTeardown(code) : code;
     } catch (const ReplayError& e) {
         std::fprintf(stderr, "horserace: %s\n", e.what());
         return 1;

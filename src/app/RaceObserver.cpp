@@ -48,6 +48,7 @@ void RaceObserver::afterFrame() {
 void RaceObserver::lookUp(Scene& scene) {
     scene_ = engine_.sceneSerial();
     track_.reset(scene.findComponent<TrackPath>());
+    segment_ = TrackPath::kNoSegment;
     contacts_.reset();
     standings_.reset(scene.findComponent<RaceStandings>());
 }
@@ -77,7 +78,7 @@ void RaceObserver::snapshot() {
     s.hasHorse = track && horse;
     if (s.hasHorse) {
         s.horsePosition = horse->transform().position();
-        s.distanceToFinish = track->finishDistance - track->distanceAlong(s.horsePosition);
+        s.distanceToFinish = track->finishDistance - track->distanceAlong(s.horsePosition, segment_);
     }
     if (horse && (!contacts_ || &contacts_->sceneObject() != &horse->sceneObject()))
         contacts_.reset(horse->getComponent<HorseContacts>());

@@ -1,5 +1,6 @@
 #pragma once
 // Watches a headless race from outside: which of its ends it reached, and what it left behind.
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -76,6 +77,7 @@ private:
     // Found once per scene rather than searched for every frame.
     uint64_t scene_ = 0; // Engine::sceneSerial of the scene the look-ups belong to
     Ref<TrackPath> track_;
+    size_t segment_ = static_cast<size_t>(-1); // where on the track the horse was last frame
     Ref<HorseContacts> contacts_;
     Ref<RaceStandings> standings_;
 };

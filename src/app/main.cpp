@@ -26,6 +26,7 @@ int demoRace(hr::Options o) {
     o.command = "race";
     o.autopilot = true;
     o.script.clear();
+    o.exitWithoutTeardown = true;
     return hr::runRaceCommand(o);
 }
 
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
     }
     if (std::string error = hr::cli::checkAgainstContent(o); !error.empty())
         return badArguments(error, o.command);
+    // This process ends with the command: what the engine holds goes with it (see GameSession).
+    o.exitWithoutTeardown = true;
     if (o.command == "race") return hr::runRaceCommand(o);
     if (o.command == "components") return hr::runComponentsCommand(o);
     if (o.command == "run") return hr::runAppCommand(o);

@@ -1,5 +1,6 @@
 #include "platform/AudioClip.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -49,7 +50,8 @@ struct Fmt {
 
 } // namespace
 
-std::shared_ptr<AudioClip> AudioClip::parseWav(std::span<const uint8_t> bytes, const std::string& fileName) {
+std::shared_ptr<AudioClip> AudioClip::readHeader(std::span<const uint8_t> bytes, const std::string& fileName,
+                                                 size_t& dataStart) {
     auto fail = [&](const std::string& what) -> LoadError { return LoadError(fileName + ": " + what); };
     const uint8_t* b = bytes.data();
     const size_t size = bytes.size();
@@ -135,17 +137,35 @@ std::shared_ptr<AudioClip> AudioClip::parseWav(std::span<const uint8_t> bytes, c
     const size_t bytesPerSample = fmt.bits / 8;
     const size_t frameBytes = bytesPerSample * fmt.channels;
     const size_t frames = size_t(dataSize) / frameBytes; // a partial last frame is dropped
-    const size_t count = frames * fmt.channels;
-    clip->samples_.resize(count);
-    const uint8_t* d = b + dataPos;
-    if (fmt.bits == 8) {
-        for (size_t i = 0; i < count; ++i)
-            clip->samples_[i] = int16_t((int(d[i]) - 128) * 256); // 8-bit is unsigned
-    } else {
-        for (size_t i = 0; i < count; ++i)
-            clip->samples_[i] = int16_t(read16(d + 2 * i));
-    }
+    clip->sampleCount_ = frames * fmt.channels;
+    dataStart = size_t(dataPos);
     return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::parseWav(std::span<const uint8_t> bytes, const std::string& fileName) {
+    size_t dataPos = 0;
+    std::shared_ptr<AudioClip> clip = readHeader(bytes, fileName, dataPos);
+    const size_t sampleBytes = clip->sampleCount_ * size_t(clip->sourceBits_ / 8);
+    clip->file_.assign(bytes.begin() + ptrdiff_t(dataPos), bytes.begin() + ptrdiff_t(dataPos + sampleBytes));
+    return clip;
+}
+
+const std::vector<int16_t>& AudioClip::samples() const {
+    if (samples_.size() == sampleCount_) return samples_;
+    samples_.resize(sampleCount_);
+    const uint8_t* d = file_.data() + dataPos_;
+    if (sourceBits_ == 8) {
+        for (size_t i = 0; i < sampleCount_; ++i)
+            samples_[i] = int16_t((int(d[i]) - 128) * 256); // 8-bit is unsigned
+    } else if (std::endian::native == std::endian::little) {
+        // The file's byte order is the machine's: one copy.
+        std::memcpy(samples_.data(), d, sampleCount_ * sizeof(int16_t));
+    } else {
+        for (size_t i = 0; i < sampleCount_; ++i)
+            samples_[i] = int16_t(read16(d + 2 * i));
+    }
+    file_ = {};
+    return samples_;
 }
 
 std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::string& path) {
@@ -163,7 +183,11 @@ std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::stri
         }
         if (read == FileRead::Unreadable)
             throw LoadError(name + ": " + (why.empty() ? "cannot be read" : why));
-        return parseWav(bytes, name);
+        size_t dataPos = 0;
+        std::shared_ptr<AudioClip> clip = readHeader(bytes, name, dataPos);
+        clip->file_ = std::move(bytes); // kept whole: no copy of the samples
+        clip->dataPos_ = dataPos;
+        return clip;
     });
 }
 

@@ -36,9 +36,11 @@ public:
     // Bits per sample in the file (8 or 16); samples() is 16-bit either way.
     int sourceBits() const { return sourceBits_; }
     // Samples per channel.
-    size_t frameCount() const { return channels_ > 0 ? samples_.size() / size_t(channels_) : 0; }
-    // Interleaved signed 16-bit samples (left, right, left, ... for stereo).
-    const std::vector<int16_t>& samples() const { return samples_; }
+    size_t frameCount() const { return channels_ > 0 ? sampleCount_ / size_t(channels_) : 0; }
+    // Interleaved signed 16-bit samples (left, right, left, ... for stereo). Made from the file's
+    // bytes when first asked for (on the thread that mixes, not the audio callback): the headless
+    // output never asks, and a race's start then skips converting some 2 MB of clips.
+    const std::vector<int16_t>& samples() const;
     // Playing time at pitch 1, in seconds.
     double lengthSeconds() const { return sampleRate_ > 0 ? double(frameCount()) / sampleRate_ : 0.0; }
     float length() const { return static_cast<float>(lengthSeconds()); }
@@ -47,7 +49,15 @@ private:
     int channels_ = 0;
     int sampleRate_ = 0;
     int sourceBits_ = 0;
-    std::vector<int16_t> samples_;
+    size_t sampleCount_ = 0;
+    mutable std::vector<int16_t> samples_;
+    // Until samples() is first asked for: the file's bytes and where its samples start.
+    mutable std::vector<uint8_t> file_;
+    size_t dataPos_ = 0;
+
+    // A checked file's clip, without its samples; `dataPos` is where they start in `bytes`.
+    static std::shared_ptr<AudioClip> readHeader(std::span<const uint8_t> bytes, const std::string& fileName,
+                                                 size_t& dataPos);
 };
 
 } // namespace hr

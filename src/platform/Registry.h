@@ -166,11 +166,15 @@ template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
 
 template <int N> struct VecCodec {
     using V = glm::vec<N, float, glm::defaultp>;
+    // A literal, not built per number read: the level files hold thousands of these.
+    static constexpr const char* kExpected = N == 2   ? "expected an array of 2 numbers"
+                                             : N == 3 ? "expected an array of 3 numbers"
+                                                      : "expected an array of 4 numbers";
+    static_assert(N >= 2 && N <= 4);
     static void read(const Json& j, V& v, LoadContext& c) {
-        if (!j.is_array() || j.size() != N) c.fail("expected an array of " + std::to_string(N) + " numbers");
+        if (!j.is_array() || j.size() != N) c.fail(kExpected);
         for (int i = 0; i < N; ++i)
-            v[i] =
-                readFiniteFloat(j[i], c, ("expected an array of " + std::to_string(N) + " numbers").c_str());
+            v[i] = readFiniteFloat(j[i], c, kExpected);
     }
     static Json write(const V& v) {
         Json a = Json::array();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/BakedContent.h"
 #include "platform/LoadError.h"
 #include "platform/TextEscape.h"
 
@@ -74,8 +75,8 @@ int jsonNesting(const uint8_t* text, size_t size, int limit) {
 
 namespace {
 
-// One content file read whole and parsed; `name` is how messages call it.
-nlohmann::json readJsonFile(const FileSource& source, const fs::path& file, std::string_view name) {
+// One content file read whole; `name` is how messages call it.
+std::vector<uint8_t> readContentFile(const FileSource& source, const fs::path& file, std::string_view name) {
     std::vector<uint8_t> text;
     std::string why;
     switch (readWholeFile(file, text, source, kMaxContentFileBytes, &why)) {
@@ -86,6 +87,10 @@ nlohmann::json readJsonFile(const FileSource& source, const fs::path& file, std:
     case FileRead::Ok:
         break;
     }
+    return text;
+}
+
+nlohmann::json parseJsonText(const std::vector<uint8_t>& text, std::string_view name) {
     if (jsonNesting(text.data(), text.size()) > kMaxJsonNesting)
         throw LoadError(std::string(name) + ": nests deeper than " + std::to_string(kMaxJsonNesting) +
                         " levels");
@@ -139,12 +144,49 @@ fs::path Resources::resolve(std::string_view resourcePath, std::string_view exte
     return full;
 }
 
+void Resources::useBakedContent(std::shared_ptr<BakedContent> pack, BakedNote note) {
+    baked_ = std::move(pack);
+    bakedNote_ = std::move(note);
+    if (baked_ && !baked_->usable()) {
+        if (bakedNote_) bakedNote_(baked_->error() + ": reading the content's JSON", true);
+        baked_.reset();
+    }
+}
+
+nlohmann::json Resources::readTree(std::string_view relativeFile) {
+    std::vector<uint8_t> text = readContentFile(*files_, resolve(relativeFile, ""), relativeFile);
+    ++parseCount_;
+    if (baked_) {
+        BakedContent::Miss miss = BakedContent::Miss::None;
+        std::string why;
+        if (std::optional<nlohmann::json> tree = baked_->find(relativeFile, text, miss, why)) {
+            ++bakedCount_;
+            return std::move(*tree);
+        }
+        if (bakedNote_) {
+            const std::string pack = baked_->path().filename().string();
+            switch (miss) {
+            case BakedContent::Miss::NotBaked:
+                bakedNote_(std::string(relativeFile) + ": read as JSON (not in " + pack + ")", false);
+                break;
+            case BakedContent::Miss::Changed:
+                bakedNote_(std::string(relativeFile) + ": read as JSON (changed since " + pack + " was made)",
+                           false);
+                break;
+            case BakedContent::Miss::Damaged:
+            case BakedContent::Miss::None:
+                bakedNote_(why + ": reading " + std::string(relativeFile) + " as JSON", true);
+                break;
+            }
+        }
+    }
+    return parseJsonText(text, relativeFile);
+}
+
 std::shared_ptr<const nlohmann::json> Resources::loadJson(std::string_view relativeFile) {
     auto it = json_.find(relativeFile);
     if (it != json_.end()) return it->second;
-    auto j = std::make_shared<const nlohmann::json>(
-        readJsonFile(*files_, resolve(relativeFile, ""), relativeFile));
-    ++parseCount_;
+    auto j = std::make_shared<const nlohmann::json>(readTree(relativeFile));
     json_.emplace(std::string(relativeFile), j);
     return j;
 }
@@ -160,8 +202,7 @@ Prefab Resources::loadTemplate(std::string_view resourcePath) {
         if (parsed != json_.end()) {
             data->root = *parsed->second; // read as plain JSON before
         } else {
-            data->root = readJsonFile(*files_, resolve(file, ""), file);
-            ++parseCount_;
+            data->root = readTree(file);
         }
     } catch (const LoadError& e) {
         throw LoadError("template '" + std::string(resourcePath) + "': " + e.what());

@@ -15,6 +15,8 @@
 
 namespace hr {
 
+class BakedContent;
+
 // A content file read whole in one call (a character at a time cost a fifth of a level's load).
 // Missing (or a folder) and unreadable are told apart for the callers' messages. The bytes come
 // through `source` (content reads pass their Resources' source, see Resources::readFile). A file
@@ -51,6 +53,13 @@ public:
                       size_t maxBytes = kMaxContentFileBytes, std::string* why = nullptr) const {
         return readWholeFile(file, bytes, *files_, maxBytes, why);
     }
+
+    // JSON files are taken from `pack` where it holds them baked from the very bytes on disk;
+    // each one read as JSON instead gets one line through `note` (naming the file and why), with
+    // `damaged` set when the pack itself is at fault. A pack that cannot be used is noted once.
+    using BakedNote = std::function<void(const std::string& line, bool damaged)>;
+    void useBakedContent(std::shared_ptr<BakedContent> pack, BakedNote note);
+    size_t bakedFileCount() const { return bakedCount_; }
 
     // The file for a resource path such as "Levels/Level3" + ".json". A path that is absolute,
     // climbs with "..", or leads outside the root through a link is refused with a LoadError.
@@ -99,6 +108,12 @@ private:
     std::map<std::string, std::shared_ptr<Asset>, std::less<>> assets_;
     std::map<std::string, AssetLoader, std::less<>> loaders_;
     size_t parseCount_ = 0;
+    std::shared_ptr<BakedContent> baked_;
+    BakedNote bakedNote_;
+    size_t bakedCount_ = 0;
+
+    // A content file's tree: from the pack when it matches, else parsed.
+    nlohmann::json readTree(std::string_view relativeFile);
 };
 
 } // namespace hr

@@ -29,8 +29,16 @@ std::string RaceStandings::ordinal(int n) {
 int RaceStandings::placing() const {
     if (finishPlacing_ > 0) return finishPlacing_;
     for (size_t i = 0; i < order_.size(); ++i)
-        if (order_[i].player) return static_cast<int>(i) + 1;
+        if (horses_[order_[i]].runner.player) return static_cast<int>(i) + 1;
     return 0;
+}
+
+std::vector<RaceStandings::Runner> RaceStandings::runners() const {
+    std::vector<Runner> out;
+    out.reserve(order_.size());
+    for (size_t i : order_)
+        out.push_back(horses_[i].runner);
+    return out;
 }
 
 void RaceStandings::collect() {
@@ -91,29 +99,49 @@ void RaceStandings::onLateFrame() {
 }
 
 void RaceStandings::rank() {
-    order_.clear();
-    for (const Tracked& t : horses_)
-        order_.push_back(t.runner);
-    std::stable_sort(order_.begin(), order_.end(), [](const Runner& a, const Runner& b) {
+    // A horse joining the field (the player goes first in horses_ even when it spawns after the
+    // rivals) starts the order afresh.
+    if (order_.size() != horses_.size()) {
+        order_.resize(horses_.size());
+        for (size_t i = 0; i < order_.size(); ++i)
+            order_[i] = i;
+    }
+    // Level horses keep their spawn order, so the order is total and the same whatever it is put
+    // right from; an insertion pass over last frame's order is all a frame's overtakes need.
+    auto ahead = [this](size_t ia, size_t ib) {
+        const Runner& a = horses_[ia].runner;
+        const Runner& b = horses_[ib].runner;
         if (a.finished != b.finished) return a.finished;
         if (a.finished) return a.finishOrder < b.finishOrder;
-        return a.progress > b.progress;
-    });
+        if (a.progress != b.progress) return a.progress > b.progress;
+        return ia < ib;
+    };
+    for (size_t i = 1; i < order_.size(); ++i) {
+        size_t moving = order_[i];
+        size_t j = i;
+        for (; j > 0 && ahead(moving, order_[j - 1]); --j)
+            order_[j] = order_[j - 1];
+        order_[j] = moving;
+    }
 }
 
 void RaceStandings::show() {
     int p = placing();
-    if (placingText && p > 0) placingText->text = ordinal(p) + " / " + std::to_string(field());
+    if (placingText && p > 0 && (p != shownPlacing_ || field() != shownField_)) {
+        placingText->text = ordinal(p) + " / " + std::to_string(field());
+        shownPlacing_ = p;
+        shownField_ = field();
+    }
     if (ProgressStrip* s = strip.get()) {
         float finish = track_ ? track_->finishDistance : 0.0f;
         s->markers.clear();
-        for (const Tracked& t : horses_) {
-            float at = finish > 0.0f ? std::clamp(t.runner.progress / finish, 0.0f, 1.0f) : 0.0f;
-            s->markers.push_back({at, t.runner.player});
-        }
         // The player's marker last, so it is drawn on top of a rival's at the same place.
-        std::stable_partition(s->markers.begin(), s->markers.end(),
-                              [](const ProgressStrip::Marker& m) { return !m.player; });
+        for (bool player : {false, true})
+            for (const Tracked& t : horses_) {
+                if (t.runner.player != player) continue;
+                float at = finish > 0.0f ? std::clamp(t.runner.progress / finish, 0.0f, 1.0f) : 0.0f;
+                s->markers.push_back({at, player});
+            }
     }
 }
 

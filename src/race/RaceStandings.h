@@ -31,8 +31,9 @@ public:
 
     void onLateFrame() override;
 
-    // The horses in race order: those across the line by their crossing, then the rest by progress.
-    const std::vector<Runner>& runners() const { return order_; }
+    // The horses in race order: those across the line by their crossing, then the rest by progress
+    // (level ones in spawn order).
+    std::vector<Runner> runners() const;
     // 1-based placing of the player now (0 before the horse is spawned).
     int placing() const;
     // Placing and race time at the player's crossing; 0 and a negative time before it.
@@ -40,7 +41,7 @@ public:
     float finishTime() const { return finishTime_; }
     bool playerFinished() const { return finishPlacing_ > 0; }
     // Horses in the race: the player and every rival.
-    int field() const { return static_cast<int>(order_.size()); }
+    int field() const { return static_cast<int>(horses_.size()); }
 
     // "1st", "2nd", "3rd", "4th", ... "11th", "12th", "13th", "21st".
     static std::string ordinal(int n);
@@ -62,7 +63,11 @@ private:
     Ref<TrackPath> track_;
     std::vector<Tracked> horses_; // the player first, then the rivals in spawn order
     size_t rivalsSeen_ = 0;       // entries of the spawner's list looked at so far
-    std::vector<Runner> order_;
+    // Indices into horses_ in race order, kept from frame to frame: the order barely changes, so
+    // putting it right is a pass over it.
+    std::vector<size_t> order_;
+    int shownPlacing_ = 0; // what the label says, to write it only when it changes
+    int shownField_ = 0;
     int crossed_ = 0;
     int finishPlacing_ = 0;
     float finishTime_ = -1.0f;

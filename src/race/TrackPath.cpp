@@ -35,12 +35,11 @@ struct TrackPath::Segments {
         }
     }
     size_t size() const { return len.size(); }
-    // Segment holding `distance` (the first or last one outside the path).
+    // Segment holding `distance` (the first or last one outside the path; the first for NaN).
     size_t find(float distance) const {
-        size_t i = 0;
-        while (i + 1 < size() && distance >= start[i + 1])
-            ++i;
-        return i;
+        if (size() < 2 || !(distance >= start[1])) return 0;
+        auto past = std::upper_bound(start.begin() + 1, start.end(), distance);
+        return static_cast<size_t>(past - start.begin()) - 1;
     }
 };
 
@@ -76,24 +75,27 @@ float distanceAlongSegments(const TrackPath::Segments& s, glm::vec3 p) {
     return nearestIn(s, flat(p), 0, s.size()).along;
 }
 
-// A horse moves well under a segment per frame, so the nearest segment is next to last frame's.
-// The window is only trusted when its answer lies inside it (not on a cut edge) and on the track
-// (within a track width): the generator keeps distant parts of a track further apart than that,
-// so such an answer is the one the whole search gives. Anything else (a warp back to the start,
-// a first call) searches everything.
+// A horse moves well under a segment per frame, so the nearest segment is last frame's or next to
+// it: the search looks one segment either side, then two when the horse has moved on to the next.
+// A window is only trusted when its answer lies inside it (not on a cut edge, so it is a true
+// nearest point of the line there) and on the track (within a track width): the bends are far
+// wider than that and the generator keeps distant parts of a track further apart, so such an
+// answer is the one the whole search gives. Anything else (a warp back to the start, a first
+// call) searches everything.
 float distanceAlongNear(const TrackPath::Segments& s, glm::vec3 p, float width, size_t& segment) {
     if (s.size() == 0) return 0.0f;
-    constexpr size_t kWindow = 6;
     glm::vec2 q = flat(p);
     if (segment < s.size()) {
-        size_t first = segment > kWindow ? segment - kWindow : 0;
-        size_t last = std::min(s.size(), segment + kWindow + 1);
-        Nearest n = nearestIn(s, q, first, last);
-        bool cutBefore = first > 0 && n.segment == first;
-        bool cutAfter = last < s.size() && n.segment + 1 == last;
-        if (!cutBefore && !cutAfter && n.distance <= width) {
-            segment = n.segment;
-            return n.along;
+        for (size_t reach : {size_t{1}, size_t{2}}) {
+            size_t first = segment > reach ? segment - reach : 0;
+            size_t last = std::min(s.size(), segment + reach + 1);
+            Nearest n = nearestIn(s, q, first, last);
+            bool cutBefore = first > 0 && n.segment == first;
+            bool cutAfter = last < s.size() && n.segment + 1 == last;
+            if (!cutBefore && !cutAfter && n.distance <= width) {
+                segment = n.segment;
+                return n.along;
+            }
         }
     }
     Nearest n = nearestIn(s, q, 0, s.size());
@@ -147,19 +149,31 @@ glm::vec3 TrackPath::directionAt(const std::vector<glm::vec3>& pts, float distan
 }
 
 const TrackPath::Segments& TrackPath::segments() const {
-    if (!segments_ || segmentsFor_ != points) {
+    if (!segments_ || segmentsVersion_ != pointsVersion_ || segmentsData_ != points.data() ||
+        segmentsSize_ != points.size()) {
         segments_ = std::make_shared<const Segments>(points);
-        segmentsFor_ = points;
+        segmentsVersion_ = pointsVersion_;
+        segmentsData_ = points.data();
+        segmentsSize_ = points.size();
     }
     return *segments_;
 }
 
+glm::vec3 TrackPath::toPathSpace(glm::vec3 worldPoint) const {
+    uint64_t v = transform().worldVersion();
+    if (v != inverseVersion_) {
+        inverse_ = transform().worldToLocal();
+        inverseVersion_ = v;
+    }
+    return glm::vec3(inverse_ * glm::vec4(worldPoint, 1.0f));
+}
+
 float TrackPath::distanceAlong(glm::vec3 worldPoint) const {
-    return distanceAlongSegments(segments(), transform().inverseTransformPoint(worldPoint));
+    return distanceAlongSegments(segments(), toPathSpace(worldPoint));
 }
 
 float TrackPath::distanceAlong(glm::vec3 worldPoint, size_t& segment) const {
-    return distanceAlongNear(segments(), transform().inverseTransformPoint(worldPoint), width, segment);
+    return distanceAlongNear(segments(), toPathSpace(worldPoint), width, segment);
 }
 
 glm::vec3 TrackPath::pointAt(float distance) const {

@@ -3,6 +3,7 @@
 // autopilot steers along it and the race report measures progress and hurdles with it.
 // Points are in the root's space (every level sits at the world origin); the helpers take and
 // give world positions and convert through the root's transform.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,10 @@ public:
     float sideOf(glm::vec3 worldPoint, float along) const;
     // Length of the whole centreline.
     float length() const;
+    // The queries work on segments made from `points` once. Content sets the points before the
+    // first query and a new list of another length is noticed; whoever edits them in place (or
+    // swaps in a list of the same length) calls this so the next query sees the change.
+    void pointsChanged() { ++pointsVersion_; }
 
     static void reflect(TypeBuilder<TrackPath>& t) {
         t.field("points", &TrackPath::points)
@@ -53,11 +58,19 @@ public:
     struct Segments;
 
 private:
-    // The segments are asked for every frame by the autopilot and the race report: built once
-    // and rebuilt only when the points change.
+    // The segments are asked for by every horse every frame: built once and rebuilt only when
+    // the points change, which is told by a version (comparing the list cost more than the query).
     const Segments& segments() const;
+    // A world point in the path's own space; the inverse of the root's matrix is kept while the
+    // root stays where it is (it never moves during a race).
+    glm::vec3 toPathSpace(glm::vec3 worldPoint) const;
     mutable std::shared_ptr<const Segments> segments_;
-    mutable std::vector<glm::vec3> segmentsFor_;
+    mutable uint64_t inverseVersion_ = 0;
+    mutable glm::mat4 inverse_{1.0f};
+    uint64_t pointsVersion_ = 0;
+    mutable uint64_t segmentsVersion_ = 0;
+    mutable const glm::vec3* segmentsData_ = nullptr;
+    mutable size_t segmentsSize_ = 0;
 };
 
 } // namespace hr

@@ -61,7 +61,9 @@ void RivalBrain::stepState() {
         targetDistance = glm::distance(transform().position(), currentTarget->position());
         if (targetDistance > 2.0f) {
             glm::vec3 goal = currentTarget->position();
-            SetDestination(line ? line->aimFor(transform().position(), goal) : goal);
+            // Given every frame, and nothing reads the destination back during the chase (the
+            // walk does, and sets its own): asking the agent for it would cost a ground probe.
+            if (agent) agent->setDestination(line ? line->aimFor(transform().position(), goal) : goal);
         } else
             StartIdle();
         break;

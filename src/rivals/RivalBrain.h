@@ -39,7 +39,7 @@ public:
     Ref<CapsuleCollider> capsule;
     Mood mood = Mood::Passive;
     Ref<AudioSource> sounder;
-    glm::vec3 targetDestination{0.0f};
+    glm::vec3 targetDestination{0.0f}; // where a walk or an idle stop was sent (not the chase's aim)
     // When the rival carries one, the chase runs along its own line rather than straight at the target.
     Ref<RacingLine> line;
 

@@ -48,6 +48,7 @@ void Autopilot::reset() {
 
 void Autopilot::lookUp(Scene& scene) {
     track_.reset(scene.findComponent<TrackPath>());
+    segment_ = TrackPath::kNoSegment;
     auto button = [&scene](const char* path) {
         SceneObject* o = scene.find(path);
         return o ? o->getComponent<Button>() : nullptr;
@@ -113,7 +114,7 @@ void Autopilot::beforeFrame() {
     in.setButton("Run", runHeld_);
 
     glm::vec3 pos = horse->transform().position();
-    float along = track->distanceAlong(pos);
+    float along = track->distanceAlong(pos, segment_);
     if (now >= nextSteer_) {
         nextSteer_ = now + u * settings_.steerDelay;
         float aimAlong = along + settings_.lookAhead;

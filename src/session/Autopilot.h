@@ -61,6 +61,7 @@ private:
     // Where the horse should be across the track (metres right of the centreline) at `along`.
     float lineAt(float along, float side) const;
     Ref<TrackPath> track_;
+    size_t segment_ = static_cast<size_t>(-1); // where on the track the horse was last frame
     struct Obstacle {
         float along, side;
     };

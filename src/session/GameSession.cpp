@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "platform/BakedContent.h"
 #include "platform/PrefsLocation.h"
 #include "platform/SqlitePrefs.h"
 #include "session/GameComponents.h"
@@ -44,6 +45,20 @@ fs::path executableDir() {
 
 } // namespace
 
+void GameSession::useBakedContent(Resources& resources, Log* log) {
+    const fs::path dir = executableDir();
+    if (dir.empty()) return;
+    fs::path pack = dir / "baked" / "content.bin";
+    std::error_code ec;
+    if (!fs::exists(pack, ec)) return;
+    resources.useBakedContent(std::make_shared<BakedContent>(std::move(pack)),
+                              [log](const std::string& line, bool damaged) {
+                                  if (!log) return;
+                                  log->write("content", line);
+                                  if (damaged) std::fprintf(stderr, "content: %s\n", line.c_str());
+                              });
+}
+
 std::string GameSession::findContentRoot(const std::string& option) {
     if (!option.empty()) return option;
     fs::path dir = executableDir();
@@ -77,12 +92,33 @@ GameSession::GameSession(const Options& o, bool usePersistentDefault, AdService*
         stored->setWriteListener(
             [log = &engine_->log()](const PrefsWrite& w) { log->write("prefs", describeWrite(w)); });
     engine_->setDevKeys(o.devKeys);
+    useBakedContent(engine_->resources(), &engine_->log());
     if (ads) return;
     // The service paces interstitials itself (none in a fresh store's first races, none soon after
     // another); every request is still counted.
     ads_.pacer().setPacing(AdPacing{});
     ads_.pacer().setStore(prefs_.get());
     ads_.pacer().setTimeSource([this] { return engine_->clock().unscaledTime(); });
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HR_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define HR_LEAK_CHECKED 1
+#endif
+#endif
+
+int GameSession::exitWithoutTeardown(int code) {
+#ifdef HR_LEAK_CHECKED
+    return code;
+#else
+    if (auto* stored = dynamic_cast<SqlitePrefs*>(prefs_.get())) stored->setWriteListener(nullptr);
+    prefs_.reset(); // its destructor makes the last pending writes and closes the file
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+#endif
 }
 
 GameSession::~GameSession() {

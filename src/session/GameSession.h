@@ -22,6 +22,12 @@ public:
     GameSession(const Options& options, bool usePersistentDefault, AdService* ads = nullptr);
     ~GameSession();
 
+    // The headless program's way out: the store's last writes made and the store closed, stdout
+    // and stderr flushed, then the process ends with `code` without tearing down the engine and
+    // its scene (their memory goes with the process; nothing they hold is written at teardown).
+    // A sanitizer build returns `code` and tears down as usual, so its leak check sees every path.
+    int exitWithoutTeardown(int code);
+
     Engine& engine() { return *engine_; }
     Prefs& prefs() { return *prefs_; }
     ScriptedAdService& scriptedAds() { return ads_; }
@@ -33,6 +39,11 @@ public:
     // The content folder: --content, else "content" beside the executable or one level up, else
     // the source tree's.
     static std::string findContentRoot(const std::string& option);
+    // The content's JSON baked by the build (tools/contentbake) lies beside the programs, in
+    // baked/content.bin; `resources` reads from it where it matches the JSON, noting each file
+    // read as JSON in `log` (and a damaged pack on stderr too). Without the file (tests, a build
+    // without the tool) the JSON is read as it always was, silently.
+    static void useBakedContent(Resources& resources, Log* log);
 
 private:
     Registry registry_;

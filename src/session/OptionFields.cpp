@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/LoadError.h"
 #include "session/GameSession.h"
 
 namespace hr::cli {
@@ -112,6 +112,11 @@ void ads(CLI::App& c, Options& o) {
             bad("--ads takes complete, skip, fail or absent, not '" + v + "'");
         o.ads = v;
     })->type_name("complete|skip|fail|absent");
+}
+
+void stats(CLI::App& c, Options& o) {
+    c.add_flag("--stats", o.stats,
+               "print when the first frame is done: CPU time and the monotonic clock (for start-up timing)");
 }
 
 void record(CLI::App& c, Options& o) {
@@ -275,9 +280,17 @@ std::string checkAgainstContent(const Options& o) {
     if (!o.level && o.horse < 0) return "";
     fs::path root = GameSession::findContentRoot(o.content);
     if (o.level) {
-        std::ifstream in(root / "scenes" / "GamePlay.json");
-        nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
-        if (scene.is_discarded() || !scene.contains("objects") || !scene["objects"].is_array()) return "";
+        // Read as the game reads it (the baked tree when it matches): a bad file is the load's to report.
+        Resources content(root);
+        GameSession::useBakedContent(content, nullptr);
+        std::shared_ptr<const nlohmann::json> file;
+        try {
+            file = content.loadJson("scenes/GamePlay.json");
+        } catch (const LoadError&) {
+            return "";
+        }
+        const nlohmann::json& scene = *file;
+        if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) return "";
         size_t levels = 0;
         bool found = false;
         for (auto& obj : scene["objects"])

@@ -33,6 +33,7 @@ void races(CLI::App& c, Options& o);
 void warmup(CLI::App& c, Options& o);
 void startClock(CLI::App& c, Options& o);
 void record(CLI::App& c, Options& o);
+void stats(CLI::App& c, Options& o);
 void replayFile(CLI::App& c, Options& o);
 void autopilotSkill(CLI::App& c, Options& o);
 void table(CLI::App& c, Options& o);

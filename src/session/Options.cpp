@@ -36,6 +36,7 @@ const Command kCommands[] = {
          cli::devKeys(c, o);
          cli::startClock(c, o);
          cli::record(c, o);
+         cli::stats(c, o);
      }},
     {"replay", "plays a recorded race headless and prints its report",
      "Plays a replay file headless and prints the race's report, the same as `race` printed when it was\n"

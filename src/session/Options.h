@@ -34,6 +34,10 @@ struct Options {
     double at = 0.0;        // desktop: --screenshot's moment
     std::string record;     // race: save a replay of the race in this file
     std::string replayFile; // replay: the file to play
+    bool stats = false;     // race: one line on stderr when the first frame is done
+    // Set by the headless program alone: once results and the store are written, the process ends
+    // without tearing the engine down (tests that run commands in their own process never set it).
+    bool exitWithoutTeardown = false;
 };
 
 struct ParseResult {

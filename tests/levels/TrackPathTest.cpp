@@ -51,6 +51,28 @@ TEST(TrackPathQueries, PointAndDirectionAtDistance) {
     EXPECT_GT(before.z, after.z);
     for (float d : {0.0f, 3.5f, 9.99f, 10.0f, 17.25f})
         EXPECT_NEAR(TrackPath::distanceAlong(kElbow, TrackPath::pointAt(kElbow, d)), d, 1e-4f);
+
+    // A staircase of ten 10 m legs, alternately +Z and +X, with a repeated point in it: the leg
+    // holding a distance is found on every leg, at the joints and beyond both ends.
+    std::vector<glm::vec3> stairs = {{0, 0, 0}};
+    for (int k = 0; k < 10; ++k) {
+        glm::vec3 p = stairs.back() + (k % 2 == 0 ? glm::vec3(0, 0, 10) : glm::vec3(10, 0, 0));
+        stairs.push_back(p);
+        if (k == 4) stairs.push_back(p);
+    }
+    struct Case {
+        float d;
+        glm::vec3 at;
+    } cases[] = {
+        {-3, {0, 0, -3}},   {0, {0, 0, 0}},    {4, {0, 0, 4}},          {10, {0, 0, 10}},
+        {13, {3, 0, 10}},   {20, {10, 0, 10}}, {47.5f, {20, 0, 27.5f}}, {50, {20, 0, 30}},
+        {52, {22, 0, 30}},  {55, {25, 0, 30}}, {99.5f, {49.5f, 0, 50}}, {100, {50, 0, 50}},
+        {104, {54, 0, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        expectNear(TrackPath::pointAt(stairs, c.d), c.at);
+    }
 }
 
 TEST(TrackPathQueries, DegeneratePathsGiveNeutralAnswers) {
@@ -78,6 +100,29 @@ TEST(TrackPathQueries, WorldQueriesFollowTheRootTransform) {
     EXPECT_NEAR(path->sideOf({105, 3, 48}, 5), 2, 1e-3f);
     EXPECT_NEAR(path->sideOf({105, 0, 53}, 5), -3, 1e-3f);
     EXPECT_NEAR(path->length(), 20, 1e-4f);
+    // Moved after it was asked: the answers move with it.
+    root.transform().setPosition({0, 0, 0});
+    EXPECT_NEAR(path->distanceAlong({5, 0, 0}), 5, 1e-3f);
+    size_t segment = TrackPath::kNoSegment;
+    EXPECT_NEAR(path->distanceAlong({3, 0, 0}, segment), 3, 1e-3f);
+}
+
+// The queries keep the segments they made; a path given other points must not answer from the
+// old ones, whether the new list is longer or the same list was edited and announced.
+TEST(TrackPathQueries, ChangedPointsAreNotAnsweredFromTheOldSegments) {
+    test::TestWorld w;
+    auto* path = w.scene().createObject("Level").addComponent<TrackPath>();
+    path->points = kElbow;
+    EXPECT_NEAR(path->length(), 20, 1e-4f);
+
+    path->points.push_back({10, 0, 30}); // a third leg, 20 m
+    EXPECT_NEAR(path->length(), 40, 1e-4f);
+    EXPECT_NEAR(path->distanceAlong({12, 0, 25}), 35, 1e-4f);
+
+    path->points[3] = {10, 0, 15}; // the third leg shortened in place
+    path->pointsChanged();
+    EXPECT_NEAR(path->length(), 25, 1e-4f);
+    expectNear(path->pointAt(25), {10, 0, 15});
 }
 
 // The level generator measures with its own polyline; both must agree on a real track, or the
@@ -102,28 +147,36 @@ TEST(TrackPathQueries, AgreesWithTheGeneratorsMeasureOnACurvyLevel) {
 }
 
 // The race report asks with each horse's remembered segment; that must never change the answer,
-// whether the horse moves on a little, is carried back to the start, or stands off the track.
+// whether the horse moves on a little, is carried back to the start, or stands off the track. On
+// every level, as the window it searches is small and each level bends its own way.
 TEST(TrackPathQueries, ARememberedSegmentGivesTheWholeSearchsAnswer) {
     test::TestWorld w;
-    SceneObject* level = w.scene().instantiate(w.engine->resources().loadTemplate("Levels/Level20"));
-    ASSERT_NE(level, nullptr);
-    auto* path = level->getComponent<TrackPath>();
-    ASSERT_NE(path, nullptr);
-    glm::vec3 up(0, 1, 0);
-    auto beside = [&](float d, float side) {
-        return path->pointAt(d) + glm::cross(path->directionAt(d), up) * side;
-    };
-    size_t segment = TrackPath::kNoSegment;
-    Random rng(11);
-    float side = 0.0f;
-    for (float d = -10.0f; d < path->length() + 30.0f; d += 0.7f) {
-        side = std::clamp(side + rng.range(-0.5f, 0.5f), -path->width / 2, path->width / 2);
-        glm::vec3 p = beside(d, side);
-        ASSERT_EQ(path->distanceAlong(p, segment), path->distanceAlong(p)) << "at " << d;
+    for (int level = 1; level <= 20; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        SceneObject* root =
+            w.scene().instantiate(w.engine->resources().loadTemplate("Levels/Level" + std::to_string(level)));
+        ASSERT_NE(root, nullptr);
+        auto* path = root->getComponent<TrackPath>();
+        ASSERT_NE(path, nullptr);
+        glm::vec3 up(0, 1, 0);
+        auto beside = [&](float d, float side) {
+            return path->pointAt(d) + glm::cross(path->directionAt(d), up) * side;
+        };
+        size_t segment = TrackPath::kNoSegment;
+        Random rng(11);
+        float side = 0.0f;
+        for (float d = -10.0f; d < path->length() + 30.0f; d += 0.7f) {
+            side = std::clamp(side + rng.range(-0.5f, 0.5f), -path->width / 2, path->width / 2);
+            glm::vec3 p = beside(d, side);
+            ASSERT_EQ(path->distanceAlong(p, segment), path->distanceAlong(p)) << "at " << d;
+        }
+        // Leaps a few segments on and back, carried back to the start, then far out beside the
+        // track, then on again.
+        for (glm::vec3 p :
+             {beside(100.0f, 0.0f), beside(118.0f, 1.0f), beside(104.0f, 0.0f), beside(0.0f, 2.5f),
+              beside(400.0f, 60.0f), beside(401.0f, 3.0f), beside(0.5f, 0.0f)})
+            EXPECT_EQ(path->distanceAlong(p, segment), path->distanceAlong(p));
     }
-    // Carried back to the start, then far out beside the track, then on again.
-    for (glm::vec3 p : {beside(0.0f, 2.5f), beside(400.0f, 60.0f), beside(401.0f, 3.0f), beside(0.5f, 0.0f)})
-        EXPECT_EQ(path->distanceAlong(p, segment), path->distanceAlong(p));
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 // checks the file's font against its own and makes everything itself when they differ.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "BakedFileOutput.h"
 #include "desktop/BakedArt.h"
 
 namespace fs = std::filesystem;
@@ -23,24 +23,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr, "artbake: DejaVu Sans not found (package fonts-dejavu-core): baking the built-in font\n");
     std::vector<uint8_t> bytes = hr::desktop::encodeGameArt(hr::desktop::makeGameArt(font));
-    std::error_code ec;
-    fs::create_directories(out.parent_path(), ec);
-    // Written aside and renamed, so a game starting meanwhile never reads half a file.
-    fs::path tmp = out;
-    tmp += ".part";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!f) {
-            std::fprintf(stderr, "artbake: %s: cannot be written\n", tmp.string().c_str());
-            return 1;
-        }
-    }
-    fs::rename(tmp, out, ec);
-    if (ec) {
-        std::fprintf(stderr, "artbake: %s: %s\n", out.string().c_str(), ec.message().c_str());
-        return 1;
-    }
+    if (!hr::tools::writeBakedFile(out, bytes, "artbake")) return 1;
     std::printf("artbake: %s, %zu bytes (font %s)\n", out.filename().string().c_str(), bytes.size(),
                 font.hasTrueType() ? font.sourcePath().c_str() : "built in");
     return 0;

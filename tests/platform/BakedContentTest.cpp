@@ -1,0 +1,218 @@
+// The baked content: trees come back exactly as parsed, the build's pack is what a fresh bake of
+// the content gives, and a changed, missing or damaged entry falls back to the JSON with one note.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "platform/BakedContent.h"
+#include "platform/LoadError.h"
+#include "platform/Resources.h"
+#include "support/TempDir.h"
+
+namespace hr {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> fileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> encode(const nlohmann::json& v) {
+    std::vector<uint8_t> out;
+    encodeBakedValue(v, out);
+    return out;
+}
+
+TEST(BakedValue, ComesBackAsTheParserGaveIt) {
+    // Each text is parsed, baked and decoded: equal trees, the same number kinds, the same print.
+    const char* cases[] = {
+        R"(null)",
+        R"([true, false, null])",
+        R"({"neg": -1, "zero": 0, "big": 18446744073709551615, "min": -9223372036854775808})",
+        R"([0.1, -0.0, 1e308, 5e-324, 2.5, -123456.789])",
+        R"({"": "", "name": "Ren\u00e9 \"quoted\" \\ \u0000 nul", "nested": {"a": [[], {}, [[1]]]}})",
+        R"({"z": 1, "a": 2, "m": {"y": [1, -2, 3.5], "b": "x"}})",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        const nlohmann::json parsed = nlohmann::json::parse(text);
+        const std::vector<uint8_t> bytes = encode(parsed);
+        const nlohmann::json back = decodeBakedValue(bytes.data(), bytes.size());
+        EXPECT_EQ(back, parsed);
+        EXPECT_EQ(back.dump(), parsed.dump());
+    }
+    const nlohmann::json kinds = nlohmann::json::parse(R"([1, -1, 1.0])");
+    const std::vector<uint8_t> bytes = encode(kinds);
+    const nlohmann::json back = decodeBakedValue(bytes.data(), bytes.size());
+    EXPECT_TRUE(back[0].is_number_unsigned());
+    EXPECT_TRUE(back[1].is_number_integer() && !back[1].is_number_unsigned());
+    EXPECT_TRUE(back[2].is_number_float());
+}
+
+TEST(BakedValue, DamageIsRefusedNamingTheByte) {
+    const std::vector<uint8_t> good = encode(nlohmann::json::parse(R"({"points": [[1, 2, 3], "abc"]})"));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    std::vector<uint8_t> cut(good.begin(), good.end() - 2);
+    std::vector<uint8_t> extra = good;
+    extra.push_back(0);
+    std::vector<uint8_t> badTag = good;
+    badTag[0] = 0x41;
+    // An array claiming a million items in four bytes.
+    std::vector<uint8_t> hugeCount = {7, 0xc0, 0x84, 0x3d};
+    std::vector<uint8_t> deep(600, 7);
+    for (size_t i = 0; i < deep.size(); ++i)
+        deep[i] = (i % 2 == 0) ? 7 : 1; // [ [ [ ... each of one item
+    const Case cases[] = {
+        {"cut short", cut, "past the end"},
+        {"trailing bytes", extra, "bytes after the value"},
+        {"unknown tag", badTag, "byte 1000: unknown value tag 65"},
+        {"count past the end", hugeCount, "byte 1001: a count of 1000000 past the end"},
+        {"too deep", deep, "nests deeper than 256 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            decodeBakedValue(c.bytes.data(), c.bytes.size(), 1000);
+            ADD_FAILURE() << "decoded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("byte ", 0), 0u) << e.what();
+        }
+    }
+}
+
+#ifdef HR_BAKED_CONTENT
+TEST(BakedPack, TheBuildsPackIsAFreshBakeOfTheContent) {
+    std::vector<std::string> skipped;
+    const std::vector<uint8_t> fresh = bakeContentPack(HR_SOURCE_CONTENT_DIR, &skipped);
+    EXPECT_TRUE(skipped.empty()) << skipped.front();
+    EXPECT_TRUE(fileBytes(HR_BAKED_CONTENT) == fresh)
+        << "baked/content.bin differs from a bake of the content: build the content_pack target";
+    // And every level comes out of it as its JSON parses.
+    Resources baked(HR_SOURCE_CONTENT_DIR), text(HR_SOURCE_CONTENT_DIR);
+    std::vector<std::string> notes;
+    baked.useBakedContent(std::make_shared<BakedContent>(HR_BAKED_CONTENT),
+                          [&](const std::string& line, bool) { notes.push_back(line); });
+    for (int level = 1; level <= 20; ++level) {
+        const std::string path = "Levels/Level" + std::to_string(level);
+        EXPECT_EQ(baked.loadTemplate(path).data()->root, text.loadTemplate(path).data()->root) << path;
+    }
+    EXPECT_EQ(baked.bakedFileCount(), 20u);
+    EXPECT_TRUE(notes.empty()) << notes.front();
+}
+#endif
+
+// A small content folder with its pack, read through Resources.
+struct PackFixture {
+    test::TempDir dir{"baked"};
+    fs::path content = dir / "content";
+    fs::path pack = dir / "content.bin";
+    std::vector<std::pair<std::string, bool>> notes;
+
+    PackFixture() {
+        dir.write("content/Props/Box.json",
+                  R"({"name": "Box", "components": [{"type": "Collider", "size": [1, 2, 3]}]})");
+        dir.write("content/scenes/Menu.json", R"({"name": "Menu", "objects": []})");
+        dir.write("content/Broken.json", R"({"name": "Broken", )");
+        std::vector<std::string> skipped;
+        writeBytes(pack, bakeContentPack(content, &skipped));
+        EXPECT_EQ(skipped, std::vector<std::string>{"Broken.json"});
+    }
+    std::unique_ptr<Resources> resources() {
+        auto r = std::make_unique<Resources>(content);
+        r->useBakedContent(
+            std::make_shared<BakedContent>(pack),
+            [this](const std::string& line, bool damaged) { notes.emplace_back(line, damaged); });
+        return r;
+    }
+};
+
+TEST(BakedPack, FilesComeFromThePackUnlessChanged) {
+    PackFixture f;
+    auto r = f.resources();
+    EXPECT_EQ(r->loadTemplate("Props/Box").data()->root["components"][0]["size"][2], 3);
+    EXPECT_EQ((*r->loadJson("scenes/Menu.json"))["name"], "Menu");
+    EXPECT_EQ(r->bakedFileCount(), 2u);
+    EXPECT_TRUE(f.notes.empty());
+
+    // Edited after the bake: the JSON on disk wins, with one note naming the file.
+    f.dir.write("content/Props/Box.json", R"({"name": "Box", "components": []})");
+    auto again = f.resources();
+    EXPECT_TRUE(again->loadTemplate("Props/Box").data()->root["components"].empty());
+    EXPECT_EQ(again->bakedFileCount(), 0u);
+    ASSERT_EQ(f.notes.size(), 1u);
+    EXPECT_EQ(f.notes[0].first, "Props/Box.json: read as JSON (changed since content.bin was made)");
+    EXPECT_FALSE(f.notes[0].second);
+}
+
+TEST(BakedPack, ContentErrorsOfTheJsonReadAsBefore) {
+    // A file the bake left out is parsed, and its mistake is told exactly as without a pack.
+    PackFixture f;
+    std::string withPack, without;
+    try {
+        f.resources()->loadTemplate("Broken");
+    } catch (const LoadError& e) {
+        withPack = e.what();
+    }
+    try {
+        Resources(f.content).loadTemplate("Broken");
+    } catch (const LoadError& e) {
+        without = e.what();
+    }
+    EXPECT_NE(without.find("Broken.json: malformed JSON at byte"), std::string::npos) << without;
+    EXPECT_EQ(withPack, without);
+}
+
+TEST(BakedPack, ADamagedPackIsNamedWithItsByteAndTheJsonIsRead) {
+    const std::vector<uint8_t> good = [] {
+        PackFixture f;
+        return fileBytes(f.pack);
+    }();
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"a payload byte flipped", [](std::vector<uint8_t>& b) { b[b.size() - 3] ^= 0x20; },
+         "does not match its hash"},
+        {"an index byte flipped", [](std::vector<uint8_t>& b) { b[30] ^= 0x01; },
+         "damaged at byte 24: its index does not match its hash"},
+        {"another format version", [](std::vector<uint8_t>& b) { b[4] = 99; },
+         "format version 99, this game reads version 1"},
+        {"not a pack", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, "damaged at byte 0"},
+        {"cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 3); }, "lies past the end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackFixture f;
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        writeBytes(f.pack, bytes);
+        auto r = f.resources();
+        // Whatever is damaged, both files still load, right, from their JSON.
+        EXPECT_EQ(r->loadTemplate("Props/Box").data()->root["components"][0]["size"][1], 2);
+        EXPECT_EQ((*r->loadJson("scenes/Menu.json"))["name"], "Menu");
+        // One note, naming the pack and the byte.
+        ASSERT_EQ(f.notes.size(), 1u);
+        EXPECT_TRUE(f.notes[0].second);
+        EXPECT_NE(f.notes[0].first.find(f.pack.string()), std::string::npos) << f.notes[0].first;
+        EXPECT_NE(f.notes[0].first.find(c.note), std::string::npos) << f.notes[0].first;
+    }
+}
+
+} // namespace
+} // namespace hr
