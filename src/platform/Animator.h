@@ -236,6 +236,7 @@ private:
 // Advances the scene's animators in the order they were created, then fires their clip events.
 class AnimatorSystem : public SceneSystem {
 public:
+    // Every scene system is built from its scene; this one needs nothing of it.
     explicit AnimatorSystem(Scene&) {}
     void add(Animator& a);
     void remove(Animator& a);
