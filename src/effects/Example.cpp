@@ -40,17 +40,17 @@ void Example::onFrame() {
 }
 
 void Example::onGui(ImmediateGui& gui) {
-    struct Button {
+    struct GuiButton {
         float y;
         const char* caption;
         MoveDirection direction;
     };
-    static constexpr Button buttons[] = {
+    static constexpr GuiButton buttons[] = {
         {0.0f, "Reset", MoveDirection::None},         {30.0f, "Move Left", MoveDirection::Left},
         {60.0f, "Move Up", MoveDirection::Up},        {90.0f, "Move Down", MoveDirection::Down},
         {120.0f, "Move Right", MoveDirection::Right},
     };
-    for (const Button& b : buttons)
+    for (const GuiButton& b : buttons)
         if (gui.button({100.0f, b.y, 150.0f, 30.0f}, b.caption)) m_MoveDirection = b.direction;
 }
 

@@ -96,7 +96,7 @@ public:
                 items.push_back(value(depth + 1));
             return a;
         }
-        case Object: {
+        case Tag::Object: {
             nesting(depth, at);
             const uint64_t n = count();
             nlohmann::json o = nlohmann::json::object();
@@ -221,7 +221,7 @@ void encodeBakedValue(const nlohmann::json& v, std::vector<uint8_t>& out) {
             encodeBakedValue(item, out);
         return;
     case T::object:
-        out.push_back(Object);
+        out.push_back(Tag::Object);
         putVarint(out, v.size());
         for (const auto& [key, item] : v.items()) {
             putString(out, key);
