@@ -20,6 +20,7 @@ namespace {
 
 constexpr char kMagic[4] = {'H', 'R', 'B', 'C'};
 constexpr size_t kHeaderBytes = 24;
+constexpr uint64_t kReservedItems = 4096;
 
 // One tag byte per value. Integers keep the kind the text parser gave them (a non-negative
 // integer is unsigned), so a baked tree is the parsed tree exactly, down to how it prints.
@@ -91,7 +92,9 @@ public:
             const uint64_t n = count();
             nlohmann::json a = nlohmann::json::array();
             auto& items = a.get_ref<nlohmann::json::array_t&>();
-            items.reserve(n);
+            // Room for the items claimed, up to a bound: 256 nested arrays each claiming what is
+            // left of a 1 MB file would otherwise ask for 4 GB before one item is read.
+            items.reserve(size_t(std::min<uint64_t>(n, kReservedItems)));
             for (uint64_t i = 0; i < n; ++i)
                 items.push_back(value(depth + 1));
             return a;
