@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/Resources.h"
+#include "platform/TextEscape.h"
 
 namespace hr {
 
@@ -356,7 +357,7 @@ bool BakedContent::open() {
         Entry entry{readU64(e), readU64(e + 8), readU64(e + 16), readU64(e + 24)};
         if (entry.offset > fileSize_ || entry.size > fileSize_ - entry.offset)
             return refuse("damaged at byte " + std::to_string(kHeaderBytes + at + 4 + n + 8) + ": entry '" +
-                          file + "' lies past the end");
+                          oneLine(file) + "' lies past the end");
         index_.emplace(std::move(file), entry);
         at += 4 + n + 32;
     }
