@@ -6,6 +6,7 @@
 // regression tests in tests/fuzzregress/ replay a saved input exactly as the fuzzer ran it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,8 +21,8 @@
 #include "Harness.h"
 #include "desktop/InputBindings.h"
 #include "platform/Animator.h"
-#include "platform/BakedContent.h"
 #include "platform/AudioClip.h"
+#include "platform/BakedContent.h"
 #include "platform/NavAgent.h"
 #include "platform/NavMesh.h"
 #include "platform/NavSurface.h"
@@ -282,11 +283,13 @@ inline std::string readBakedContent(const uint8_t* data, size_t size) {
         const nlohmann::json tree = decodeBakedValue(data, size);
         if (std::string p = bakesBackTheSame(tree); !p.empty()) return p;
     } catch (const std::runtime_error& e) {
-        if (!namesAByteWithin(e.what(), size)) return "a value error without its byte: " + std::string(e.what());
+        if (!namesAByteWithin(e.what(), size))
+            return "a value error without its byte: " + std::string(e.what());
     }
 
     namespace fs = std::filesystem;
-    const fs::path file = fs::temp_directory_path() / ("hr-fuzz-baked-" + std::to_string(::getpid()) + ".bin");
+    const fs::path file =
+        fs::temp_directory_path() / ("hr-fuzz-baked-" + std::to_string(::getpid()) + ".bin");
     std::vector<uint8_t> bytes(data, data + size);
     const std::vector<std::string> names = resealBakedPack(bytes);
     std::ofstream(file, std::ios::binary | std::ios::trunc)
@@ -297,7 +300,8 @@ inline std::string readBakedContent(const uint8_t* data, size_t size) {
         const std::string& err = pack.error();
         if (!pack.usable()) {
             if (err.rfind(file.string() + ": ", 0) != 0 || !oneLineOfText(err) ||
-                (err.find(" at byte ") == std::string::npos && err.find(": format version ") == std::string::npos))
+                (err.find(" at byte ") == std::string::npos &&
+                 err.find(": format version ") == std::string::npos))
                 problem = "a pack refused without the file and the byte: " + err;
         } else if (!err.empty()) {
             problem = "a usable pack with an error: " + err;

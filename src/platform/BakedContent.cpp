@@ -381,12 +381,11 @@ std::optional<nlohmann::json> BakedContent::find(std::string_view file, const st
     std::vector<uint8_t> payload(e.size);
     if (std::fseek(file_, long(e.offset), SEEK_SET) != 0 ||
         std::fread(payload.data(), 1, payload.size(), file_) != payload.size()) {
-        why = path_.string() + ": '" + std::string(file) + "' cannot be read at byte " +
-              std::to_string(e.offset);
+        why = path_.string() + ": '" + oneLine(file) + "' cannot be read at byte " + std::to_string(e.offset);
         return std::nullopt;
     }
     if (bytesHash(payload.data(), payload.size()) != e.payloadHash) {
-        why = path_.string() + ": damaged at byte " + std::to_string(e.offset) + ": '" + std::string(file) +
+        why = path_.string() + ": damaged at byte " + std::to_string(e.offset) + ": '" + oneLine(file) +
               "' does not match its hash";
         return std::nullopt;
     }
@@ -395,7 +394,7 @@ std::optional<nlohmann::json> BakedContent::find(std::string_view file, const st
         miss = Miss::None;
         return tree;
     } catch (const std::runtime_error& err) {
-        why = path_.string() + ": damaged at " + err.what() + " ('" + std::string(file) + "')";
+        why = path_.string() + ": damaged at " + err.what() + " ('" + oneLine(file) + "')";
         return std::nullopt;
     }
 }

@@ -134,7 +134,7 @@ TEST(BakedValueDeathTest, NestedCountsDoNotReserveBeyondTheFile) {
     std::vector<uint8_t> bytes;
     for (int depth = 0; depth < 255; ++depth) {
         bytes.push_back(7);
-        for (uint64_t v = claim; ; v >>= 7) {
+        for (uint64_t v = claim;; v >>= 7) {
             bytes.push_back(uint8_t(v & 0x7f) | (v >= 0x80 ? 0x80 : 0));
             if (v < 0x80) break;
         }
