@@ -55,7 +55,8 @@ struct TrackScene {
         track.addComponent<NavSurface>()->setBox({20, 1, 1000});
         // Eight abreast, rows 3 m apart, as at a start.
         for (int i = 0; i < n; ++i) {
-            glm::vec3 at(-7.0f + 2.0f * (i % 8), 0, -490.0f + 3.0f * (i / 8));
+            const int row = i / 8;
+            glm::vec3 at(-7.0f + 2.0f * (i % 8), 0, -490.0f + 3.0f * row);
             starts.push_back(at);
             goals.push_back({at.x, 0, 490.0f});
             SceneObject& o = s.createObject("Rival" + std::to_string(i));
@@ -213,7 +214,8 @@ void BM_NavigateVsBareCrowd(benchmark::State& state) {
         if (bare.crowd->getAgent(i)->active) bareLast = std::min(bareLast, bare.crowd->getAgent(i)->npos[2]);
     // Ten seconds in, every horse of both has covered more than ten metres (starts lie at z >= -490
     // in rows 3 m apart, so the last row starts near -490 + 3 * (n / 8)).
-    float startZ = -490.0f + 3.0f * static_cast<float>((n - 1) / 8);
+    const int lastRow = (n - 1) / 8;
+    float startZ = -490.0f + 3.0f * static_cast<float>(lastRow);
     if (n > 0 && frame >= 600 && (oursLast < startZ + 10.0f || bareLast < startZ + 10.0f))
         state.SkipWithError("a horse did not run");
     state.counters["last_z"] = oursLast;

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -42,7 +43,7 @@ int runAppCommand(const Options& o) {
     const double dt = 1.0 / 60.0;
     // Without a script or a limit, run long enough to reach the main menu and settle.
     double until = o.until ? *o.until : (script ? 3600.0 : 10.0);
-    long frames = static_cast<long>(until / dt + 0.5);
+    long frames = std::lround(until / dt);
     for (long f = 0; f < frames; ++f) {
         if (!player.beforeFrame(f * dt)) return 1;
         if (player.scriptFinished() && !o.until) break;

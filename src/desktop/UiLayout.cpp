@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/Animator.h"
 #include "platform/Image.h"
@@ -134,14 +135,17 @@ float readablePixelSize(float fontSize, float scale, const PixelRect& box, const
     const float base = fontSize * scale;
     if (base <= 0.0f || base >= kReadablePixels) return base;
     const float target = std::min(kReadablePixels, base * kMostGrowth);
-    // The room is the box, or what the text took at its own size if that already overflowed it;
-    // a label keeps its number of lines (a one-line button label does not break in two).
+    // The room is the box, or what the text took at its own size if that already overflowed it.
+    // A one-line label stays on one line (a button label does not break in two); text that wraps
+    // already may wrap into more lines as long as they fit the box, or a paragraph could barely
+    // grow, its lines getting longer as fast as the box allows.
     glm::vec2 atBase = extent(base, box.w);
     glm::vec2 room(std::max(box.w, atBase.x), std::max(box.h, atBase.y));
+    const bool wraps = atBase.y > extent(base, std::numeric_limits<float>::max()).y * 1.01f;
     auto fits = [&](float px, glm::vec2 space) {
         glm::vec2 e = extent(px, box.w);
-        bool sameLines = e.y / px <= atBase.y / base + 0.01f;
-        return sameLines && e.x <= space.x + 0.5f && e.y <= space.y + 0.5f;
+        bool lines = wraps || e.y / px <= atBase.y / base + 0.01f;
+        return lines && e.x <= space.x + 0.5f && e.y <= space.y + 0.5f;
     };
     if (fits(target, room)) return target;
     // The largest size between the two that still fits, to a tenth of a pixel.

@@ -355,6 +355,18 @@ std::shared_ptr<AnimatorGraph> AnimatorGraph::parse(const Json& j, const std::st
     }
     forEachIn(j, "transitions", ctx,
               [&](const Json& tj) { g->transitions.push_back(readTransition(tj, *g, ctx)); });
+    for (auto& st : g->states)
+        for (auto& e : st.events) {
+            auto& names = g->eventFunctions;
+            auto at = std::find(names.begin(), names.end(), e.function);
+            e.slot = static_cast<int>(at - names.begin());
+            if (at == names.end()) names.push_back(e.function);
+        }
+    g->fromState.resize(g->states.size());
+    for (size_t i = 0; i < g->transitions.size(); ++i) {
+        int from = g->transitions[i].from;
+        (from < 0 ? g->fromAny : g->fromState[from]).push_back(static_cast<int>(i));
+    }
     return g;
 }
 

@@ -57,6 +57,7 @@ public:
         float time = 0.0f; // normalized, 0..1 of one pass through the state
         std::string function;
         ArgValue arg;
+        int slot = 0; // index of `function` in eventFunctions
     };
     struct State {
         std::string name;
@@ -87,6 +88,13 @@ public:
     std::vector<State> states;
     std::vector<Transition> transitions;
     int defaultState = 0;
+    // The distinct operation names the events call, in first-use order: an animator binds each
+    // to its receivers once, not per event.
+    std::vector<std::string> eventFunctions;
+    // Transitions by where they start, in file order: indices into `transitions`, those from any
+    // state and those of each state, so that a step looks only at the ones that may leave it.
+    std::vector<int> fromAny;
+    std::vector<std::vector<int>> fromState;
 
     // "animators/Horse" -> content/animators/Horse.json; cached per resource path.
     static std::shared_ptr<AnimatorGraph> load(Resources& resources, const std::string& path);
@@ -183,9 +191,11 @@ private:
         int i = 0;
         bool b = false;
     };
-    struct Pending {
-        std::string function;
-        ArgValue arg;
+    using Pending = const AnimatorGraph::Event*; // into the graph held while they fire
+    // An operation of a component on this object that an event slot calls.
+    struct Receiver {
+        Component* target = nullptr;
+        const MethodInfo* method = nullptr;
     };
 
     bool bind() const; // (re)initialises for the current controller; false when there is none
@@ -200,6 +210,7 @@ private:
     void startTransition(int to, float seconds, float targetTime);
     void consumeTriggers(const AnimatorGraph::Transition& tr);
     void fire(const std::vector<Pending>& events);
+    void bindReceivers(const AnimatorGraph& graph);
 
     // Runtime state; mutable so that reads can bind lazily to a controller set by scene data.
     mutable const AnimatorGraph* bound_ = nullptr;
@@ -212,19 +223,27 @@ private:
     mutable float blendElapsed_ = 0.0f;
     mutable float blendDuration_ = 0.0f;
     mutable std::set<std::string, std::less<>> noted_;
+
+    // Receivers of every event slot of `receiversGraph_`, slot i in [slotStart_[i], slotStart_[i+1]),
+    // bound while the object's component list was at `receiversVersion_`.
+    std::vector<Receiver> receivers_;
+    std::vector<uint32_t> slotStart_;
+    mutable const AnimatorGraph* receiversGraph_ = nullptr;
+    uint64_t receiversVersion_ = 0;
+    std::vector<Pending> pending_; // reused by advance: no allocation per frame
 };
 
 // Advances the scene's animators in the order they were created, then fires their clip events.
 class AnimatorSystem : public SceneSystem {
 public:
-    explicit AnimatorSystem(Scene& scene) : scene_(scene) {}
+    // Every scene system is built from its scene; this one needs nothing of it.
+    explicit AnimatorSystem(Scene&) {}
     void add(Animator& a);
     void remove(Animator& a);
     void animate(float dt) override;
     size_t size() const { return animators_.size(); }
 
 private:
-    Scene& scene_;
     std::vector<Ref<Animator>> animators_;
 };
 

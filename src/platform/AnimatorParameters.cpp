@@ -42,6 +42,7 @@ bool Animator::bind() const {
     if (bound_ == controller.get()) return bound_ != nullptr;
     hold_ = controller;
     bound_ = controller.get();
+    receiversGraph_ = nullptr; // a new graph may come to the old one's address
     values_.clear();
     state_ = -1;
     next_ = -1;

@@ -129,8 +129,7 @@ float Animator::stepTime(int s, float& t, float dt, std::vector<Pending>* events
         if (end) after = 1.0f;
         if (events)
             for (auto& e : st.events)
-                if (e.time >= before && (e.time < after || (end && e.time <= 1.0f)))
-                    events->push_back({e.function, e.arg});
+                if (e.time >= before && (e.time < after || (end && e.time <= 1.0f))) events->push_back(&e);
         t = after;
         return after;
     }
@@ -145,7 +144,7 @@ float Animator::stepTime(int s, float& t, float dt, std::vector<Pending>* events
         for (int i = 0; i <= passes; ++i)
             for (auto& e : st.events) {
                 float at = firstPass + static_cast<float>(i) + e.time;
-                if (at >= before && at < after) events->push_back({e.function, e.arg});
+                if (at >= before && at < after) events->push_back(&e);
             }
     }
     t = after;
@@ -196,7 +195,11 @@ void Animator::advance(float dt) {
                                " is above 100; the animation stands still");
         return;
     }
+    // The list is the animator's own, kept between frames; a handler that advances this animator
+    // again meanwhile finds it taken and starts one of its own.
     std::vector<Pending> events;
+    events.swap(pending_);
+    events.clear();
 
     // The source state: its time before the step decides exit times.
     float before = time_;
@@ -218,8 +221,8 @@ void Animator::advance(float dt) {
         // whose conditions hold and whose exit time has come wins.
         const AnimatorGraph::Transition* chosen = nullptr;
         for (int pass = 0; pass < 2 && !chosen; ++pass)
-            for (auto& tr : bound_->transitions) {
-                if (pass == 0 ? tr.from != -1 : tr.from != state_) continue;
+            for (int index : pass == 0 ? bound_->fromAny : bound_->fromState[state_]) {
+                const AnimatorGraph::Transition& tr = bound_->transitions[index];
                 if (tr.from == -1 && tr.to == state_ && !tr.toSelf) continue;
                 if (tr.hasExitTime) {
                     const auto& st = bound_->states[state_];
@@ -243,22 +246,46 @@ void Animator::advance(float dt) {
         }
     }
     fire(events);
+    events.clear();
+    pending_.swap(events);
 }
 
 void Animator::fire(const std::vector<Pending>& events) {
     if (events.empty()) return;
-    // Receivers are looked up per event: an earlier event may have added or removed components.
-    for (auto& e : events) {
-        std::vector<Ref<Component>> receivers;
-        for (auto& c : sceneObject().components())
-            if (c->typeInfo() && c->typeInfo()->method(e.function)) receivers.emplace_back(c.get());
-        if (receivers.empty()) {
-            noteOnce("event:" + e.function, "animation event '" + e.function + "' has no receiver");
+    // A handler may set another controller: the graph these events point into lives till the end.
+    std::shared_ptr<const AnimatorGraph> keep = hold_;
+    const AnimatorGraph& graph = *keep;
+    for (Pending e : events) {
+        // An earlier event may have added or removed components: then the slots are bound again.
+        if (receiversGraph_ != &graph || receiversVersion_ != sceneObject().componentsVersion())
+            bindReceivers(graph);
+        uint32_t from = slotStart_[e->slot];
+        uint32_t to = slotStart_[e->slot + 1];
+        if (from == to) {
+            noteOnce("event:" + e->function, "animation event '" + e->function + "' has no receiver");
             continue;
         }
-        for (auto& r : receivers)
-            if (Component* c = r.get()) c->typeInfo()->invoke(*c, e.function, e.arg);
+        // Bounds read afresh: a handler advancing this animator again may have bound anew.
+        for (uint32_t k = from; k < to && k < receivers_.size(); ++k) {
+            Receiver r = receivers_[k];
+            r.method->invoke(*r.target, e->arg);
+        }
     }
+}
+
+void Animator::bindReceivers(const AnimatorGraph& graph) {
+    receivers_.clear();
+    slotStart_.clear();
+    const auto& components = sceneObject().components();
+    for (const std::string& name : graph.eventFunctions) {
+        slotStart_.push_back(static_cast<uint32_t>(receivers_.size()));
+        for (auto& c : components)
+            if (const TypeInfo* t = c->typeInfo())
+                if (const MethodInfo* m = t->method(name)) receivers_.push_back({c.get(), m});
+    }
+    slotStart_.push_back(static_cast<uint32_t>(receivers_.size()));
+    receiversGraph_ = &graph;
+    receiversVersion_ = sceneObject().componentsVersion();
 }
 
 // ---- System -------------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #include "platform/AudioSource.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/Clock.h"
 #include "platform/Engine.h"
@@ -14,6 +14,14 @@ namespace {
 
 float clamp01(float v) {
     return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+}
+
+// The same text as printf's "%.Nf", at a fraction of printf's cost: a line is written for every
+// sound started, several a stride for every horse in a race.
+void appendFixed(std::string& out, double value, int decimals) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    out.append(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
 std::string objectPath(const SceneObject& o) {
@@ -163,15 +171,15 @@ void AudioSource::start(std::shared_ptr<AudioClip> clip, float factor, bool oneS
     else
         out.play(s);
 
-    char line[64];
-    std::snprintf(line, sizeof line, "t=%.3f", double(s.time));
-    std::string text = line;
-    text += " src=" + s.source + " clip=" + s.clipPath;
-    std::snprintf(line, sizeof line, " vol=%.3f pitch=%.2f", double(s.volume), double(s.pitch));
-    text += line;
+    std::string text = "t=";
+    appendFixed(text, s.time, 3);
+    text += " src=" + s.source + " clip=" + s.clipPath + " vol=";
+    appendFixed(text, s.volume, 3);
+    text += " pitch=";
+    appendFixed(text, s.pitch, 2);
     if (s.pan != 0.0f) {
-        std::snprintf(line, sizeof line, " pan=%.2f", double(s.pan));
-        text += line;
+        text += " pan=";
+        appendFixed(text, s.pan, 2);
     }
     if (oneShot) text += " one-shot";
     if (s.loop) text += " loop";

@@ -17,16 +17,25 @@ NavigationSystem::GroundGrid::GroundGrid(const BakeInput& in) {
     below = 3.0f * in.settings.cellHeight + in.settings.maxClimb;
     above = in.settings.cellHeight;
     for (size_t t = 0; t + 2 < in.tris.size(); t += 3) {
-        const float* v[3] = {&in.verts[3 * in.tris[t]], &in.verts[3 * in.tris[t + 1]],
-                             &in.verts[3 * in.tris[t + 2]]};
+        auto corner = [&](size_t i) { return &in.verts[3 * static_cast<size_t>(in.tris[i])]; };
+        const float* v[3] = {corner(t), corner(t + 1), corner(t + 2)};
         if (!walkableTriangle(v[0], v[1], v[2], minNormalY)) continue;
-        auto index = static_cast<uint32_t>(corners.size() / 3);
-        float x0 = v[0][0], x1 = v[0][0], z0 = v[0][2], z1 = v[0][2];
-        for (auto* p : v) {
-            corners.emplace_back(p[0], p[1], p[2]);
-            x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]), z0 = std::min(z0, p[2]),
-            z1 = std::max(z1, p[2]);
-        }
+        auto index = static_cast<uint32_t>(triangles.size());
+        Triangle g;
+        g.a = {v[0][0], v[0][1], v[0][2]};
+        g.b = {v[1][0], v[1][1], v[1][2]};
+        g.c = {v[2][0], v[2][1], v[2][2]};
+        g.bzcz = g.b.z - g.c.z;
+        g.cxbx = g.c.x - g.b.x;
+        g.czaz = g.c.z - g.a.z;
+        g.axcx = g.a.x - g.c.x;
+        g.d = g.bzcz * g.axcx + g.cxbx * (g.a.z - g.c.z);
+        float x0 = std::min({g.a.x, g.b.x, g.c.x}), x1 = std::max({g.a.x, g.b.x, g.c.x});
+        float z0 = std::min({g.a.z, g.b.z, g.c.z}), z1 = std::max({g.a.z, g.b.z, g.c.z});
+        // Coordinates down to -1e-4 are accepted, which reaches 3e-4 of the extent past the bounds.
+        float margin = 1e-3f * std::max(x1 - x0, z1 - z0) + 1e-3f;
+        g.x0 = x0 - margin, g.x1 = x1 + margin, g.z0 = z0 - margin, g.z1 = z1 + margin;
+        triangles.push_back(g);
         for (int bz = cell(z0); bz <= cell(z1); ++bz)
             for (int bx = cell(x0); bx <= cell(x1); ++bx)
                 buckets[key(bx, bz)].push_back(index);
@@ -38,15 +47,15 @@ bool NavigationSystem::GroundGrid::height(glm::vec3 p, float& y) const {
     if (it == buckets.end()) return false;
     bool found = false;
     for (uint32_t t : it->second) {
-        const glm::vec3 &a = corners[3 * t], &b = corners[3 * t + 1], &c = corners[3 * t + 2];
+        const Triangle& g = triangles[t];
+        if (p.x < g.x0 || p.x > g.x1 || p.z < g.z0 || p.z > g.z1) continue;
         // Barycentric coordinates in x/z.
-        float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
-        if (std::fabs(d) < 1e-12f) continue;
-        float u = ((b.z - c.z) * (p.x - c.x) + (c.x - b.x) * (p.z - c.z)) / d;
-        float v = ((c.z - a.z) * (p.x - c.x) + (a.x - c.x) * (p.z - c.z)) / d;
+        if (std::fabs(g.d) < 1e-12f) continue;
+        float u = (g.bzcz * (p.x - g.c.x) + g.cxbx * (p.z - g.c.z)) / g.d;
+        float v = (g.czaz * (p.x - g.c.x) + g.axcx * (p.z - g.c.z)) / g.d;
         const float eps = -1e-4f;
         if (u < eps || v < eps || u + v > 1.0f - eps) continue;
-        float h = u * a.y + v * b.y + (1.0f - u - v) * c.y;
+        float h = u * g.a.y + v * g.b.y + (1.0f - u - v) * g.c.y;
         if (h > p.y + above || h < p.y - below) continue;
         if (!found || h > y) y = h;
         found = true;

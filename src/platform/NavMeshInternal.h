@@ -117,7 +117,15 @@ struct NavigationSystem::BakeInput {
 // The baked ground triangles in square buckets of x/z, to find the surface under a mesh point.
 struct NavigationSystem::GroundGrid {
     static constexpr float kBucket = 8.0f;
-    std::vector<glm::vec3> corners; // three per triangle
+    // A walkable triangle with what every height query needs worked out once: the terms of its
+    // barycentric coordinates in x/z and its x/z bounds, widened by what the coordinates' tolerance
+    // admits, which turn most triangles of a bucket away with four comparisons.
+    struct Triangle {
+        glm::vec3 a, b, c;
+        float bzcz, cxbx, czaz, axcx, d; // b.z - c.z, c.x - b.x, c.z - a.z, a.x - c.x, determinant
+        float x0, x1, z0, z1;
+    };
+    std::vector<Triangle> triangles;
     std::unordered_map<int64_t, std::vector<uint32_t>> buckets;
     float below = 0.0f, above = 0.0f; // how far the ground may lie under / over the mesh
 

@@ -66,9 +66,11 @@ bool NavSurface::collect(std::vector<float>& worldVerts, std::vector<int>& tris,
         // The top face, wound either way (the bake takes both windings).
         float y = center.y + half.y;
         int b = static_cast<int>(worldVerts.size() / 3);
-        bool ok =
-            put({center.x - half.x, y, center.z - half.z}) & put({center.x - half.x, y, center.z + half.z}) &
-            put({center.x + half.x, y, center.z + half.z}) & put({center.x + half.x, y, center.z - half.z});
+        // The caller drops what was put when one corner fails, so the rest need not go in.
+        bool ok = put({center.x - half.x, y, center.z - half.z}) &&
+                  put({center.x - half.x, y, center.z + half.z}) &&
+                  put({center.x + half.x, y, center.z + half.z}) &&
+                  put({center.x + half.x, y, center.z - half.z});
         if (!ok) {
             error = "its box is not finite or not within 1000000 m of the world's origin";
             return false;

@@ -6,15 +6,11 @@ namespace hr {
 
 std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
     PhysicsWorld::Impl& m = *w.impl_;
-    struct Raw {
-        uint64_t key;
-        ColliderRec* a;
-        ColliderRec* b;
-        bool trigger;
-        const btManifoldPoint* pt;
-        bool aIsBody0;
-    };
-    std::vector<Raw> raw;
+    // A manifold's points mostly belong to one collider pair: they are gathered as runs of
+    // neighbouring points, and only the runs are sorted (a stable order by key, kept by their
+    // sequence number), not every point.
+    auto& runs = m.contactRuns;
+    runs.clear();
     int nm = m.dispatcher.getNumManifolds();
     for (int i = 0; i < nm; ++i) {
         btPersistentManifold* man = m.dispatcher.getManifoldByIndexInternal(i);
@@ -22,29 +18,46 @@ std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
         if (n == 0) continue;
         const btCollisionObject* o0 = man->getBody0();
         const btCollisionObject* o1 = man->getBody1();
+        bool open = false; // the last run takes this manifold's next point when the pair is the same
         for (int j = 0; j < n; ++j) {
             const btManifoldPoint& pt = man->getContactPoint(j);
             ColliderRec* r0 = colliderAt(o0, pt.m_index0);
             ColliderRec* r1 = colliderAt(o1, pt.m_index1);
-            if (!r0 || !r1 || r0 == r1 || !r0->c || !r1->c) continue;
+            if (!r0 || !r1 || r0 == r1 || !r0->c || !r1->c) {
+                open = false;
+                continue;
+            }
             bool trig = r0->trigger() || r1->trigger();
-            if (trig && pt.getDistance() > 0.0f) continue;
+            if (trig && pt.getDistance() > 0.0f) {
+                open = false;
+                continue;
+            }
+            uint64_t key = pairKey(r0->id, r1->id);
+            if (open && runs.back().key == key) {
+                ++runs.back().count;
+                continue;
+            }
             bool aFirst = r0->id < r1->id;
-            raw.push_back({pairKey(r0->id, r1->id), aFirst ? r0 : r1, aFirst ? r1 : r0, trig, &pt, aFirst});
+            runs.push_back({key, aFirst ? r0 : r1, aFirst ? r1 : r0, trig, aFirst, man, j, 1,
+                            static_cast<uint32_t>(runs.size())});
+            open = true;
         }
     }
-    std::stable_sort(raw.begin(), raw.end(), [](const Raw& x, const Raw& y) { return x.key < y.key; });
+    std::sort(runs.begin(), runs.end(), [](const ContactRun& x, const ContactRun& y) {
+        return x.key != y.key ? x.key < y.key : x.sequence < y.sequence;
+    });
 
     using Event = ContactEvent;
     std::vector<Event> events;
-    std::vector<Pair> now;
+    std::vector<Pair>& now = m.pairsNext;
+    now.clear();
     auto bodyOf = [](ColliderRec* r) -> RigidBody* { return r->owner ? r->owner->rb : nullptr; };
     auto velocityOf = [](ColliderRec* r) { return r->owner ? r->owner->preStepVelocity : glm::vec3(0.0f); };
-    for (size_t i = 0; i < raw.size();) {
+    for (size_t i = 0; i < runs.size();) {
         size_t j = i;
-        while (j < raw.size() && raw[j].key == raw[i].key)
+        while (j < runs.size() && runs[j].key == runs[i].key)
             ++j;
-        Pair p{raw[i].key, raw[i].trigger, raw[i].a, raw[i].b};
+        Pair p{runs[i].key, runs[i].trigger, runs[i].a, runs[i].b};
         now.push_back(p);
         auto old = std::lower_bound(m.pairs.begin(), m.pairs.end(), p.key,
                                     [](const Pair& x, uint64_t k) { return x.key < k; });
@@ -59,16 +72,17 @@ std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
                 glm::vec3 vb = velocityOf(p.b);
                 e.forA = {p.b->c, bb, &p.b->c->sceneObject(), &p.b->c->transform(), vb - va, {}};
                 e.forB = {p.a->c, ba, &p.a->c->sceneObject(), &p.a->c->transform(), va - vb, {}};
-                for (size_t k = i; k < j; ++k) {
-                    const btManifoldPoint& pt = *raw[k].pt;
-                    // Bullet's normal points from body1 toward body0.
-                    glm::vec3 nTo0 = toGlm(pt.m_normalWorldOnB);
-                    glm::vec3 nTowardA = raw[k].aIsBody0 ? nTo0 : -nTo0;
-                    glm::vec3 point =
-                        (toGlm(pt.getPositionWorldOnA()) + toGlm(pt.getPositionWorldOnB())) * 0.5f;
-                    e.forA.contacts.push_back({point, nTowardA, pt.getDistance()});
-                    e.forB.contacts.push_back({point, -nTowardA, pt.getDistance()});
-                }
+                for (size_t k = i; k < j; ++k)
+                    for (int q = runs[k].first; q < runs[k].first + runs[k].count; ++q) {
+                        const btManifoldPoint& pt = runs[k].manifold->getContactPoint(q);
+                        // Bullet's normal points from body1 toward body0.
+                        glm::vec3 nTo0 = toGlm(pt.m_normalWorldOnB);
+                        glm::vec3 nTowardA = runs[k].aIsBody0 ? nTo0 : -nTo0;
+                        glm::vec3 point =
+                            (toGlm(pt.getPositionWorldOnA()) + toGlm(pt.getPositionWorldOnB())) * 0.5f;
+                        e.forA.contacts.push_back({point, nTowardA, pt.getDistance()});
+                        e.forB.contacts.push_back({point, -nTowardA, pt.getDistance()});
+                    }
             }
             events.push_back(std::move(e));
         }
@@ -85,7 +99,7 @@ std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
                 events.push_back({Event::Exit, p.a->c, p.b->c, bodyOf(p.a), bodyOf(p.b), {}, {}});
         }
     }
-    m.pairs = std::move(now);
+    m.pairs.swap(now); // the old list is the next step's scratch
     if (events.empty()) return events;
     // Exits first (leaving one water volume for the next must end "in water"), then enters and
     // collisions, each in key order.

@@ -1,6 +1,8 @@
 #pragma once
 // The world's own records of colliders and bodies, the Bullet objects they own, and the stages
 // of a step; shared by the files of PhysicsWorld only.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -68,6 +70,13 @@ struct ObjInfo {
     bool ownSweep = false; // a static mesh whose sphere casts we answer ourselves (TriangleGrid)
 };
 
+// Bit for bit: a NaN equals itself, and -0 differs from 0.
+inline bool sameBits(glm::vec3 a, glm::vec3 b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
 struct ColliderSig {
     Collider::ShapeKey shape{};
     glm::vec3 scale{0.0f};
@@ -78,8 +87,7 @@ struct ColliderSig {
     // and lets a NaN field compare equal to itself instead of rebuilding the shape each step.
     bool operator==(const ColliderSig& o) const {
         return std::memcmp(shape.data(), o.shape.data(), sizeof(float) * shape.size()) == 0 &&
-               std::memcmp(&scale, &o.scale, sizeof scale) == 0 &&
-               std::memcmp(&center, &o.center, sizeof center) == 0 && layer == o.layer &&
+               sameBits(scale, o.scale) && sameBits(center, o.center) && layer == o.layer &&
                trigger == o.trigger;
     }
 };
@@ -87,7 +95,7 @@ struct ColliderSig {
 // A collider as the world knows it. It watches its transform: a static collider is looked at
 // again only when its transform changes or its fields are reported changed (Collider setters,
 // fieldsChanged), never by polling every step.
-struct ColliderRec : TransformWatch {
+struct ColliderRec final : TransformWatch {
     Collider* c = nullptr; // null once unregistered
     PhysicsWorld::Impl* world = nullptr;
     Transform* watched = nullptr; // the transform whose watch chain holds this record
@@ -153,6 +161,19 @@ struct Pair {
     ColliderRec* b = nullptr;
 };
 
+// Neighbouring points of one manifold that belong to the same collider pair.
+struct ContactRun {
+    uint64_t key = 0;
+    ColliderRec* a = nullptr; // lower id
+    ColliderRec* b = nullptr;
+    bool trigger = false;
+    bool aIsBody0 = false;
+    const btPersistentManifold* manifold = nullptr;
+    int first = 0; // the run's points are first .. first + count - 1 of the manifold
+    int count = 0;
+    uint32_t sequence = 0; // order of discovery, which breaks ties between runs of one pair
+};
+
 inline uint64_t pairKey(uint32_t a, uint32_t b) {
     return (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
 }
@@ -214,6 +235,9 @@ struct PhysicsWorld::Impl {
     bool rebuild = false;                   // something is dirty
     std::vector<std::unique_ptr<BodyRec>> bodies;
     std::vector<Pair> pairs; // sorted by key
+    // Scratch of the contact walk, kept between steps so that a step allocates nothing.
+    std::vector<ContactRun> contactRuns;
+    std::vector<Pair> pairsNext;
     uint32_t nextId = 1;
     uint64_t bodyEpoch = 1; // bumped whenever a body comes or goes: colliders look for their owner again
     bool structureDirty = true;

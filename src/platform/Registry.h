@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -410,7 +411,19 @@ struct MethodInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
     bool routine = false;
-    std::function<void(Component&, const ArgValue&)> invoke;
+    // A call is one plain function taking the member pointer stored beside it, no std::function:
+    // animation events and scene bindings call operations during the frame.
+    using Thunk = void (*)(const MethodInfo&, Component&, const ArgValue&);
+    Thunk thunk = nullptr;
+    alignas(void*) unsigned char member[2 * sizeof(void*)] = {};
+
+    void invoke(Component& target, const ArgValue& v) const { thunk(*this, target, v); }
+    template <class F> F memberAs() const {
+        static_assert(sizeof(F) <= sizeof member && std::is_trivially_copyable_v<F>);
+        F f;
+        std::memcpy(&f, member, sizeof f);
+        return f;
+    }
 };
 
 struct TypeInfo {
@@ -459,23 +472,28 @@ public:
     // Operations with no argument or one; a returned Routine is started on the component.
     template <class C, class R> TypeBuilder& method(std::string name, R (C::*fn)()) {
         static_assert(std::is_base_of_v<C, T>);
-        add(std::move(name), ArgKind::None, std::is_same_v<R, Routine>, [fn](Component& c, const ArgValue&) {
-            if constexpr (std::is_same_v<R, Routine>)
-                c.startRoutine((static_cast<T&>(c).*fn)());
-            else
-                (void)(static_cast<T&>(c).*fn)();
-        });
+        using F = R (C::*)();
+        add(std::move(name), ArgKind::None, std::is_same_v<R, Routine>, fn,
+            [](const MethodInfo& m, Component& c, const ArgValue&) {
+                F f = m.memberAs<F>();
+                if constexpr (std::is_same_v<R, Routine>)
+                    c.startRoutine((static_cast<T&>(c).*f)());
+                else
+                    (void)(static_cast<T&>(c).*f)();
+            });
         return *this;
     }
     template <class C, class R, class A> TypeBuilder& method(std::string name, R (C::*fn)(A)) {
         static_assert(std::is_base_of_v<C, T>);
         using D = std::remove_cvref_t<A>;
-        add(std::move(name), ArgCodec<D>::kind, std::is_same_v<R, Routine>,
-            [fn](Component& c, const ArgValue& v) {
+        using F = R (C::*)(A);
+        add(std::move(name), ArgCodec<D>::kind, std::is_same_v<R, Routine>, fn,
+            [](const MethodInfo& m, Component& c, const ArgValue& v) {
+                F f = m.memberAs<F>();
                 if constexpr (std::is_same_v<R, Routine>)
-                    c.startRoutine((static_cast<T&>(c).*fn)(ArgCodec<D>::from(v)));
+                    c.startRoutine((static_cast<T&>(c).*f)(ArgCodec<D>::from(v)));
                 else
-                    (void)(static_cast<T&>(c).*fn)(ArgCodec<D>::from(v));
+                    (void)(static_cast<T&>(c).*f)(ArgCodec<D>::from(v));
             });
         return *this;
     }
@@ -483,23 +501,34 @@ public:
     // Const operations (queries such as GetHeight): content may call them; the result is unused.
     template <class C, class R> TypeBuilder& method(std::string name, R (C::*fn)() const) {
         static_assert(std::is_base_of_v<C, T>);
-        add(std::move(name), ArgKind::None, false,
-            [fn](Component& c, const ArgValue&) { (void)(static_cast<const T&>(c).*fn)(); });
+        using F = R (C::*)() const;
+        add(std::move(name), ArgKind::None, false, fn,
+            [](const MethodInfo& m, Component& c, const ArgValue&) {
+                (void)(static_cast<const T&>(c).*m.memberAs<F>())();
+            });
         return *this;
     }
     template <class C, class R, class A> TypeBuilder& method(std::string name, R (C::*fn)(A) const) {
         static_assert(std::is_base_of_v<C, T>);
         using D = std::remove_cvref_t<A>;
-        add(std::move(name), ArgCodec<D>::kind, false, [fn](Component& c, const ArgValue& v) {
-            (void)(static_cast<const T&>(c).*fn)(ArgCodec<D>::from(v));
-        });
+        using F = R (C::*)(A) const;
+        add(std::move(name), ArgCodec<D>::kind, false, fn,
+            [](const MethodInfo& m, Component& c, const ArgValue& v) {
+                (void)(static_cast<const T&>(c).*m.memberAs<F>())(ArgCodec<D>::from(v));
+            });
         return *this;
     }
 
 private:
-    void add(std::string name, ArgKind kind, bool routine,
-             std::function<void(Component&, const ArgValue&)> f) {
-        info_.methods.push_back({std::move(name), kind, routine, std::move(f)});
+    template <class F> void add(std::string name, ArgKind kind, bool routine, F fn, MethodInfo::Thunk thunk) {
+        static_assert(sizeof(F) <= sizeof(MethodInfo::member) && std::is_trivially_copyable_v<F>);
+        MethodInfo m;
+        m.name = std::move(name);
+        m.arg = kind;
+        m.routine = routine;
+        m.thunk = thunk;
+        std::memcpy(m.member, &fn, sizeof fn);
+        info_.methods.push_back(std::move(m));
     }
     TypeInfo& info_;
 };

@@ -290,6 +290,7 @@ void Scene::flushDestroyed() {
             routines_.stopAll(c);
             calls_.cancel(c);
             forgetComponents([c](Component* x) { return x == c; });
+            ++c->object_->componentsVersion_;
             auto& list = c->object_->components_;
             list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
                        list.end());

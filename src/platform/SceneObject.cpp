@@ -55,6 +55,7 @@ Component* SceneObject::attach(std::unique_ptr<Component> component, bool runHoo
     c->object_ = this;
     if (!c->type_) c->type_ = scene_.engine().registry().find(typeid(*c));
     components_.push_back(std::move(component));
+    ++componentsVersion_;
     scene_.componentAttached(*c, runHooks);
     return c;
 }

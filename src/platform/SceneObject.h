@@ -1,5 +1,6 @@
 #pragma once
 // An object of a scene: name, tag, layer, active flag, transform and the components it owns.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     bool destroyPending() const { return destroyPending_; }
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Changes whenever a component is attached or removed: what binds to the components checks it.
+    uint64_t componentsVersion() const { return componentsVersion_; }
 
     template <class T> T* getComponent() const {
         for (auto& c : components_)
@@ -84,6 +87,7 @@ private:
     bool built_ = false; // false while a loader is still filling it in: no hooks yet
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    uint64_t componentsVersion_ = 1;
 };
 
 } // namespace hr

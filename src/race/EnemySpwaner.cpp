@@ -2,6 +2,7 @@
 
 #include "platform/Scene.h"
 #include "rivals/MyEnemy.h"
+#include "rivals/RivalLeap.h"
 
 namespace hr {
 
@@ -17,18 +18,34 @@ void EnemySpwaner::EnemyInstantiate() {
     }
 }
 
+namespace {
+
+// Calls `f` on each spawned rival's MyEnemy, or on its RivalLeap driver where it has the older
+// brain (which has no start or halt of its own), so the water-jump rivals start and stop with the
+// others. It walks a copy: a rival's start or stop may not change the list under us.
+template <class F> void eachRival(std::vector<Ref<SceneObject>> rivals, F&& f) {
+    for (auto& r : rivals) {
+        if (!r) continue;
+        if (auto* brain = r->getComponent<MyEnemy>())
+            f(*brain);
+        else if (auto* leap = r->getComponent<RivalLeap>())
+            f(*leap);
+    }
+}
+
+} // namespace
+
 void EnemySpwaner::EnemyRaceStart() {
-    auto rivals = enemyClone; // a rival's start may not change the list under us
-    for (auto& r : rivals)
-        if (r)
-            if (auto* brain = r->getComponent<MyEnemy>()) brain->StartRace();
+    eachRival(enemyClone, [](auto& rival) { rival.StartRace(); });
 }
 
 void EnemySpwaner::GameOver() {
-    auto rivals = enemyClone;
-    for (auto& r : rivals)
-        if (r)
-            if (auto* brain = r->getComponent<MyEnemy>()) brain->GameOver();
+    eachRival(enemyClone, [](auto& rival) { rival.GameOver(); });
+}
+
+void EnemySpwaner::haltRivals() {
+    // A field of water-jump rivals has no MyEnemy at all, so the spawner's own list counts too.
+    if (inst && (MyEnemy::instance || !inst->enemyClone.empty())) inst->GameOver();
 }
 
 } // namespace hr

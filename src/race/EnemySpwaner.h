@@ -16,6 +16,8 @@ public:
     void EnemyInstantiate();
     void EnemyRaceStart();
     void GameOver();
+    // The end of a race, won or failed: GameOver when the spawner and any rival exist.
+    static void haltRivals();
 
     static void reflect(TypeBuilder<EnemySpwaner>& t) {
         t.field("spwanPoints", &EnemySpwaner::spwanPoints)

@@ -14,7 +14,6 @@
 #include "race/HealthManager.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/TimeDisplay.h"
-#include "rivals/MyEnemy.h"
 
 namespace hr {
 
@@ -265,7 +264,7 @@ void GameManager::LevelFailed() {
     if (is_loading) return;
     debugLog("level failed: health counter");
     if (horseController) horseController->dead = true;
-    if (MyEnemy::instance && EnemySpwaner::inst) EnemySpwaner::inst->GameOver();
+    EnemySpwaner::haltRivals();
     if (levelFailedPanel) levelFailedPanel->setActive(true);
     clock().setTimeScale(0.0f);
 }

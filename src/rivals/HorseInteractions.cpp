@@ -13,7 +13,6 @@
 #include "race/GameManager.h"
 #include "race/GamePlaySounds.h"
 #include "race/HealthManager.h"
-#include "rivals/MyEnemy.h"
 
 namespace hr {
 
@@ -80,7 +79,7 @@ void HorseInteractions::LevelComplete() {
     clock().setTimeScale(1.0f);
     if (GameManager::inst) GameManager::inst->LevelComplete();
     if (auto* c = getComponent<MyBaseController>()) c->dead = true;
-    if (MyEnemy::instance && EnemySpwaner::inst) EnemySpwaner::inst->GameOver();
+    EnemySpwaner::haltRivals();
 }
 
 } // namespace hr

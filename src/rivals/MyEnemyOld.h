@@ -23,6 +23,7 @@ public:
     using RivalBrain::HorseFootSteps2;
     using RivalBrain::HorseJump;
     using RivalBrain::Repositioning;
+    using RivalBrain::StartIdle; // for RivalLeap's halt; content cannot call it
     using RivalBrain::TargetExit;
 
     static void reflect(TypeBuilder<MyEnemyOld>& t);

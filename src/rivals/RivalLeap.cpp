@@ -13,7 +13,10 @@
 namespace hr {
 
 void RivalLeap::reflect(TypeBuilder<RivalLeap>& t) {
-    t.field("riderAnimator", &RivalLeap::riderAnimator).method("JumpDone", &RivalLeap::JumpDone);
+    t.field("riderAnimator", &RivalLeap::riderAnimator)
+        .method("StartRace", &RivalLeap::StartRace)
+        .method("GameOver", &RivalLeap::GameOver)
+        .method("JumpDone", &RivalLeap::JumpDone);
 }
 
 void RivalLeap::onStart() {
@@ -42,13 +45,10 @@ void RivalLeap::onFrame() {
     if (!brain || !jumper) return;
     switch (phase) {
     case Phase::Waiting: {
-        // The brain races once the player's horse is released at the end of the countdown.
+        // The spawner starts its rivals on the frame of the release; one placed otherwise starts
+        // on the next frame, when it sees the player's horse released.
         auto* gm = GameManager::inst.get();
-        if (gm && gm->horseController && gm->horseController->hasStarted()) {
-            brain->StartRace();
-            if (riderAnimator) riderAnimator->setBool("RGallop", true);
-            phase = Phase::Running;
-        }
+        if (gm && gm->horseController && gm->horseController->hasStarted()) StartRace();
         break;
     }
     case Phase::TakingOff:
@@ -76,8 +76,36 @@ void RivalLeap::onFrame() {
         if (jumper->endJump) land();
         break;
     case Phase::Running:
+    case Phase::Halted:
         break;
     }
+}
+
+void RivalLeap::StartRace() {
+    if (phase != Phase::Waiting || !brain) return;
+    brain->StartRace();
+    if (riderAnimator) riderAnimator->setBool("RGallop", true);
+    phase = Phase::Running;
+}
+
+void RivalLeap::GameOver() {
+    if (phase == Phase::Halted) return;
+    // Committed to a leap (the agent is letting go or gone): finish the arc, then stop.
+    if (phase == Phase::Airborne || (phase == Phase::TakingOff && letGo)) {
+        halting = true;
+        return;
+    }
+    halt();
+}
+
+// As the newer brain's GameOver: dead, and idle where it stands, for good.
+void RivalLeap::halt() {
+    phase = Phase::Halted;
+    halting = false;
+    landing.reset();
+    if (!brain) return;
+    brain->dead = true;
+    brain->StartIdle();
 }
 
 // From where the rival is to the landing point at its own place across the track.
@@ -102,6 +130,7 @@ void RivalLeap::land() {
     landing.reset();
     phase = Phase::Running;
     JumpDone();
+    if (halting) halt();
 }
 
 void RivalLeap::JumpDone() {

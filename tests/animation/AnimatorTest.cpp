@@ -194,6 +194,58 @@ TEST_F(AnimatorTest, LoopEventsFireOncePerPassOnEveryReceiver) {
     EXPECT_EQ(counter->steps, 16);
 }
 
+// A receiver that changes what hears the events while they fire: on its first Step it adds
+// another receiver (which must hear the very next event) and hands the animator a copy of its
+// graph (the events already collected from the old one must still arrive, and nothing may read
+// the old graph after it is dropped).
+class Recruiter : public Component {
+public:
+    int steps = 0;
+    OtherListener* recruit = nullptr;
+    void Step() {
+        if (++steps > 1) return;
+        recruit = sceneObject().addComponent<OtherListener>();
+        auto* a = sceneObject().getComponent<Animator>();
+        a->setController(std::make_shared<AnimatorGraph>(*a->controller));
+        a->setBool("Go", true);
+        a->play("Run");
+    }
+    static void reflect(TypeBuilder<Recruiter>& t) { t.method("Step", &Recruiter::Step); }
+};
+
+// Receivers are bound once per graph and object, so every change to the object's components and
+// every new controller must reach the events: a receiver added between frames, one destroyed,
+// and one added by a handler in the middle of a frame's events.
+TEST_F(AnimatorTest, EventReceiversFollowComponentsAddedAndRemoved) {
+    anim->setBool("Go", true);
+    anim->play("Run");
+    w.frames(10); // a third of a pass: the event at 0 only
+    EXPECT_EQ(counter->steps, 1);
+
+    auto* other = obj->addComponent<OtherListener>();
+    w.frames(10); // to two thirds: the event at 0.5
+    EXPECT_EQ(counter->steps, 2);
+    EXPECT_EQ(other->steps, 1);
+
+    w.scene().destroy(*counter);
+    w.frames(30); // one more pass: two events, heard by the one receiver left
+    EXPECT_EQ(other->steps, 3);
+
+    // One frame that passes two events: the first makes a new receiver, the second reaches it.
+    w.registry.add<Recruiter>("Recruiter");
+    auto& rider = w.scene().createObject("Rider");
+    auto* a = rider.addComponent<Animator>();
+    auto* recruiter = rider.addComponent<Recruiter>();
+    a->setController(AnimatorGraph::parse(Json::parse(kGraph), "test.json"));
+    a->setBool("Go", true);
+    a->play("Run", 0, 0.9f);
+    a->setFloat("Rate", 21.0f); // 0.7 of a pass a frame: 0.9 to 1.6 passes the events at 1.0 and 1.5
+    w.frames(1);
+    EXPECT_EQ(recruiter->steps, 2);
+    ASSERT_NE(recruiter->recruit, nullptr);
+    EXPECT_EQ(recruiter->recruit->steps, 1);
+}
+
 // Past 2^24 passes a float counter no longer moves by one: the frame must still end, with a
 // bounded number of events, and an animator sped up beyond reason stands still with one error.
 TEST_F(AnimatorTest, WorkPerFrameStaysBoundedWhateverTheTimeAndSpeed) {

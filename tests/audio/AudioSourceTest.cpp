@@ -71,6 +71,12 @@ TEST_F(AudioSourceTest, EveryPlayIsRecordedAndLoggedWithGameTimePathAndEffective
     EXPECT_FALSE(rec().plays()[2].oneShot);
     EXPECT_NE(rec().plays()[0].voice, rec().plays()[2].voice);
     EXPECT_EQ(w->engine->log().count("audio"), 3u);
+
+    // Numbers halfway between two printed values round as printf rounds them: ties to even.
+    s.setPitch(1.125f);
+    s.playOneShotPanned(beep, 1.0f, -0.375f);
+    EXPECT_EQ(lastAudioLine(),
+              "t=0.250 src=Sounds/Vfx clip=sounds/beep vol=0.800 pitch=1.12 pan=-0.38 one-shot");
 }
 
 TEST_F(AudioSourceTest, OneShotPlaysAtTheFactorTimesTheClampedSourceVolume) {

@@ -164,11 +164,14 @@ TEST(Batching, MovableAndLateComersAreInstancesGroupedByMeshAndTexture) {
 TEST(Batching, LevelSizedSceneFitsTheDrawBudget) {
     BatchWorld w;
     std::vector<std::shared_ptr<Material>> mats;
+    mats.reserve(25);
     for (int i = 0; i < 25; ++i)
         mats.push_back(w.material({i / 25.0f, 0.5f, 0.5f, 1}, i % 2 ? "wood" : ""));
     const char* meshes[] = {"cube", "sphere", "cylinder"};
-    for (int i = 0; i < 3000; ++i)
-        w.box("Piece " + std::to_string(i), {float(i % 60), 0, float(i / 60)}, mats[i % 25], meshes[i % 3]);
+    for (int i = 0; i < 3000; ++i) {
+        const int row = i / 60;
+        w.box("Piece " + std::to_string(i), {float(i % 60), 0, float(row)}, mats[i % 25], meshes[i % 3]);
+    }
     w.draw();
     size_t draws = w.batcher.staticBatches().size() + w.batcher.groups().size();
     EXPECT_LE(draws, 25u);

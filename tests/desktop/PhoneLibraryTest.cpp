@@ -45,6 +45,7 @@ TEST(PhoneLibrary, ItsEntryPointRunsTheGameAndDrawsAFrameWithoutADisplay) {
         std::vector<std::string> args{"main",  "--screenshot", png,    "--at",
                                       "22.72", "--script",     script, "--stats"};
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/DesktopAds.h"
 #include "desktop/DesktopGame.h"
@@ -80,11 +81,40 @@ bool isControl(const UiElement& e) {
     return e.button && e.button->interactable;
 }
 
+// The window events SDL queues (from the X server, at times of its choosing), kept so that a
+// missed press can say what happened to the window around it: losing focus lets go of every press.
+struct WindowEvents {
+    std::vector<std::string> seen;
+    WindowEvents() = default;
+    ~WindowEvents() { SDL_DelEventWatch(&WindowEvents::watch, this); }
+    WindowEvents(const WindowEvents&) = delete;
+    WindowEvents& operator=(const WindowEvents&) = delete;
+    // Once SDL is up (a game shut down takes its watches with it), and only once.
+    void attach() {
+        SDL_DelEventWatch(&WindowEvents::watch, this);
+        SDL_AddEventWatch(&WindowEvents::watch, this);
+    }
+    static int watch(void* self, SDL_Event* e) {
+        if (e->type == SDL_WINDOWEVENT)
+            static_cast<WindowEvents*>(self)->seen.push_back(std::to_string(e->window.event) + " (" +
+                                                             std::to_string(e->window.data1) + ", " +
+                                                             std::to_string(e->window.data2) + ")");
+        return 0;
+    }
+    std::string since(size_t from) const {
+        std::string out;
+        for (size_t i = from; i < seen.size(); ++i)
+            out += (out.empty() ? "" : ", ") + seen[i];
+        return out.empty() ? "none" : out;
+    }
+};
+
 // The game, a frame at a time, pressed through SDL's event queue.
 struct Player {
     Shape shape;
     fs::path dir;
     std::unique_ptr<DesktopGame> game;
+    WindowEvents windowEvents;
 
     explicit Player(Shape s) : shape(s) {
         dir = fs::temp_directory_path() / ("hr-press-" + std::to_string(::getpid()));
@@ -107,6 +137,7 @@ struct Player {
         DesktopResult r;
         bool ok = game->open(r);
         EXPECT_TRUE(ok) << r.message;
+        windowEvents.attach();
         return ok;
     }
     // Straight into level 1, as `horserace --level 0` does.
@@ -238,7 +269,9 @@ struct Player {
         EXPECT_NE(e, nullptr) << path << " is not on the " << scene() << " screen";
         if (!e) return false;
         const SceneObject* target = e->object;
+        const Button* button = e->button;
         const glm::vec2 at = e->rect.centre(); // the layout is rebuilt by the frame
+        const size_t eventsBefore = windowEvents.seen.size();
         down(at, touch, id);
         frames(1);
         if (game->pressedObject() == target) return true;
@@ -252,7 +285,11 @@ struct Player {
                       << "), laid out for " << now.windowSize().x << "x" << now.windowSize().y
                       << ", the layout now has there "
                       << (hit.element >= 0 ? pathOf(now.elements()[size_t(hit.element)].object) : "nothing")
-                      << (target->activeInHierarchy() ? "" : "; the button is no longer active");
+                      << (target->activeInHierarchy() ? "" : "; the button is no longer active")
+                      << (button && !button->interactable ? "; the button is not interactable" : "")
+                      << (game->ads().showing() ? "; an advertising card is showing" : "")
+                      << "; SDL window events in that frame (SDL_WindowEventID and data): "
+                      << windowEvents.since(eventsBefore);
         return false;
     }
     void release(const std::string& path, bool touch, SDL_FingerID id = 1) {

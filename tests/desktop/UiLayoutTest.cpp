@@ -7,12 +7,16 @@
 
 #include "desktop/Font.h"
 #include "desktop/UiLayout.h"
+#include "locomotion/MyBaseController.h"
 #include "platform/Animator.h"
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/Slider.h"
 #include "platform/Text.h"
+#include "race/GameManager.h"
+#include "race/PlayerPrefsManager.h"
+#include "race/RaceRecords.h"
 #include "support/TestWorld.h"
 
 namespace hr::desktop {
@@ -268,6 +272,18 @@ TEST(UiLayout, SmallLabelsGrowToAReadableSizeWithinTheirBox) {
          Fitted},
         {"wrapped lines in a low box", "WATCH A VIDEO FOR COINS", 20, portrait, {0, 0, 60, 20}, Fitted},
         {"overflowing already", "UNBREAKABLEWORD", 30, portrait, {0, 0, 20, 8}, Kept},
+        {"a paragraph wraps into more lines in a tall box",
+         "YOUR COINS, HORSES, LEVELS AND SOUND SETTINGS ARE KEPT ON THIS DEVICE",
+         26,
+         portrait,
+         {0, 0, 215, 60},
+         Readable},
+        {"a paragraph grows as far as its box has room for more lines",
+         "YOUR COINS, HORSES, LEVELS AND SOUND SETTINGS ARE KEPT ON THIS DEVICE",
+         26,
+         portrait,
+         {0, 0, 215, 40},
+         Fitted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -276,9 +292,9 @@ TEST(UiLayout, SmallLabelsGrowToAReadableSizeWithinTheirBox) {
         float px = readablePixelSize(c.fontSize, c.scale, c.box, extent);
         auto fits = [&](float size) {
             glm::vec2 e = extent(size, c.box.w), own = extent(base, c.box.w);
-            bool sameLines = e.y / size <= own.y / base + 0.01f;
-            return sameLines && e.x <= std::max(c.box.w, own.x) + 0.5f &&
-                   e.y <= std::max(c.box.h, own.y) + 0.5f;
+            const bool wraps = own.y > 1.2f * base * 1.01f;
+            bool lines = wraps || e.y / size <= own.y / base + 0.01f;
+            return lines && e.x <= std::max(c.box.w, own.x) + 0.5f && e.y <= std::max(c.box.h, own.y) + 0.5f;
         };
         switch (c.expect) {
         case Kept:
@@ -297,38 +313,41 @@ TEST(UiLayout, SmallLabelsGrowToAReadableSizeWithinTheirBox) {
     }
 }
 
-// The main menu's labels in tight boxes, laid out for a portrait phone (9:19.5) and measured with
-// the game's font: the stable's stat labels and the text of every settings page are drawn at a
-// readable size.
-TEST(UiLayout, MenuLabelsInTightBoxesAreReadableOnAPortraitPhone) {
+// The labels of the menus and race panels, laid out for a portrait phone (9:19.5) and measured
+// with the game's font the way the renderer sizes them: each must be drawn at a readable size.
+struct PortraitLabels {
+    static constexpr float kLeast = 12.0f;
     Font font;
-    if (!font.loadSystemFont()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
-    constexpr float kLeast = 12.0f;
     test::TestWorld w;
-    w.engine->scenes().loadNow("MainMenu");
-    w.frames(5);
-    auto pathOf = [](const SceneObject& o) {
+
+    static std::string pathOf(const SceneObject& o) {
         std::string p;
         for (const Transform* t = &o.transform(); t; t = t->parent())
             p = t->sceneObject().name() + (p.empty() ? "" : "/" + p);
         return p;
-    };
-    auto press = [&](const std::string& path) {
+    }
+    void press(const std::string& path) {
         SceneObject* o = w.scene().find(path);
         ASSERT_NE(o, nullptr) << path;
         ASSERT_TRUE(o->getComponent<Button>()->click()) << path;
         w.frames(2);
-    };
-    // Every label drawn under `prefix` whose name is in `names` (all of them when empty).
-    auto expectReadable = [&](const std::string& prefix, std::vector<std::string> names) {
+    }
+    // Every label drawn under `prefix` whose path ends in one of `names` (all of them when empty);
+    // each name must be drawn, so a label that went missing does not pass unmeasured.
+    void expectReadable(const std::string& prefix, const std::vector<std::string>& names = {}) {
         UiLayout layout;
         layout.build(w.scene(), {405, 878});
         int labels = 0;
+        std::vector<int> drawn(names.size(), 0);
         for (const UiElement& e : layout.elements()) {
             const std::string path = pathOf(*e.object);
             if (!e.text || e.text->text.empty() || path.rfind(prefix, 0) != 0) continue;
-            if (!names.empty() && std::find(names.begin(), names.end(), e.object->name()) == names.end())
-                continue;
+            auto named = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
+                return path.size() > n.size() && path.compare(path.size() - n.size(), n.size(), n) == 0 &&
+                       path[path.size() - n.size() - 1] == '/';
+            });
+            if (!names.empty() && named == names.end()) continue;
+            if (named != names.end()) ++drawn[size_t(named - names.begin())];
             ++labels;
             float px =
                 readablePixelSize(float(e.text->fontSize), e.scale, e.rect, [&](float size, float width) {
@@ -341,15 +360,101 @@ TEST(UiLayout, MenuLabelsInTightBoxesAreReadableOnAPortraitPhone) {
             EXPECT_GE(px, kLeast) << path << " \"" << e.text->text << "\"";
         }
         EXPECT_GT(labels, 0) << "no label drawn under " << prefix;
-    };
-    press("Canvas/MainPanel/StableButton");
-    expectReadable("Canvas/StablePanel/", {"SpeedLabel", "PowerLabel", "StaminaLabel"});
-    press("Canvas/StablePanel/BackButton");
-    press("Canvas/MainPanel/SettingsButton");
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_GT(drawn[i], 0) << names[i] << " is not drawn under " << prefix;
+    }
+};
+
+TEST(UiLayout, MenuLabelsAreReadableOnAPortraitPhone) {
+    PortraitLabels p;
+    if (!p.font.loadSystemFont()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
+    // A first start shows the notice about what the game keeps.
+    p.w.engine->scenes().loadNow("Splash");
+    p.w.frames(5);
+    {
+        SCOPED_TRACE("splash notice");
+        p.expectReadable("Canvas/Notice/", {"Title", "Body", "OkButton/Label"});
+    }
+    // A record on the first level, so its level button shows a best time.
+    RaceRecords::submit(p.w.prefs, 0, 83.45f, Medal::Gold);
+    p.w.engine->scenes().loadNow("MainMenu");
+    p.w.frames(5);
+    {
+        SCOPED_TRACE("main menu");
+        p.expectReadable("Canvas/MainPanel/");
+        p.expectReadable("Canvas/Wallet/");
+    }
+    p.press("Canvas/MainPanel/PlayButton");
+    {
+        SCOPED_TRACE("level select");
+        p.expectReadable("Canvas/LevelPanel/");
+    }
+    p.press("Canvas/LevelPanel/BackButton");
+    p.press("Canvas/MainPanel/StableButton");
+    {
+        SCOPED_TRACE("stable, the first horse: everyone's and selected by default");
+        p.expectReadable("Canvas/StablePanel/");
+        p.expectReadable("Canvas/StablePanel/", {"SpeedLabel", "PowerLabel", "StaminaLabel", "Name",
+                                                 "SelectedMark", "SelectButton/Label"});
+    }
+    p.press("Canvas/StablePanel/NextButton");
+    {
+        SCOPED_TRACE("stable, a horse still to buy");
+        p.expectReadable("Canvas/StablePanel/",
+                         {"Name", "BuyButton/Label", "RewardButton/Label", "PriceText"});
+    }
+    p.press("Canvas/StablePanel/BuyButton");
+    {
+        SCOPED_TRACE("not enough coins");
+        p.expectReadable("Canvas/NotEnoughMoney/", {"Title", "Body", "OkButton/Label"});
+    }
+    p.press("Canvas/NotEnoughMoney/OkButton");
+    p.press("Canvas/StablePanel/BackButton");
+    p.press("Canvas/MainPanel/SettingsButton");
     for (const char* tab : {"SoundTab", "ControlsTab", "DisplayTab", "KeysTab"}) {
         SCOPED_TRACE(tab);
-        press(std::string("Canvas/SettingsPanel/") + tab);
-        expectReadable("Canvas/SettingsPanel/", {});
+        p.press(std::string("Canvas/SettingsPanel/") + tab);
+        p.expectReadable("Canvas/SettingsPanel/");
+    }
+}
+
+TEST(UiLayout, RacePanelLabelsAreReadableOnAPortraitPhone) {
+    PortraitLabels p;
+    if (!p.font.loadSystemFont()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
+    PlayerPrefsManager::setCurrentLevel(0);
+    p.w.engine->scenes().loadNow("GamePlay");
+    auto racing = [] {
+        return GameManager::inst && GameManager::inst->horseController &&
+               GameManager::inst->horseController->hasStarted();
+    };
+    for (int f = 0; f < 60 * 20 && !racing(); ++f)
+        p.w.frames(1);
+    ASSERT_TRUE(racing()) << "the race never started";
+    {
+        SCOPED_TRACE("race");
+        p.expectReadable("Canvas/HUD/", {"TimerText", "PlacingText", "CoinText"});
+    }
+    p.press("Canvas/HUD/PauseButton");
+    {
+        SCOPED_TRACE("pause");
+        p.expectReadable("Canvas/PausePanel/");
+    }
+    p.press("Canvas/PausePanel/ResumeButton");
+    GameManager::inst->LevelFailed();
+    p.w.frames(1);
+    {
+        SCOPED_TRACE("level failed");
+        p.expectReadable("Canvas/LevelFailed/");
+    }
+    GameManager::inst->levelFailedPanel->setActive(false);
+    GameManager::inst->LevelComplete();
+    p.w.frames(1);
+    {
+        SCOPED_TRACE("level complete");
+        p.expectReadable("Canvas/LevelComplete/",
+                         {"Title", "FinishTime", "Placing", "Coins", "BestTime", "Medal", "NextButton/Label",
+                          "HomeButton/Label", "WatchReplayButton/Label"});
+        p.expectReadable("Canvas/LevelComplete/");
     }
 }
 

@@ -2,7 +2,7 @@
 // beside the store through kills.
 #include <gtest/gtest.h>
 
-#include <signal.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -183,7 +183,7 @@ TEST(HostileScene, ABadFileLeavesNoObjectsBehind) {
 TEST(HostileFiles, MalformedJsonIsALoadErrorNamingTheFile) {
     namespace fs = std::filesystem;
     test::TempDir temp("fuzzregress");
-    const fs::path root = temp.path();
+    const fs::path& root = temp.path();
     fs::create_directories(root / "scenes");
     const std::pair<const char*, const char*> files[] = {
         {"scenes/Huge.json", R"({"objects": [{"transform": {"position": [1e400, 0, 0]}}]})"},

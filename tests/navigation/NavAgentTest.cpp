@@ -311,9 +311,11 @@ std::vector<float> raceTrace() {
         agents.push_back(nw.horse({-4.0f + 4.0f * i, 0, -25}, 5.0f));
         agents.push_back(nw.horse({4.0f - 4.0f * i, 0, 25}, 5.0f));
     }
-    for (size_t i = 0; i < agents.size(); ++i)
-        agents[i]->setDestination(i % 2 == 0 ? glm::vec3(4.0f - 4.0f * (i / 2), 0, 25)
-                                             : glm::vec3(-4.0f + 4.0f * (i / 2), 0, -25));
+    for (size_t i = 0; i < agents.size(); ++i) {
+        const size_t pair = i / 2;
+        agents[i]->setDestination(i % 2 == 0 ? glm::vec3(4.0f - 4.0f * pair, 0, 25)
+                                             : glm::vec3(-4.0f + 4.0f * pair, 0, -25));
+    }
     std::vector<float> trace;
     for (int f = 0; f < 900; ++f) {
         nw.w.frames(1);
@@ -379,11 +381,15 @@ TEST(NavAgent, CrowdGrowsPastItsFirstCapacity) {
     NavWorld nw;
     nw.track({40, 1, 60});
     std::vector<NavAgent*> agents;
-    for (int i = 0; i < 70; ++i)
-        agents.push_back(nw.horse({-15.0f + 3.0f * (i % 10), 0, -25.0f + 2.5f * (i / 10)}));
+    agents.reserve(70);
+    for (int i = 0; i < 70; ++i) {
+        const int row = i / 10;
+        agents.push_back(nw.horse({-15.0f + 3.0f * (i % 10), 0, -25.0f + 2.5f * row}));
+    }
     for (int i = 0; i < 70; ++i)
         agents[i]->setDestination({-15.0f + 3.0f * (i % 10), 0, 25.0f});
     std::vector<glm::vec3> start;
+    start.reserve(agents.size());
     for (auto* a : agents)
         start.push_back(pos(a));
     nw.w.runSeconds(2.0);

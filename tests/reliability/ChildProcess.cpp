@@ -37,6 +37,7 @@ std::vector<char*> argvOf(const Launch& launch, std::vector<std::string>& storag
     storage.push_back(HR_HORSERACE_EXE);
     storage.insert(storage.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv;
+    argv.reserve(storage.size() + 1);
     for (auto& a : storage)
         argv.push_back(a.data());
     argv.push_back(nullptr);

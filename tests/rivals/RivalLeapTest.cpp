@@ -1,10 +1,12 @@
 // A rival with the older brain and the jump pieces on a track whose navigation mesh is cut by a
 // water jump: on its own the agent stops at the near bank; RivalLeap carries it over on AIJump's
-// arc and it runs on to the target. Then the shipped levels with water jumps, raced whole.
+// arc and it runs on to the target; halted in the air, it lands before it stops. Then the shipped
+// levels with water jumps, raced whole: their rivals start and stop with the race.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "locomotion/MyBaseController.h"
 #include "platform/NavAgent.h"
 #include "platform/SceneObject.h"
 #include "race/EnemySpwaner.h"
@@ -13,6 +15,7 @@
 #include "race/TrackPath.h"
 #include "rivals/AIJump.h"
 #include "rivals/MyEnemyOld.h"
+#include "rivals/RivalBrain.h"
 #include "rivals/RivalLeap.h"
 #include "session/Autopilot.h"
 #include "variants/InlineScene.h"
@@ -106,6 +109,71 @@ TEST(RivalLeap, WaitsAtTheBankUntilThereIsRoomToJump) {
     t.w.runSeconds(3.0);
     EXPECT_EQ(t.leap->leaps, 1);
     EXPECT_GT(t.pos().z, 3.0f);
+}
+
+TEST(RivalLeap, HaltedInTheAirItLandsOnTheFarBankAndStopsThere) {
+    GapTrack t(true);
+    for (int i = 0; i < 60 * 6 && t.leap->phase != RivalLeap::Phase::Airborne; ++i)
+        t.w.frames(1);
+    ASSERT_EQ(t.leap->phase, RivalLeap::Phase::Airborne);
+    t.leap->GameOver();
+    t.w.runSeconds(5.0);
+    EXPECT_EQ(t.leap->leaps, 1) << "it finished the leap rather than hang over the water";
+    EXPECT_EQ(t.leap->phase, RivalLeap::Phase::Halted);
+    EXPECT_TRUE(t.brain->dead);
+    EXPECT_TRUE(t.agent->enabled());
+    EXPECT_GT(t.pos().z, 3.0f) << "on the far bank";
+    EXPECT_LT(t.pos().z, 10.0f) << "and stopped there, short of the target at z = 30";
+    EXPECT_LT(t.pos().y, 0.5f);
+}
+
+// Levels 8 and 9 (water-jump rivals) and level 7 (the same rivals with the newer brain), raced by
+// the autopilot: every rival starts on the frame the player's horse is released, and the finish
+// halts every rival where it stands, the leaping ones as the others.
+TEST(RivalLeap, WaterJumpRivalsStartAndStopWithTheOthers) {
+    for (int level : {6, 7, 8}) {
+        SCOPED_TRACE("level index " + std::to_string(level));
+        TestWorld w;
+        PlayerPrefsManager::setCurrentLevel(level);
+        w.engine->scenes().loadNow("GamePlay");
+        Autopilot pilot(*w.engine, {});
+        GameManager* gm = GameManager::inst.get();
+        ASSERT_TRUE(gm && EnemySpwaner::inst);
+        auto frame = [&] {
+            pilot.beforeFrame();
+            w.engine->frameSeconds(1.0 / 60.0);
+        };
+        auto released = [&] { return gm->horseController && gm->horseController->hasStarted(); };
+        int frames = 0;
+        for (; frames < 60 * 20 && !released(); ++frames)
+            frame();
+        ASSERT_TRUE(released());
+        const auto& rivals = EnemySpwaner::inst->enemyClone;
+        ASSERT_FALSE(rivals.empty());
+        for (auto& r : rivals) {
+            ASSERT_TRUE(r);
+            auto* brain = r->getComponent<RivalBrain>();
+            ASSERT_NE(brain, nullptr) << r->name();
+            EXPECT_EQ(brain->state, RivalBrain::States::Chase) << r->name() << " on the frame of the release";
+        }
+        for (; frames < 60 * 120 && !gm->levelCompletePanel->activeSelf(); ++frames)
+            frame();
+        ASSERT_TRUE(gm->levelCompletePanel->activeSelf()) << "the autopilot wins the race";
+        std::vector<glm::vec3> at;
+        bool oneStillRunning = false;
+        for (auto& r : rivals) {
+            auto* brain = r->getComponent<RivalBrain>();
+            EXPECT_TRUE(brain->dead) << r->name();
+            at.push_back(r->transform().position());
+            if (SceneObject* goal = w.scene().findWithTag("AiTarget"))
+                oneStillRunning |= glm::distance(at.back(), goal->transform().position()) > 10.0f;
+        }
+        EXPECT_TRUE(oneStillRunning) << "a rival short of the target shows the halt";
+        for (int i = 0; i < 60 * 5; ++i)
+            frame();
+        for (size_t i = 0; i < rivals.size(); ++i)
+            EXPECT_LT(glm::distance(rivals[i]->transform().position(), at[i]), 1.5f) << rivals[i]->name();
+    }
 }
 
 // The shipped levels that carry water jumps, raced whole by the autopilot: every rival is one that
