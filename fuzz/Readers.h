@@ -1,10 +1,12 @@
 #pragma once
 // What the fuzzers of the game's other readers of outside bytes do with one input: the preference
-// store file, keybindings.json, animator graphs, baked navigation meshes, sound clips and replays. Each
+// store file, keybindings.json, animator graphs, baked navigation meshes, sound clips, replays and the
+// baked content pack. Each
 // returns what went wrong (empty when the reader behaved), so the fuzzer aborts on it and the
 // regression tests in tests/fuzzregress/ replay a saved input exactly as the fuzzer ran it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "desktop/InputBindings.h"
 #include "platform/Animator.h"
 #include "platform/AudioClip.h"
+#include "platform/BakedContent.h"
 #include "platform/NavAgent.h"
 #include "platform/NavMesh.h"
 #include "platform/NavSurface.h"
@@ -217,6 +220,114 @@ inline std::string readReplayFile(const uint8_t* data, size_t size) {
     for (float t : {-1.0f, 0.0f, 0.5f, last * 0.5f, last, last + 1.0f, 1e30f, std::nanf("")})
         (void)ghost->poseAt(t);
     return {};
+}
+
+// A decode error must be one line starting "byte N: " with N inside the bytes given.
+inline bool namesAByteWithin(const std::string& m, size_t size) {
+    if (m.rfind("byte ", 0) != 0 || !oneLineOfText(m)) return false;
+    size_t i = 5, n = 0, digits = 0;
+    for (; i < m.size() && m[i] >= '0' && m[i] <= '9' && digits < 20; ++i, ++digits)
+        n = n * 10 + size_t(m[i] - '0');
+    return digits > 0 && i + 1 < m.size() && m[i] == ':' && m[i + 1] == ' ' && n <= size;
+}
+
+// A decoded tree bakes again to bytes that decode to the same bytes once more.
+inline std::string bakesBackTheSame(const nlohmann::json& tree) {
+    std::vector<uint8_t> once;
+    encodeBakedValue(tree, once);
+    std::vector<uint8_t> twice;
+    encodeBakedValue(decodeBakedValue(once.data(), once.size()), twice);
+    return once == twice ? std::string() : "a tree that does not bake back as it decoded";
+}
+
+// The pack's index and payload hashes sealed again, and each entry's source hash set to that of its
+// own name (the lookups below pass the name as the source bytes), so mutations reach the index
+// entries and the payloads rather than stopping at a hash. Returns the names in the index.
+inline std::vector<std::string> resealBakedPack(std::vector<uint8_t>& b) {
+    std::vector<std::string> names;
+    if (b.size() < 24 || std::memcmp(b.data(), "HRBC", 4) != 0) return names;
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, b.data() + at, 4);
+        return v;
+    };
+    auto u64 = [&](size_t at) {
+        uint64_t v;
+        std::memcpy(&v, b.data() + at, 8);
+        return v;
+    };
+    auto put64 = [&](size_t at, uint64_t v) { std::memcpy(b.data() + at, &v, 8); };
+    const size_t indexEnd = 24 + std::min<size_t>(u32(12), b.size() - 24);
+    size_t at = 24;
+    for (uint32_t i = 0, count = u32(8); i < count && indexEnd - at >= 4; ++i) {
+        const uint32_t n = u32(at);
+        if (indexEnd - at - 4 < uint64_t(n) + 32) break;
+        const std::string name(reinterpret_cast<const char*>(b.data() + at + 4), n);
+        const size_t e = at + 4 + n;
+        put64(e, bytesHash(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+        const uint64_t offset = u64(e + 8), length = u64(e + 16);
+        if (offset <= b.size() && length <= b.size() - offset)
+            put64(e + 24, bytesHash(b.data() + offset, size_t(length)));
+        names.push_back(name);
+        at = e + 32;
+    }
+    put64(16, bytesHash(b.data() + 24, indexEnd - 24));
+    return names;
+}
+
+// The bytes as one baked value: a tree, or one line naming the byte. Then as a whole pack on disk:
+// usable, or refused with one line naming the file and the byte; and each lookup a tree, a miss,
+// or one line naming the file and the byte.
+inline std::string readBakedContent(const uint8_t* data, size_t size) {
+    try {
+        const nlohmann::json tree = decodeBakedValue(data, size);
+        if (std::string p = bakesBackTheSame(tree); !p.empty()) return p;
+    } catch (const std::runtime_error& e) {
+        if (!namesAByteWithin(e.what(), size))
+            return "a value error without its byte: " + std::string(e.what());
+    }
+
+    namespace fs = std::filesystem;
+    const fs::path file =
+        fs::temp_directory_path() / ("hr-fuzz-baked-" + std::to_string(::getpid()) + ".bin");
+    std::vector<uint8_t> bytes(data, data + size);
+    const std::vector<std::string> names = resealBakedPack(bytes);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::string problem;
+    {
+        BakedContent pack(file);
+        const std::string& err = pack.error();
+        if (!pack.usable()) {
+            if (err.rfind(file.string() + ": ", 0) != 0 || !oneLineOfText(err) ||
+                (err.find(" at byte ") == std::string::npos &&
+                 err.find(": format version ") == std::string::npos))
+                problem = "a pack refused without the file and the byte: " + err;
+        } else if (!err.empty()) {
+            problem = "a usable pack with an error: " + err;
+        }
+        BakedContent::Miss miss = BakedContent::Miss::None;
+        std::string why;
+        const std::vector<uint8_t> other = {'{', '}'};
+        if (problem.empty() && pack.find("\x01 not in any pack", other, miss, why))
+            problem = "a file found that the pack does not hold";
+        for (size_t i = 0; i < names.size() && i < 8 && problem.empty(); ++i) {
+            const std::vector<uint8_t> source(names[i].begin(), names[i].end());
+            const std::optional<nlohmann::json> tree = pack.find(names[i], source, miss, why);
+            if (tree) {
+                problem = bakesBackTheSame(*tree);
+            } else if (pack.usable() && miss != BakedContent::Miss::Damaged) {
+                problem = "an entry of the index missed as not baked or changed";
+            } else if (miss == BakedContent::Miss::Damaged &&
+                       (why.rfind(file.string() + ": ", 0) != 0 || !oneLineOfText(why) ||
+                        why.find(" at byte ") == std::string::npos)) {
+                problem = "a damaged entry without the file and the byte: " + why;
+            }
+        }
+    }
+    std::error_code ec;
+    fs::remove(file, ec);
+    return problem;
 }
 
 } // namespace hr::fuzz

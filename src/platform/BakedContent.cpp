@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/Resources.h"
+#include "platform/TextEscape.h"
 
 namespace hr {
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr char kMagic[4] = {'H', 'R', 'B', 'C'};
 constexpr size_t kHeaderBytes = 24;
+constexpr uint64_t kReservedItems = 4096;
 
 // One tag byte per value. Integers keep the kind the text parser gave them (a non-negative
 // integer is unsigned), so a baked tree is the parsed tree exactly, down to how it prints.
@@ -91,7 +93,9 @@ public:
             const uint64_t n = count();
             nlohmann::json a = nlohmann::json::array();
             auto& items = a.get_ref<nlohmann::json::array_t&>();
-            items.reserve(n);
+            // Room for the items claimed, up to a bound: 256 nested arrays each claiming what is
+            // left of a 1 MB file would otherwise ask for 4 GB before one item is read.
+            items.reserve(size_t(std::min<uint64_t>(n, kReservedItems)));
             for (uint64_t i = 0; i < n; ++i)
                 items.push_back(value(depth + 1));
             return a;
@@ -353,7 +357,7 @@ bool BakedContent::open() {
         Entry entry{readU64(e), readU64(e + 8), readU64(e + 16), readU64(e + 24)};
         if (entry.offset > fileSize_ || entry.size > fileSize_ - entry.offset)
             return refuse("damaged at byte " + std::to_string(kHeaderBytes + at + 4 + n + 8) + ": entry '" +
-                          file + "' lies past the end");
+                          oneLine(file) + "' lies past the end");
         index_.emplace(std::move(file), entry);
         at += 4 + n + 32;
     }
@@ -377,12 +381,11 @@ std::optional<nlohmann::json> BakedContent::find(std::string_view file, const st
     std::vector<uint8_t> payload(e.size);
     if (std::fseek(file_, long(e.offset), SEEK_SET) != 0 ||
         std::fread(payload.data(), 1, payload.size(), file_) != payload.size()) {
-        why = path_.string() + ": '" + std::string(file) + "' cannot be read at byte " +
-              std::to_string(e.offset);
+        why = path_.string() + ": '" + oneLine(file) + "' cannot be read at byte " + std::to_string(e.offset);
         return std::nullopt;
     }
     if (bytesHash(payload.data(), payload.size()) != e.payloadHash) {
-        why = path_.string() + ": damaged at byte " + std::to_string(e.offset) + ": '" + std::string(file) +
+        why = path_.string() + ": damaged at byte " + std::to_string(e.offset) + ": '" + oneLine(file) +
               "' does not match its hash";
         return std::nullopt;
     }
@@ -391,7 +394,7 @@ std::optional<nlohmann::json> BakedContent::find(std::string_view file, const st
         miss = Miss::None;
         return tree;
     } catch (const std::runtime_error& err) {
-        why = path_.string() + ": damaged at " + err.what() + " ('" + std::string(file) + "')";
+        why = path_.string() + ": damaged at " + err.what() + " ('" + oneLine(file) + "')";
         return std::nullopt;
     }
 }

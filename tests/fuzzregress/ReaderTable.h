@@ -12,8 +12,13 @@ struct Reader {
 };
 
 inline const Reader kReaders[] = {
-    {"prefs_store", readPrefsStore}, {"keybindings", readKeyBindings}, {"animator_graph", readAnimatorGraph},
-    {"nav_file", readNavFile},       {"wav_clip", readWavClip},        {"replay_file", readReplayFile},
+    {"prefs_store", readPrefsStore},
+    {"keybindings", readKeyBindings},
+    {"animator_graph", readAnimatorGraph},
+    {"nav_file", readNavFile},
+    {"wav_clip", readWavClip},
+    {"replay_file", readReplayFile},
+    {"baked_content", readBakedContent},
 };
 
 inline const Reader* readerFor(const std::string& fileName) {

@@ -2,6 +2,10 @@
 // the content gives, and a changed, missing or damaged entry falls back to the JSON with one note.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -92,6 +96,51 @@ TEST(BakedValue, DamageIsRefusedNamingTheByte) {
             EXPECT_EQ(std::string(e.what()).rfind("byte ", 0), 0u) << e.what();
         }
     }
+}
+
+// Decodes with the address space held to 1 GB beyond what the process has mapped: 0 when refused
+// as running past the end, 3 when it ran out of memory.
+int decodeWithAddressSpaceLimit(const std::vector<uint8_t>& bytes) {
+    unsigned long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+    const rlimit l{limit, limit};
+    setrlimit(RLIMIT_AS, &l);
+    try {
+        decodeBakedValue(bytes.data(), bytes.size());
+    } catch (const std::runtime_error& e) {
+        return std::string(e.what()).find("past the end") != std::string::npos ? 0 : 2;
+    } catch (const std::bad_alloc&) {
+        return 3;
+    }
+    return 4;
+}
+
+// A count is a claim, not a size: nested arrays must not reserve room for what they claim before
+// the items are there.
+TEST(BakedValueDeathTest, NestedCountsDoNotReserveBeyondTheFile) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address space limit";
+#endif
+#endif
+    // 255 arrays, each claiming almost the whole megabyte, then nulls: the innermost holds its
+    // items, the one around it runs out.
+    const size_t total = size_t(1) << 20;
+    const uint64_t claim = total - 2000;
+    std::vector<uint8_t> bytes;
+    for (int depth = 0; depth < 255; ++depth) {
+        bytes.push_back(7);
+        for (uint64_t v = claim;; v >>= 7) {
+            bytes.push_back(uint8_t(v & 0x7f) | (v >= 0x80 ? 0x80 : 0));
+            if (v < 0x80) break;
+        }
+    }
+    bytes.resize(total, 0);
+    EXPECT_EXIT(std::_Exit(decodeWithAddressSpaceLimit(bytes)), testing::ExitedWithCode(0), "");
 }
 
 #ifdef HR_BAKED_CONTENT
