@@ -3,26 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "desktop/BakedArt.h"
+#include "support/FileBytes.h"
 
 namespace hr::desktop {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using test::readFileBytes;
+using test::writeFileBytes;
 
 // A few pixels of art with every part present, fast to encode.
 GameArt smallArt() {
@@ -67,7 +59,7 @@ protected:
 #ifdef HR_BAKED_ART
 // Byte for byte: the build made it the way start-up would, so the game looks the same either way.
 TEST_F(BakedArtFile, TheBuildsFileIsWhatStartUpWouldMake) {
-    std::vector<uint8_t> baked = readAll(HR_BAKED_ART);
+    std::vector<uint8_t> baked = readFileBytes(HR_BAKED_ART);
     ASSERT_FALSE(baked.empty()) << HR_BAKED_ART << " missing: cmake --build build --target art";
     EXPECT_TRUE(baked == made()) << "the baked file differs from the art made now (" << baked.size() << " vs "
                                  << made().size() << " bytes)";
@@ -77,7 +69,7 @@ TEST_F(BakedArtFile, TheBuildsFileIsWhatStartUpWouldMake) {
 TEST_F(BakedArtFile, AFontTakingTheBakedAtlasLaysTextOutAsOneThatMadeIt) {
     if (!font().hasTrueType()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
     fs::path file = dir / "art.bin";
-    writeAll(file.string(), made());
+    writeFileBytes(file, made());
     Font fresh;
     ASSERT_TRUE(fresh.loadSystemFont(false));
     std::string note;
@@ -123,7 +115,7 @@ TEST_F(BakedArtFile, AMissingDamagedOrForeignFileIsMadeAtStartInstead) {
         if (c.damage) {
             std::vector<uint8_t> bytes = made();
             c.damage(bytes);
-            writeAll(file.string(), bytes);
+            writeFileBytes(file, bytes);
         }
         Font f;
         f.loadSystemFont(false);

@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "platform/BakedContent.h"
 #include "platform/LoadError.h"
 #include "platform/Resources.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace hr {
@@ -20,15 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> fileBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using test::readFileBytes;
+using test::writeFileBytes;
 
 std::vector<uint8_t> encode(const nlohmann::json& v) {
     std::vector<uint8_t> out;
@@ -148,7 +140,7 @@ TEST(BakedPack, TheBuildsPackIsAFreshBakeOfTheContent) {
     std::vector<std::string> skipped;
     const std::vector<uint8_t> fresh = bakeContentPack(HR_SOURCE_CONTENT_DIR, &skipped);
     EXPECT_TRUE(skipped.empty()) << skipped.front();
-    EXPECT_TRUE(fileBytes(HR_BAKED_CONTENT) == fresh)
+    EXPECT_TRUE(readFileBytes(HR_BAKED_CONTENT) == fresh)
         << "baked/content.bin differs from a bake of the content: build the content_pack target";
     // And every level comes out of it as its JSON parses.
     Resources baked(HR_SOURCE_CONTENT_DIR), text(HR_SOURCE_CONTENT_DIR);
@@ -177,7 +169,7 @@ struct PackFixture {
         dir.write("content/scenes/Menu.json", R"({"name": "Menu", "objects": []})");
         dir.write("content/Broken.json", R"({"name": "Broken", )");
         std::vector<std::string> skipped;
-        writeBytes(pack, bakeContentPack(content, &skipped));
+        writeFileBytes(pack, bakeContentPack(content, &skipped));
         EXPECT_EQ(skipped, std::vector<std::string>{"Broken.json"});
     }
     std::unique_ptr<Resources> resources() {
@@ -228,7 +220,7 @@ TEST(BakedPack, ContentErrorsOfTheJsonReadAsBefore) {
 TEST(BakedPack, ADamagedPackIsNamedWithItsByteAndTheJsonIsRead) {
     const std::vector<uint8_t> good = [] {
         PackFixture f;
-        return fileBytes(f.pack);
+        return readFileBytes(f.pack);
     }();
     struct Case {
         const char* what;
@@ -250,7 +242,7 @@ TEST(BakedPack, ADamagedPackIsNamedWithItsByteAndTheJsonIsRead) {
         PackFixture f;
         std::vector<uint8_t> bytes = good;
         c.damage(bytes);
-        writeBytes(f.pack, bytes);
+        writeFileBytes(f.pack, bytes);
         auto r = f.resources();
         // Whatever is damaged, both files still load, right, from their JSON.
         EXPECT_EQ(r->loadTemplate("Props/Box").data()->root["components"][0]["size"][1], 2);
