@@ -217,7 +217,9 @@ private:
     bool ready() const { return bound_ == controller.get() ? bound_ != nullptr : bind(); }
     void noteOnce(const std::string& key, const std::string& line) const;
     bool layerOk(int layer, const char* what) const;
-    float stepTime(int state, float& t, float dt, std::vector<Pending>* events) const;
+    void stepTime(int state, float& t, float dt, std::vector<Pending>* events) const;
+    void collectEvents(const AnimatorGraph::State& st, float before, float after,
+                       std::vector<Pending>& events) const;
     bool conditionsHold(const AnimatorGraph::Transition& tr) const;
     void startTransition(int to, float seconds, float targetTime);
     void consumeTriggers(const AnimatorGraph::Transition& tr);

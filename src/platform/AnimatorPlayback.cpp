@@ -109,43 +109,45 @@ AnimatorPose Animator::pose() const {
     return p;
 }
 
-// Moves normalized time `t` of state `s` on by dt and collects the events it passes. An event at
-// time e fires when e + pass lies in [before, after): once per pass of a loop, and an event at 1 of a
-// non-looping state fires as it reaches its end.
-float Animator::stepTime(int s, float& t, float dt, std::vector<Pending>* events) const {
+// Moves normalized time `t` of state `s` on by dt and collects the events it passes. Kept small
+// so that it inlines: most steps pass no event, and many states have none.
+inline void Animator::stepTime(int s, float& t, float dt, std::vector<Pending>* events) const {
     const auto& st = bound_->states[s];
     float mul = st.speedParameter >= 0 ? values_[st.speedParameter].f : 1.0f;
     float rate = st.speed * mul * speed / st.length;
-    if (!(std::isfinite(rate) && rate > 0.0f)) return t;
+    if (!(std::isfinite(rate) && rate > 0.0f)) return;
     float before = t;
     float after = before + rate * dt;
-    if (after <= before) return before;
+    if (after <= before) return;
     if (!st.loop) {
-        if (before >= 1.0f) return before;
-        bool end = after >= 1.0f;
-        if (end) after = 1.0f;
-        if (events)
-            for (auto& e : st.events)
-                if (e.time >= before && (e.time < after || (end && e.time <= 1.0f))) events->push_back(&e);
-        t = after;
-        return after;
+        if (before >= 1.0f) return;
+        if (after >= 1.0f) after = 1.0f;
     }
-    if (events && !st.events.empty()) {
-        // A frame longer than many passes (a tiny state, a huge step) fires each event a bounded
-        // number of times rather than stalling the frame. The passes are counted in an int: a
-        // float stops counting at 2^24, where adding one no longer changes it.
-        const float firstPass = std::floor(before);
-        const float span = std::floor(after) - firstPass;
-        const int passes =
-            span < static_cast<float>(kMaxPassesPerStep) ? static_cast<int>(span) : kMaxPassesPerStep;
-        for (int i = 0; i <= passes; ++i)
-            for (auto& e : st.events) {
-                float at = firstPass + static_cast<float>(i) + e.time;
-                if (at >= before && at < after) events->push_back(&e);
-            }
-    }
+    if (events && !st.events.empty()) collectEvents(st, before, after, *events);
     t = after;
-    return after;
+}
+
+// An event at time e fires when e + pass lies in [before, after): once per pass of a loop, and an
+// event at 1 of a non-looping state fires as it reaches its end (`after` is then exactly 1).
+void Animator::collectEvents(const AnimatorGraph::State& st, float before, float after,
+                             std::vector<Pending>& events) const {
+    if (!st.loop) {
+        bool end = after >= 1.0f;
+        for (auto& e : st.events)
+            if (e.time >= before && (e.time < after || (end && e.time <= 1.0f))) events.push_back(&e);
+        return;
+    }
+    // A frame longer than many passes (a tiny state, a huge step) fires each event a bounded
+    // number of times rather than stalling the frame. The passes are counted in an int: a
+    // float stops counting at 2^24, where adding one no longer changes it.
+    const float firstPass = std::floor(before);
+    const float span = std::floor(after) - firstPass;
+    const int passes = span < static_cast<float>(kMaxPassesPerStep) ? static_cast<int>(span) : kMaxPassesPerStep;
+    for (int i = 0; i <= passes; ++i)
+        for (auto& e : st.events) {
+            float at = firstPass + static_cast<float>(i) + e.time;
+            if (at >= before && at < after) events.push_back(&e);
+        }
 }
 
 bool Animator::conditionsHold(const AnimatorGraph::Transition& tr) const {
@@ -302,13 +304,19 @@ void AnimatorSystem::remove(Animator& a) {
 void AnimatorSystem::animate(float dt) {
     // Animators created by an event during this pass start advancing next frame.
     size_t n = animators_.size();
+    bool gone = false;
     for (size_t i = 0; i < n && i < animators_.size(); ++i) {
         Animator* a = animators_[i].get();
-        if (a && a->isActiveAndEnabled() && !a->sceneObject().destroyPending()) a->advance(dt);
+        if (!a)
+            gone = true;
+        else if (a->isActiveAndEnabled() && !a->sceneObject().destroyPending())
+            a->advance(dt);
     }
-    animators_.erase(
-        std::remove_if(animators_.begin(), animators_.end(), [](const Ref<Animator>& r) { return !r; }),
-        animators_.end());
+    // One that goes after its turn in this pass is met, and swept, in the next.
+    if (gone)
+        animators_.erase(
+            std::remove_if(animators_.begin(), animators_.end(), [](const Ref<Animator>& r) { return !r; }),
+            animators_.end());
 }
 
 } // namespace hr
