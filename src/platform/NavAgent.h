@@ -79,14 +79,21 @@ public:
 
 private:
     friend class NavigationSystem;
+    // The scene's system, held once found: a rival asks for it several times a frame. Null while
+    // the scene has none yet.
     NavigationSystem* system() const;
+    // The same, made when the scene has none yet.
+    NavigationSystem& ownSystem();
     // Projects `requested_` and hands it to the crowd; the system calls it after a bake too.
     bool applyRequest(bool force);
+    // The same with `requested_` already projected to onMesh on polygon ref.
+    bool applyProjected(NavigationSystem& sys, glm::vec3 onMesh, unsigned int ref, bool force);
     void requestMove();
     void dropRoute();
     // projectPoint, remembered for the last target: a rival names the same target every frame.
     bool project(NavigationSystem& sys, glm::vec3 target, glm::vec3& onMesh, unsigned int& ref);
 
+    mutable Ref<NavigationSystem> system_; // empties if the system goes before the agent
     int crowdIndex_ = -1;
     bool hasRequest_ = false; // a destination was asked for (kept to project again)
     glm::vec3 requested_{0.0f};

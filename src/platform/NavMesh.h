@@ -108,7 +108,8 @@ private:
     std::deque<std::pair<uint64_t, Bytes>> entries_;
 };
 
-class NavigationSystem : public SceneSystem {
+// Also an Object, so the agents that hold it (Ref) find it without a lookup and never outlive it.
+class NavigationSystem : public SceneSystem, public Object {
 public:
     // Polygon flags: every polygon can be walked; obstacle polygons are also blocked while their
     // obstacle is enabled. The crowd's filter takes kWalkable and refuses kBlocked.

@@ -377,6 +377,40 @@ TEST(NavAgent, AgentEnabledBeforeTheTrackExistsJoinsAtTheBake) {
     ASSERT_TRUE(nw.runUntil([&] { return a->hasArrived(); }, 30.0));
 }
 
+// An agent holds its scene's system instead of looking it up per call: it must be its own
+// scene's, with two engines side by side and across a scene switch.
+TEST(NavAgent, EveryAgentWalksWithItsOwnScenesSystem) {
+    NavWorld one, two;
+    one.track();
+    two.track({10, 1, 60}, {100, 0, 0}); // where the first mesh has nothing
+    NavAgent* a = one.horse({0, 0, -25});
+    NavAgent* b = two.horse({100, 0, -25});
+    ASSERT_TRUE(a->setDestination({0, 0, 25}));
+    ASSERT_TRUE(b->setDestination({100, 0, 25}));
+    EXPECT_EQ(one.nav().agentCount(), 1);
+    EXPECT_EQ(two.nav().agentCount(), 1);
+    ASSERT_TRUE(one.runUntil(
+        [&] {
+            two.w.frames(1);
+            return a->hasArrived() && b->hasArrived();
+        },
+        30.0));
+    EXPECT_NEAR(pos(b).z, 25.0f, 0.1f);
+
+    Ref<NavigationSystem> oldSystem(&two.nav());
+    Ref<NavAgent> oldAgent(b);
+    two.w.engine->newScene("Next");
+    EXPECT_FALSE(oldSystem) << "the system goes with its scene";
+    EXPECT_FALSE(oldAgent);
+    two.track({10, 1, 60}, {100, 0, 0});
+    NavAgent* next = two.horse({100, 0, 25});
+    ASSERT_TRUE(next->setDestination({100, 0, -25}));
+    EXPECT_EQ(two.nav().agentCount(), 1);
+    EXPECT_EQ(one.nav().agentCount(), 1);
+    ASSERT_TRUE(two.runUntil([&] { return next->hasArrived(); }, 30.0));
+    EXPECT_NEAR(pos(next).z, -25.0f, 0.1f);
+}
+
 TEST(NavAgent, CrowdGrowsPastItsFirstCapacity) {
     NavWorld nw;
     nw.track({40, 1, 60});
