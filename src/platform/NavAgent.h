@@ -109,6 +109,15 @@ private:
     std::vector<unsigned int> route_;
     int waypoint_ = -1;
     glm::vec3 lastWritten_{0.0f}; // the position this agent last gave its object
+    // The ground under the last mesh point written, for the system's meshVersion(): an agent
+    // standing still (the countdown, arrived) needs no new lookup.
+    glm::vec3 groundFrom_{0.0f}, groundAt_{0.0f};
+    uint64_t groundVersion_ = 0;
+    bool groundKnown_ = false;
+    // Whether the crowd holds this agent's params as pushed last step (radius, height, speed,
+    // acceleration below); then only the per-step parts are written.
+    bool paramsPushed_ = false;
+    float pushedRadius_ = 0.0f, pushedHeight_ = 0.0f, pushedSpeed_ = 0.0f, pushedAcceleration_ = 0.0f;
     bool projectionKnown_ = false;
     glm::vec3 projectedFrom_{0.0f}, projectedTo_{0.0f};
     unsigned int projectedRef_ = 0;

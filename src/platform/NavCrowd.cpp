@@ -128,6 +128,7 @@ void NavigationSystem::addToCrowd(NavAgent& a) {
         return;
     }
     a.crowdIndex_ = idx;
+    a.paramsPushed_ = false;
     a.lastWritten_ = p;
     a.lost_ = false;
     a.dropRoute(); // planned on the crowd it left
@@ -198,8 +199,17 @@ void NavigationSystem::syncFromTransform(NavAgent& a) {
 
 void NavigationSystem::pushParams(NavAgent& a) {
     dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
-    dtCrowdAgentParams p;
-    fillAgentParams(p, a.radius, a.height, a.speed, a.acceleration);
+    // The whole set only when a field it comes from changed; the crowd keeps it between steps.
+    if (!a.paramsPushed_ || a.radius != a.pushedRadius_ || a.height != a.pushedHeight_ ||
+        a.speed != a.pushedSpeed_ || a.acceleration != a.pushedAcceleration_) {
+        fillAgentParams(ag->params, a.radius, a.height, a.speed, a.acceleration);
+        a.paramsPushed_ = true;
+        a.pushedRadius_ = a.radius, a.pushedHeight_ = a.height;
+        a.pushedSpeed_ = a.speed, a.pushedAcceleration_ = a.acceleration;
+    }
+    dtCrowdAgentParams& p = ag->params;
+    p.maxSpeed = std::max(a.speed, 0.0f);
+    p.updateFlags = crowdUpdateFlags();
     // Braking: the highest speed from which the agent can still stop at the stopping distance,
     // known once the end of the path is among its next corners.
     float d = 0.0f;
@@ -213,7 +223,6 @@ void NavigationSystem::pushParams(NavAgent& a) {
     // the eroded mesh and the corridor). Saves the sampling for a lone horse and keeps its
     // heading exact instead of rounded to the sampling pattern.
     if (ag->nneis == 0) p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
-    ag->params = p;
 }
 
 void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
@@ -256,10 +265,20 @@ void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
         }
     }
     if (a.updatePosition) {
+        if (!a.groundKnown_ || pos != a.groundFrom_ || a.groundVersion_ != meshVersion_) {
+            a.groundFrom_ = pos;
+            a.groundAt_ = onGround(pos);
+            a.groundVersion_ = meshVersion_;
+            a.groundKnown_ = true;
+        } else if (!turn && !t.parent() && t.position() == a.groundAt_) {
+            // Standing where it stood: writing the same place again would only mark it moved.
+            a.lastWritten_ = a.groundAt_;
+            return;
+        }
         if (turn)
-            t.setPositionAndRotation(onGround(pos), rotation);
+            t.setPositionAndRotation(a.groundAt_, rotation);
         else
-            t.setPosition(onGround(pos));
+            t.setPosition(a.groundAt_);
         a.lastWritten_ = t.position();
     } else if (turn) {
         t.setRotation(rotation);

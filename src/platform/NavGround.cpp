@@ -84,7 +84,7 @@ NavigationSystem::GroundGrid::GroundGrid(const BakeInput& in) {
 
 bool NavigationSystem::GroundGrid::height(glm::vec3 p, float& y) const {
     // The bucket as cell() finds it, checked against the grid before it becomes an index.
-    const float fx = std::floor(p.x / kBucket), fz = std::floor(p.z / kBucket);
+    const float fx = floorOf(p.x / kBucket), fz = floorOf(p.z / kBucket);
     if (!(fx >= float(bucketX0) && fx < float(bucketX0 + bucketsX) && fz >= float(bucketZ0) &&
           fz < float(bucketZ0 + bucketsZ)))
         return false;

@@ -140,13 +140,22 @@ struct NavigationSystem::GroundGrid {
     std::vector<uint32_t> cellTriangles;
     float below = 0.0f, above = 0.0f; // how far the ground may lie under / over the mesh
 
-    static int cell(float v) { return static_cast<int>(std::floor(v / kBucket)); }
+    // std::floor, without the library call a query would make four times otherwise.
+    static float floorOf(float v) {
+        if (!(std::fabs(v) < 8388608.0f)) return std::floor(v); // whole already, or not finite
+        float t = static_cast<float>(static_cast<int>(v));
+        return t > v ? t - 1.0f : t;
+    }
+    static int cell(float v) { return static_cast<int>(floorOf(v / kBucket)); }
     // The cell column (or row) of v within the bucket that starts at `origin`: monotone in v, so
     // a triangle listed in the cells its bounds fall in is listed in the cell of every point
     // inside those bounds.
     static int split(float v, float origin) {
-        float s = std::floor((v - origin) * (float(kSplit) / kBucket));
-        return s < 0.0f ? 0 : s >= float(kSplit) ? kSplit - 1 : static_cast<int>(s);
+        const float s = (v - origin) * (float(kSplit) / kBucket);
+        int k = 0;
+        while (k < kSplit - 1 && s >= float(k + 1))
+            ++k;
+        return k;
     }
 
     explicit GroundGrid(const BakeInput& in);
