@@ -9,6 +9,7 @@
 #include "race/PlayerPrefsManager.h"
 #include "race/ProgressStrip.h"
 #include "race/TrackPath.h"
+#include "rivals/RacingLine.h"
 
 namespace hr {
 
@@ -58,6 +59,7 @@ void RaceStandings::collect() {
             if (!r) continue;
             Tracked t;
             t.object.reset(r);
+            t.line.reset(r->getComponent<RacingLine>());
             t.runner.name = r->name();
             horses_.push_back(t);
         }
@@ -77,8 +79,12 @@ void RaceStandings::onLateFrame() {
 
     std::vector<Tracked*> crossing;
     for (Tracked& t : horses_) {
-        if (SceneObject* o = t.object.get())
-            t.runner.progress = track->distanceAlong(o->transform().position(), t.segment);
+        if (SceneObject* o = t.object.get()) {
+            glm::vec3 at = o->transform().position();
+            RacingLine* line = t.line.get();
+            t.runner.progress =
+                line ? track->distanceAlong(at, t.segment, line->trackReading()) : track->distanceAlong(at, t.segment);
+        }
         if (!t.runner.finished && t.runner.progress >= track->finishDistance) crossing.push_back(&t);
     }
     // Horses across the line in the same frame: the one further on crossed first.

@@ -1,6 +1,7 @@
 #include "race/TrackPath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,13 @@ namespace hr {
 namespace {
 glm::vec2 flat(glm::vec3 p) {
     return {p.x, p.z};
+}
+// Bit for bit: a reading is reused only for the very same input (-0 is not 0, a NaN never matches).
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+bool sameBits(glm::vec3 a, glm::vec3 b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
 }
 } // namespace
 
@@ -174,6 +182,24 @@ float TrackPath::distanceAlong(glm::vec3 worldPoint) const {
 
 float TrackPath::distanceAlong(glm::vec3 worldPoint, size_t& segment) const {
     return distanceAlongNear(segments(), toPathSpace(worldPoint), width, segment);
+}
+
+float TrackPath::distanceAlong(glm::vec3 worldPoint, size_t& segment, Reading& last) const {
+    const Segments& s = segments();
+    uint64_t root = transform().worldVersion();
+    if (last.segments == segments_ && last.rootVersion == root && last.segmentIn == segment &&
+        sameBits(last.point, worldPoint) && sameBits(last.width, width)) {
+        segment = last.segmentOut;
+        return last.along;
+    }
+    if (last.segments != segments_) last.segments = segments_;
+    last.rootVersion = root;
+    last.point = worldPoint;
+    last.width = width;
+    last.segmentIn = segment;
+    last.along = distanceAlongNear(s, toPathSpace(worldPoint), width, segment);
+    last.segmentOut = segment;
+    return last.along;
 }
 
 glm::vec3 TrackPath::pointAt(float distance) const {
