@@ -82,8 +82,8 @@ void RaceStandings::onLateFrame() {
         if (SceneObject* o = t.object.get()) {
             glm::vec3 at = o->transform().position();
             RacingLine* line = t.line.get();
-            t.runner.progress =
-                line ? track->distanceAlong(at, t.segment, line->trackReading()) : track->distanceAlong(at, t.segment);
+            t.runner.progress = line ? track->distanceAlong(at, t.segment, line->trackReading())
+                                     : track->distanceAlong(at, t.segment);
         }
         if (!t.runner.finished && t.runner.progress >= track->finishDistance) crossing.push_back(&t);
     }

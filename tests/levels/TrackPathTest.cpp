@@ -137,16 +137,20 @@ TEST(TrackPathQueries, AReadingAnswersOnlyTheQuestionItHolds) {
     } cases[] = {
         {"nothing changed", {0, 0, 4}, [](TrackPath&, TrackPath&, TrackPath*&) {}},
         {"the horse moved on", {0.5f, 0, 4.25f}, [](TrackPath&, TrackPath&, TrackPath*&) {}},
-        {"the root moved", {0, 0, 4}, [](TrackPath& p, TrackPath&, TrackPath*&) {
+        {"the root moved",
+         {0, 0, 4},
+         [](TrackPath& p, TrackPath&, TrackPath*&) {
              p.transform().setPosition({0, 0, -3});
          }},
-        {"the points were edited", {0, 0, 4}, [](TrackPath& p, TrackPath&, TrackPath*&) {
+        {"the points were edited",
+         {0, 0, 4},
+         [](TrackPath& p, TrackPath&, TrackPath*&) {
              p.points[0] = {0, 0, -6};
              p.pointsChanged();
          }},
-        {"another track asked", {0, 0, 4}, [](TrackPath&, TrackPath& other, TrackPath*& asked) {
-             asked = &other;
-         }},
+        {"another track asked",
+         {0, 0, 4},
+         [](TrackPath&, TrackPath& other, TrackPath*& asked) { asked = &other; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
