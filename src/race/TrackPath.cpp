@@ -156,14 +156,11 @@ glm::vec3 TrackPath::directionAt(const std::vector<glm::vec3>& pts, float distan
     return directionAtSegments(Segments(pts), distance);
 }
 
-const TrackPath::Segments& TrackPath::segments() const {
-    if (!segments_ || segmentsVersion_ != pointsVersion_ || segmentsData_ != points.data() ||
-        segmentsSize_ != points.size()) {
-        segments_ = std::make_shared<const Segments>(points);
-        segmentsVersion_ = pointsVersion_;
-        segmentsData_ = points.data();
-        segmentsSize_ = points.size();
-    }
+const TrackPath::Segments& TrackPath::rebuildSegments() const {
+    segments_ = std::make_shared<const Segments>(points);
+    segmentsVersion_ = pointsVersion_;
+    segmentsData_ = points.data();
+    segmentsSize_ = points.size();
     return *segments_;
 }
 
@@ -173,7 +170,13 @@ glm::vec3 TrackPath::toPathSpace(glm::vec3 worldPoint) const {
         inverse_ = transform().worldToLocal();
         inverseVersion_ = v;
     }
-    return glm::vec3(inverse_ * glm::vec4(worldPoint, 1.0f));
+    // inverse_ * vec4(worldPoint, 1) for the three rows used, with glm's own operations in its
+    // order ((c0 x + c1 y) + (c2 z + c3 1)), so the bits are the product's.
+    const glm::mat4& m = inverse_;
+    auto row = [&](int i) {
+        return (m[0][i] * worldPoint.x + m[1][i] * worldPoint.y) + (m[2][i] * worldPoint.z + m[3][i] * 1.0f);
+    };
+    return {row(0), row(1), row(2)};
 }
 
 float TrackPath::distanceAlong(glm::vec3 worldPoint) const {

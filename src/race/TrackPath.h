@@ -75,7 +75,13 @@ public:
 private:
     // The segments are asked for by every horse every frame: built once and rebuilt only when
     // the points change, which is told by a version (comparing the list cost more than the query).
-    const Segments& segments() const;
+    const Segments& segments() const {
+        if (segments_ && segmentsVersion_ == pointsVersion_ && segmentsData_ == points.data() &&
+            segmentsSize_ == points.size())
+            return *segments_;
+        return rebuildSegments();
+    }
+    const Segments& rebuildSegments() const;
     // A world point in the path's own space; the inverse of the root's matrix is kept while the
     // root stays where it is (it never moves during a race).
     glm::vec3 toPathSpace(glm::vec3 worldPoint) const;

@@ -108,6 +108,23 @@ TEST(TrackPathQueries, WorldQueriesFollowTheRootTransform) {
     EXPECT_NEAR(path->distanceAlong({3, 0, 0}, segment), 3, 1e-3f);
 }
 
+// Under a turned and moved root, a world query gives exactly what the bare points give for the
+// point taken through the root's inverse matrix: the same bits, as the race report depends on them.
+TEST(TrackPathQueries, WorldQueriesMatchTheBarePointsBitForBit) {
+    test::TestWorld w;
+    SceneObject& root = w.scene().createObject("Level");
+    root.transform().setPosition({31.7f, -2.3f, 12.9f});
+    root.transform().setEulerAngles({0, 37.3f, 0});
+    auto* path = root.addComponent<TrackPath>();
+    path->points = {{0, 0, 0}, {0.3f, 0.1f, 7.9f}, {4.1f, 0.4f, 15.2f}, {11.7f, 0.2f, 19.3f}};
+    Random rng(5);
+    for (int i = 0; i < 200; ++i) {
+        glm::vec3 p{rng.range(-10.0f, 60.0f), rng.range(-1.0f, 3.0f), rng.range(-10.0f, 60.0f)};
+        glm::vec3 local(root.transform().worldToLocal() * glm::vec4(p, 1.0f));
+        ASSERT_EQ(path->distanceAlong(p), TrackPath::distanceAlong(path->points, local)) << i;
+    }
+}
+
 // The queries keep the segments they made; a path given other points must not answer from the
 // old ones, whether the new list is longer or the same list was edited and announced.
 TEST(TrackPathQueries, ChangedPointsAreNotAnsweredFromTheOldSegments) {
