@@ -140,14 +140,17 @@ void RaceStandings::show() {
     }
     if (ProgressStrip* s = strip.get()) {
         float finish = track_ ? track_->finishDistance : 0.0f;
-        s->markers.clear();
-        // The player's marker last, so it is drawn on top of a rival's at the same place.
-        for (bool player : {false, true})
-            for (const Tracked& t : horses_) {
-                if (t.runner.player != player) continue;
-                float at = finish > 0.0f ? std::clamp(t.runner.progress / finish, 0.0f, 1.0f) : 0.0f;
-                s->markers.push_back({at, player});
-            }
+        // The player's marker last, so it is drawn on top of a rival's at the same place; the
+        // rivals' in field order before it. Written in place: the field rarely changes size.
+        size_t players = 0;
+        for (const Tracked& t : horses_)
+            players += t.runner.player ? 1 : 0;
+        s->markers.resize(horses_.size());
+        size_t rival = 0, player = horses_.size() - players;
+        for (const Tracked& t : horses_) {
+            float at = finish > 0.0f ? std::clamp(t.runner.progress / finish, 0.0f, 1.0f) : 0.0f;
+            s->markers[t.runner.player ? player++ : rival++] = {at, t.runner.player};
+        }
     }
 }
 
