@@ -135,11 +135,13 @@ float damp(float current, float target, float dampTime, float deltaTime) {
 
 void Animator::setFloat(std::string_view name, float target, float dampTime, float deltaTime) {
     int i = paramIndex(name, "setFloat");
-    if (checkType(i, PT::Float, "setFloat")) write(values_[i].f, damp(values_[i].f, target, dampTime, deltaTime));
+    if (checkType(i, PT::Float, "setFloat"))
+        write(values_[i].f, damp(values_[i].f, target, dampTime, deltaTime));
 }
 void Animator::setFloat(int id, float target, float dampTime, float deltaTime) {
     int i = paramIndex(id, "setFloat");
-    if (checkType(i, PT::Float, "setFloat")) write(values_[i].f, damp(values_[i].f, target, dampTime, deltaTime));
+    if (checkType(i, PT::Float, "setFloat"))
+        write(values_[i].f, damp(values_[i].f, target, dampTime, deltaTime));
 }
 void Animator::setBool(std::string_view name, bool value) {
     int i = paramIndex(name, "setBool");

@@ -142,7 +142,8 @@ void Animator::collectEvents(const AnimatorGraph::State& st, float before, float
     // float stops counting at 2^24, where adding one no longer changes it.
     const float firstPass = std::floor(before);
     const float span = std::floor(after) - firstPass;
-    const int passes = span < static_cast<float>(kMaxPassesPerStep) ? static_cast<int>(span) : kMaxPassesPerStep;
+    const int passes =
+        span < static_cast<float>(kMaxPassesPerStep) ? static_cast<int>(span) : kMaxPassesPerStep;
     for (int i = 0; i <= passes; ++i)
         for (auto& e : st.events) {
             float at = firstPass + static_cast<float>(i) + e.time;
@@ -235,7 +236,7 @@ void Animator::advance(float dt) {
                 chosen = &tr;
                 break;
             }
-        // Nothing holds: nor will anything until a parameter or the state changes.
+        // Until a parameter or the state changes, another search would find what this one found.
         searchDue_ = false;
         if (chosen) {
             consumeTriggers(*chosen);

@@ -27,9 +27,9 @@ struct VoiceStart {
     // Both valid for the call that receives them only: an output keeps copies, not the views.
     std::string_view clipPath; // resource path, "sounds/jump"
     std::string_view source;   // object path of the playing source, "Sounds/Vfx"
-    float time = 0.0f;                     // game time of the start
-    float volume = 1.0f;                   // what to play at: source volume × one-shot factor, 0 when muted
-    float pitch = 1.0f;                    // playback rate; 2 plays twice as fast and an octave up
+    float time = 0.0f;         // game time of the start
+    float volume = 1.0f;       // what to play at: source volume × one-shot factor, 0 when muted
+    float pitch = 1.0f;        // playback rate; 2 plays twice as fast and an octave up
     bool loop = false;
     float pan = 0.0f; // stereo place: -1 all left, 0 centre, 1 all right
 };

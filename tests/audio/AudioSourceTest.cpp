@@ -89,7 +89,8 @@ TEST_F(AudioSourceTest, EveryPlayIsRecordedAndLoggedWithGameTimePathAndEffective
 TEST_F(AudioSourceTest, LoggedNumbersReadAsTheStandardFixedFormat) {
     auto fixed = [](float v, int decimals) {
         char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, decimals);
+        auto r =
+            std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, decimals);
         return std::string(buf, r.ptr);
     };
     std::vector<std::array<float, 3>> cases = {
