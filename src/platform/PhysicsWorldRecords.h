@@ -247,6 +247,9 @@ struct PhysicsWorld::Impl {
     // everything else solid (Bullet's sweep is asked only when the cast's mask meets these).
     std::vector<ColliderRec*> sweepMeshes;
     uint32_t otherSolidLayers = 0;
+    // Layers of the bodies and of the solid colliders with objects of their own that move: a query
+    // on none of them moves none of them.
+    uint32_t movingSolidLayers = 0;
     std::vector<SphereSweepHit> sweepScratch;
 
     Impl() {
@@ -339,8 +342,10 @@ struct PhysicsWorldOps {
     // Brings the Bullet objects in line with the components: `poll` (a step) also looks at every
     // body and at the colliders that move; otherwise only at what was queued or marked.
     static void sync(PhysicsWorld& w, bool poll);
-    // Moves the Bullet objects of whatever moved in the scene since the last look.
-    static void syncPoses(PhysicsWorld& w);
+    // Moves the Bullet objects of whatever moved in the scene since the last look. A query passes
+    // the layers it can meet: then only solid objects on them are moved, and the rest wait for the
+    // step (or a query that meets them), in the same order.
+    static void syncPoses(PhysicsWorld& w, uint32_t layers = ~0u);
     // Drag and the gravity switch, just before the step.
     static void applyDrag(PhysicsWorld& w, float dt);
     static void stepBullet(PhysicsWorld& w, float dt);

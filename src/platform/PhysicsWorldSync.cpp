@@ -123,16 +123,22 @@ void PhysicsWorldOps::indexColliders(PhysicsWorld::Impl& m) {
     m.live.clear();
     m.sweepMeshes.clear();
     m.otherSolidLayers = 0;
+    m.movingSolidLayers = 0;
     for (auto& r : m.colliders) {
         if (r->live()) m.live.push_back(r.get());
         if (!r->object) continue;
+        uint32_t bit = 1u << std::clamp(r->sig.layer, 0, 31);
         if (r->info.ownSweep)
             m.sweepMeshes.push_back(r.get());
         else if (!r->trigger())
-            m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+            m.otherSolidLayers |= bit;
+        if (r->live() && !r->trigger()) m.movingSolidLayers |= bit;
     }
     for (auto& r : m.bodies)
-        if (r->body) m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+        if (r->body) {
+            m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+            m.movingSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+        }
 }
 
 void PhysicsWorldOps::buildBody(PhysicsWorld& w, BodyRec& r) {
@@ -282,37 +288,59 @@ void PhysicsWorldOps::poseCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
     r.grid.reset();
 }
 
-void PhysicsWorldOps::syncPoses(PhysicsWorld& w) {
+static bool onLayers(int layer, uint32_t layers) {
+    return (layers >> std::clamp(layer, 0, 31)) & 1u;
+}
+
+void PhysicsWorldOps::syncPoses(PhysicsWorld& w, uint32_t layers) {
     PhysicsWorld::Impl& m = *w.impl_;
-    for (auto& r : m.bodies) {
-        if (!r->body || !r->rb) continue;
-        RigidBody& rb = *r->rb;
-        Transform& t = rb.transform();
-        uint64_t version = t.worldVersion();
-        if (version == r->writtenVersion) continue; // nothing moved it since we last wrote it
-        r->writtenVersion = version;
-        glm::vec3 p = t.position();
-        glm::quat q = t.rotation();
-        if (r->sig.kinematic) {
-            // Bullet derives the kinematic body's velocity from this move over the step.
-            r->body->setWorldTransform(toBt(p, q) * r->offset);
-        } else if (!samePose(p, q, r->writtenPos, r->writtenRot)) {
-            // Code moved the object (spawn, reset, the controller turning the horse): place the body.
-            btTransform bt = toBt(p, q) * r->offset;
-            r->body->setWorldTransform(bt);
-            r->body->setInterpolationWorldTransform(bt);
-            r->body->activate(true);
-            m.world.updateSingleAabb(r->body.get());
+    bool all = layers == ~0u;
+    // A query meets solid objects only: the horse's ground probe sees the track and has no use
+    // for the rivals that moved since the last step.
+    if (all || (m.movingSolidLayers & layers)) {
+        for (auto& r : m.bodies) {
+            if (!r->body || !r->rb) continue;
+            if (!all && !onLayers(r->sig.layer, layers)) continue;
+            RigidBody& rb = *r->rb;
+            Transform& t = rb.transform();
+            uint64_t version = t.worldVersion();
+            if (version == r->writtenVersion) continue; // nothing moved it since we last wrote it
+            r->writtenVersion = version;
+            glm::vec3 p = t.position();
+            glm::quat q = t.rotation();
+            if (r->sig.kinematic) {
+                // Bullet derives the kinematic body's velocity from this move over the step.
+                r->body->setWorldTransform(toBt(p, q) * r->offset);
+            } else if (!samePose(p, q, r->writtenPos, r->writtenRot)) {
+                // Code moved the object (spawn, reset, the controller turning the horse): place the body.
+                btTransform bt = toBt(p, q) * r->offset;
+                r->body->setWorldTransform(bt);
+                r->body->setInterpolationWorldTransform(bt);
+                r->body->activate(true);
+                m.world.updateSingleAabb(r->body.get());
+            }
+            r->writtenPos = p;
+            r->writtenRot = q;
         }
-        r->writtenPos = p;
-        r->writtenRot = q;
+        for (ColliderRec* r : m.live)
+            if (all || (!r->trigger() && onLayers(r->sig.layer, layers))) poseCollider(m, *r);
     }
-    for (ColliderRec* r : m.live)
-        poseCollider(m, *r);
-    for (ColliderRec* r : m.movedStatics)
-        poseCollider(m, *r);
-    m.movedStatics.clear();
-    m.posesStale = false;
+    if (all) {
+        for (ColliderRec* r : m.movedStatics)
+            poseCollider(m, *r);
+        m.movedStatics.clear();
+        m.posesStale = false;
+        return;
+    }
+    // The statics the query does not meet keep their place in the queue.
+    size_t kept = 0;
+    for (ColliderRec* r : m.movedStatics) {
+        if (!r->trigger() && onLayers(r->sig.layer, layers))
+            poseCollider(m, *r);
+        else
+            m.movedStatics[kept++] = r;
+    }
+    m.movedStatics.resize(kept);
 }
 
 } // namespace hr

@@ -129,6 +129,57 @@ TEST(PhysicsCasts, StaticCollidersAreLookedAtAgainWhenMovedOrChanged) {
     EXPECT_NEAR(hit.distance, 2.0f - 0.4f - 0.5f, 1e-4f);
 }
 
+// A cast brings up to date only the solid objects on its layers; whatever else moved since the
+// last step (the rivals, for the horse's ground probe) waits for the step, or for a cast that
+// meets it. Each case moves a body or a static collider by code after the world has built it,
+// casts on the Ground layer only, then looks for the moved one on its own layer.
+TEST(PhysicsCasts, ACastOnOtherLayersLeavesMovesForTheStepAndForCastsThatMeetThem) {
+    enum Kind { Kinematic, Dynamic, Static };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool stepBetween; // a physics step between the Ground cast and the look
+    };
+    // A kinematic body moved by code is met by casts only after a step (its bounds in the
+    // broadphase move with the step), so it is looked for after one.
+    const Case cases[] = {
+        {"kinematic body, after a step", Kinematic, true}, {"dynamic body, next cast", Dynamic, false},
+        {"dynamic body, after a step", Dynamic, true},     {"static collider, next cast", Static, false},
+        {"static collider, after a step", Static, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::EngineWorld w;
+        Scene& sc = w.scene();
+        test::meshFloor(sc, "Track", 20, 8, 0.0f, test::kGround);
+        SceneObject& mover = box(sc, "Mover", {-5, 1, -5}, {1, 1, 1}, 0);
+        if (c.kind != Static) {
+            auto* rb = mover.addComponent<RigidBody>();
+            rb->isKinematic = c.kind == Kinematic;
+            rb->useGravity = false;
+        }
+        // On the probe's layer and moved as well: the Ground cast must see its new place at once.
+        SceneObject& platform = box(sc, "Platform", {8, 0.5f, 8}, {2, 1, 2}, test::kGround);
+        platform.addComponent<RigidBody>()->useGravity = false;
+        ticks(w, 2);
+
+        mover.transform().setPosition({5, 1, 5});
+        platform.transform().setPosition({-8, 0.5f, -8});
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::sphereCast(sc, {-8, 3, -8}, 0.25f, {0, -1, 0}, hit, 5.0f, 1 << test::kGround));
+        EXPECT_EQ(hit.collider->sceneObject().name(), "Platform");
+        EXPECT_NEAR(hit.distance, 3.0f - 1.0f - 0.25f, 1e-3f);
+        if (c.stepBetween) ticks(w, 1);
+
+        auto topAt = [&](glm::vec3 at) {
+            bool got = Physics::raycast(sc, at + glm::vec3(0, 10, 0), {0, -1, 0}, hit, 20.0f, 1 << 0);
+            return got ? 10.0f - hit.distance : -1.0f;
+        };
+        EXPECT_NEAR(topAt({5, 0, 5}), 1.5f, 1e-3f);
+        EXPECT_LT(topAt({-5, 0, -5}), 0.0f) << "still met where it stood";
+    }
+}
+
 // A probe sphere that already touches or sinks a little into the ground must still find it, with
 // the ground's own normal, whether the ground is a box or track triangles.
 TEST(PhysicsCasts, SphereRestingOnGroundReportsItAtDistanceZeroWithItsNormal) {
