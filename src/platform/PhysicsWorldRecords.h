@@ -92,15 +92,16 @@ struct ColliderSig {
     }
 };
 
-// A collider as the world knows it. It watches its transform: a static collider is looked at
-// again only when its transform changes or its fields are reported changed (Collider setters,
+// A collider as the world knows it. It watches its transform: a collider is looked at again only
+// when its transform changes or its fields are reported changed (Collider setters,
 // fieldsChanged), never by polling every step.
 struct ColliderRec final : TransformWatch {
     Collider* c = nullptr; // null once unregistered
     PhysicsWorld::Impl* world = nullptr;
     Transform* watched = nullptr; // the transform whose watch chain holds this record
     TransformWatch* nextWatch = nullptr;
-    bool pending = false; // queued for a look at the next sync
+    bool pending = false;   // queued for a look at the next sync
+    bool liveMoved = false; // a live collider queued because its transform moved
     void transformChanged() override;
     uint32_t id = 0;
     bool dead = false;
@@ -226,10 +227,14 @@ struct PhysicsWorld::Impl {
     LibraryProbe* probe() const { return engine->libraryProbe(); }
 
     std::vector<std::unique_ptr<ColliderRec>> colliders; // registration order
-    // Colliders that move with a body or by themselves: looked at every step. Static ones are
-    // looked at when queued in `pending` (registered, moved, changed, unregistered).
+    // Colliders that move with a body or by themselves and have an object of their own: their
+    // poses are synced every step.
     std::vector<ColliderRec*> live;
+    // Colliders are looked at when queued in `pending` (registered, changed by a setter,
+    // unregistered, and static ones moved) or, live ones, in `liveMoved` when their transform
+    // moved: only their scale and their owner can have changed then.
     std::vector<ColliderRec*> pending;
+    std::vector<ColliderRec*> liveMoved;
     std::vector<ColliderRec*> movedStatics; // pending statics whose pose the next syncPoses reads
     bool checkAll = true;                   // every collider again: layers, bodies came or went
     bool rebuild = false;                   // something is dirty
@@ -314,7 +319,7 @@ struct Pose {
 inline Pose colliderPose(const Collider& c) {
     const Transform& t = c.transform();
     glm::quat q = t.rotation();
-    glm::vec3 p = t.position() + q * (c.center * t.lossyScale());
+    glm::vec3 p = t.position() + q * (c.center() * t.lossyScale());
     return {p, q};
 }
 
@@ -357,6 +362,8 @@ struct PhysicsWorldOps {
     static void deliverContacts(std::vector<ContactEvent>& events);
 
     static void checkCollider(PhysicsWorld::Impl& m, ColliderRec& r);
+    // A live collider whose transform moved: the full look only when its scale or hierarchy did.
+    static void checkMovedCollider(PhysicsWorld::Impl& m, ColliderRec& r);
     static void poseCollider(PhysicsWorld::Impl& m, ColliderRec& r);
     static void destroyBody(PhysicsWorld::Impl& m, BodyRec& r);
     static void buildBody(PhysicsWorld& w, BodyRec& r);

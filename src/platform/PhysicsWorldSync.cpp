@@ -16,9 +16,9 @@ void PhysicsWorldOps::checkCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
     uint64_t version = c.transform().worldVersion();
     ColliderSig s;
     s.shape = c.shapeKey();
-    s.center = c.center;
+    s.center = c.center();
     s.layer = c.sceneObject().layer();
-    s.trigger = c.isTrigger;
+    s.trigger = c.isTrigger();
     s.scale = version == r.sigVersion ? r.sig.scale : c.transform().lossyScale();
     BodyRec* owner = r.owner;
     // The owner is the nearest body up the hierarchy: it changes only with the hierarchy
@@ -49,6 +49,19 @@ void PhysicsWorldOps::checkCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
     }
 }
 
+void PhysicsWorldOps::checkMovedCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
+    if (r.dead || !r.c || !r.live()) return; // unregistered or no longer live: queued in `pending`
+    const Transform& t = r.c->transform();
+    uint64_t version = t.worldVersion(); // also lets the watch hear the next move
+    if (version == r.sigVersion) return;
+    if (t.hierarchyVersion() != r.ownerHierarchy || r.ownerEpoch != m.bodyEpoch ||
+        !sameBits(t.lossyScale(), r.sig.scale)) {
+        checkCollider(m, r);
+        return;
+    }
+    r.sigVersion = version;
+}
+
 void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
     PhysicsWorld::Impl& m = *w.impl_;
     if (!poll && !m.structureDirty && m.pending.empty()) return;
@@ -63,15 +76,22 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
         m.checkAll = false;
         for (auto& r : m.colliders) {
             r->pending = false;
+            r->liveMoved = false;
             checkCollider(m, *r);
             if (!r->dirty && r->object && !r->live()) m.movedStatics.push_back(r.get());
         }
         m.pending.clear();
+        m.liveMoved.clear();
     } else {
-        // What moves with a body or by itself, every step; static colliders only when queued.
-        if (poll)
-            for (ColliderRec* r : m.live)
-                checkCollider(m, *r);
+        // Live colliders that moved, at the step; anything changed by a setter, and static
+        // colliders that moved, whenever queued.
+        if (poll) {
+            for (ColliderRec* r : m.liveMoved) {
+                r->liveMoved = false;
+                checkMovedCollider(m, *r);
+            }
+            m.liveMoved.clear();
+        }
         for (ColliderRec* r : m.pending) {
             r->pending = false;
             checkCollider(m, *r);
@@ -100,6 +120,7 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
     // Drop the records of what was unregistered.
     for (auto& r : m.colliders)
         if (r->owner && r->owner->dead) r->owner = nullptr;
+    std::erase_if(m.liveMoved, [](ColliderRec* r) { return r->dead; });
     m.colliders.erase(std::remove_if(m.colliders.begin(), m.colliders.end(), [](auto& r) { return r->dead; }),
                       m.colliders.end());
     m.bodies.erase(std::remove_if(m.bodies.begin(), m.bodies.end(), [](auto& r) { return r->dead; }),
@@ -125,8 +146,8 @@ void PhysicsWorldOps::indexColliders(PhysicsWorld::Impl& m) {
     m.otherSolidLayers = 0;
     m.movingSolidLayers = 0;
     for (auto& r : m.colliders) {
-        if (r->live()) m.live.push_back(r.get());
         if (!r->object) continue;
+        if (r->live()) m.live.push_back(r.get());
         uint32_t bit = 1u << std::clamp(r->sig.layer, 0, 31);
         if (r->info.ownSweep)
             m.sweepMeshes.push_back(r.get());

@@ -22,7 +22,7 @@ TEST(PhysicsContactPoints, EveryPointReachesTheHookOfItsOwnPair) {
         SceneObject& part = w.scene().createObject(side < 0 ? "Left" : "Right");
         part.transform().setParent(&crate.transform(), false);
         part.transform().setLocalPosition({side * 1.5f, 0, 0});
-        part.addComponent<BoxCollider>()->size = {1, 1, 1};
+        part.addComponent<BoxCollider>()->setSize({1, 1, 1});
     }
     ticks(w, 100);
 
