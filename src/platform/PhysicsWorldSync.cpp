@@ -309,6 +309,12 @@ void PhysicsWorldOps::poseCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
     r.grid.reset();
 }
 
+// The body's pose from its object's: Bullet's own product, inlined whole (it is not otherwise),
+// so the arithmetic is the same. Every moving rival's kinematic body is placed each step.
+[[gnu::flatten]] static btTransform bodyPose(glm::vec3 p, glm::quat q, const btTransform& offset) {
+    return toBt(p, q) * offset;
+}
+
 static bool onLayers(int layer, uint32_t layers) {
     return (layers >> std::clamp(layer, 0, 31)) & 1u;
 }
@@ -331,10 +337,10 @@ void PhysicsWorldOps::syncPoses(PhysicsWorld& w, uint32_t layers) {
             glm::quat q = t.rotation();
             if (r->sig.kinematic) {
                 // Bullet derives the kinematic body's velocity from this move over the step.
-                r->body->setWorldTransform(toBt(p, q) * r->offset);
+                r->body->setWorldTransform(bodyPose(p, q, r->offset));
             } else if (!samePose(p, q, r->writtenPos, r->writtenRot)) {
                 // Code moved the object (spawn, reset, the controller turning the horse): place the body.
-                btTransform bt = toBt(p, q) * r->offset;
+                btTransform bt = bodyPose(p, q, r->offset);
                 r->body->setWorldTransform(bt);
                 r->body->setInterpolationWorldTransform(bt);
                 r->body->activate(true);
