@@ -25,17 +25,32 @@ std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
         const btCollisionObject* o0 = man->getBody0();
         const btCollisionObject* o1 = man->getBody1();
         if (!isCompound(o0) && !isCompound(o1)) {
-            // One collider on each side: every point has the same pair, and a solid pair's points
-            // are one run (a trigger pair's points still go one by one: their distances split it).
+            // One collider on each side: every point has the same pair, found once. A solid pair's
+            // points are one run; a trigger pair's are split by the points still apart.
             ColliderRec* r0 = colliderAt(o0, -1);
             ColliderRec* r1 = colliderAt(o1, -1);
             if (!r0 || !r1 || r0 == r1 || !r0->c || !r1->c) continue;
-            if (!r0->trigger() && !r1->trigger()) {
-                bool aFirst = r0->id < r1->id;
-                runs.push_back({pairKey(r0->id, r1->id), aFirst ? r0 : r1, aFirst ? r1 : r0, false, aFirst,
-                                man, 0, n, static_cast<uint32_t>(runs.size())});
+            bool trig = r0->trigger() || r1->trigger();
+            uint64_t key = pairKey(r0->id, r1->id);
+            bool aFirst = r0->id < r1->id;
+            ColliderRec* a = aFirst ? r0 : r1;
+            ColliderRec* b = aFirst ? r1 : r0;
+            if (!trig) {
+                runs.push_back({key, a, b, false, aFirst, man, 0, n, static_cast<uint32_t>(runs.size())});
                 continue;
             }
+            bool open = false;
+            for (int j = 0; j < n; ++j) {
+                if (man->getContactPoint(j).getDistance() > 0.0f) {
+                    open = false;
+                } else if (open) {
+                    ++runs.back().count;
+                } else {
+                    runs.push_back({key, a, b, true, aFirst, man, j, 1, static_cast<uint32_t>(runs.size())});
+                    open = true;
+                }
+            }
+            continue;
         }
         bool open = false; // the last run takes this manifold's next point when the pair is the same
         for (int j = 0; j < n; ++j) {
