@@ -469,6 +469,20 @@ public:
         return *this;
     }
 
+    // A field whose component must hear of a change made through the registry: `changed` is
+    // called after each read (physics reads a collider's fields only when told).
+    template <class C, class F, class D>
+    TypeBuilder& field(std::string name, F C::*member, void (D::*changed)()) {
+        static_assert(std::is_base_of_v<D, T>);
+        field(name, member);
+        auto read = std::move(info_.fields.back().read);
+        info_.fields.back().read = [read, changed](Component& c, const Json& j, LoadContext& ctx) {
+            read(c, j, ctx);
+            (static_cast<T&>(c).*changed)();
+        };
+        return *this;
+    }
+
     // Operations with no argument or one; a returned Routine is started on the component.
     template <class C, class R> TypeBuilder& method(std::string name, R (C::*fn)()) {
         static_assert(std::is_base_of_v<C, T>);
