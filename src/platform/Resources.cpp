@@ -1,6 +1,7 @@
 #include "platform/Resources.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/BakedContent.h"
 #include "platform/LoadError.h"
@@ -161,6 +162,7 @@ nlohmann::json Resources::readTree(std::string_view relativeFile) {
         std::string why;
         if (std::optional<nlohmann::json> tree = baked_->find(relativeFile, text, miss, why)) {
             ++bakedCount_;
+            fromPack_.emplace(relativeFile);
             return std::move(*tree);
         }
         if (bakedNote_) {
@@ -181,6 +183,20 @@ nlohmann::json Resources::readTree(std::string_view relativeFile) {
         }
     }
     return parseJsonText(text, relativeFile);
+}
+
+void Resources::adoptBakedTrees(Resources&& other) {
+    const FileSource &mine = *files_, &theirs = *other.files_;
+    if (!baked_ || !other.baked_ || other.baked_->path() != baked_->path() || other.root_ != root_ ||
+        typeid(mine) != typeid(theirs))
+        return;
+    for (const std::string& file : other.fromPack_) {
+        auto it = other.json_.find(file);
+        if (it == other.json_.end() || json_.count(file)) continue;
+        json_.emplace(file, it->second);
+        fromPack_.insert(file);
+    }
+    other.clearCache();
 }
 
 std::shared_ptr<const nlohmann::json> Resources::loadJson(std::string_view relativeFile) {
