@@ -101,6 +101,7 @@ public:
     void clearCache() {
         json_.clear();
         fromPack_.clear();
+        canonicalFolders_.clear();
         templates_.clear();
         assets_.clear();
     }
@@ -120,6 +121,13 @@ private:
     // The files of `json_` whose trees came from the pack.
     std::set<std::string, std::less<>> fromPack_;
 
+    // Content folders as weakly_canonical() gives them, by their path under the root.
+    mutable std::map<std::string, std::filesystem::path, std::less<>> canonicalFolders_;
+
+    // weakly_canonical() of a file under the root with its folder's part remembered: resolving a
+    // path asks the file system about each of its components, a dozen system calls a file (650 of
+    // the 2,100 a race's start made). A file that is itself a link is resolved whole every time.
+    std::filesystem::path canonicalFile(const std::filesystem::path& full, std::error_code& ec) const;
     // A content file's tree: from the pack when it matches, else parsed.
     nlohmann::json readTree(std::string_view relativeFile);
 };
