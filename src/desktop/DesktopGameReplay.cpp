@@ -46,6 +46,17 @@ void Game::viewerControls() {
     ImGui::SetNextWindowBgAlpha(0.75f);
     ImGui::Begin("Replay", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNav);
+    // One row where the window is wide enough for all of it (about 830 px), else a row per group:
+    // on a narrow window the speeds and Back would run off its right edge.
+    const bool oneRow = io.DisplaySize.x >= 880.0f;
+    auto group = [&] {
+        if (oneRow) {
+            ImGui::Text("  ");
+            ImGui::SameLine();
+        } else {
+            ImGui::NewLine();
+        }
+    };
     ImGui::Text("REPLAY");
     ImGui::SameLine();
     auto choice = [](const char* label, bool on) {
@@ -58,14 +69,12 @@ void Game::viewerControls() {
     if (choice("Chase", v.view == ReplayViewer::View::Chase)) v.view = ReplayViewer::View::Chase;
     if (choice("Side", v.view == ReplayViewer::View::Side)) v.view = ReplayViewer::View::Side;
     if (choice("Finish", v.view == ReplayViewer::View::Finish)) v.view = ReplayViewer::View::Finish;
-    ImGui::Text("  ");
-    ImGui::SameLine();
+    group();
     if (choice(v.paused ? "Play" : "Pause", v.paused)) v.paused = !v.paused;
     if (choice("0.5x", v.speed == 0.5f)) v.speed = 0.5f;
     if (choice("1x", v.speed == 1.0f)) v.speed = 1.0f;
     if (choice("2x", v.speed == 2.0f)) v.speed = 2.0f;
-    ImGui::Text("  ");
-    ImGui::SameLine();
+    group();
     if (ImGui::Button("Back to results", ImVec2(150, 34))) leaveViewer_ = true; // once the frame is drawn
     ImGui::End();
 }
