@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "race/ReplayKeeper.h"
@@ -57,11 +58,20 @@ void Game::viewerControls() {
             ImGui::NewLine();
         }
     };
+    // Where the buttons are drawn, together (the window itself is kept on screen even when its
+    // buttons are not).
+    ImVec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
+    auto grow = [&] {
+        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+        lo = ImVec2(std::min(lo.x, a.x), std::min(lo.y, a.y));
+        hi = ImVec2(std::max(hi.x, b.x), std::max(hi.y, b.y));
+    };
     ImGui::Text("REPLAY");
     ImGui::SameLine();
-    auto choice = [](const char* label, bool on) {
+    auto choice = [&](const char* label, bool on) {
         if (on) ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.85f, 0.55f, 0.15f, 1.0f));
         bool pressed = ImGui::Button(label, ImVec2(72, 34));
+        grow();
         if (on) ImGui::PopStyleColor();
         ImGui::SameLine();
         return pressed;
@@ -76,6 +86,8 @@ void Game::viewerControls() {
     if (choice("2x", v.speed == 2.0f)) v.speed = 2.0f;
     group();
     if (ImGui::Button("Back to results", ImVec2(150, 34))) leaveViewer_ = true; // once the frame is drawn
+    grow();
+    replayBar_ = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
     ImGui::End();
 }
 
