@@ -26,11 +26,21 @@ bool requestAlive(const dtCrowdAgent* ag) {
 } // namespace
 
 NavigationSystem* NavAgent::system() const {
-    return scene().findSystem<NavigationSystem>();
+    if (NavigationSystem* s = system_.get()) return s;
+    NavigationSystem* s = scene().findSystem<NavigationSystem>();
+    system_.reset(s);
+    return s;
+}
+
+NavigationSystem& NavAgent::ownSystem() {
+    if (NavigationSystem* s = system_.get()) return *s;
+    NavigationSystem& s = scene().system<NavigationSystem>();
+    system_.reset(&s);
+    return s;
 }
 
 void NavAgent::onEnable() {
-    scene().system<NavigationSystem>().addAgent(*this);
+    ownSystem().addAgent(*this);
 }
 
 void NavAgent::onDisable() {
@@ -69,14 +79,17 @@ bool NavAgent::applyRequest(bool force) {
     if (!sys || !sys->isBaked() || !hasRequest_) return false;
     glm::vec3 p;
     unsigned int ref = 0;
-    if (!project(*sys, requested_, p, ref)) return false;
+    return project(*sys, requested_, p, ref) && applyProjected(*sys, p, ref, force);
+}
+
+bool NavAgent::applyProjected(NavigationSystem& sys, glm::vec3 p, unsigned int ref, bool force) {
     bool same = hasDestination_ && p == destination_ && ref == destinationRef_;
     destination_ = p;
     destinationRef_ = ref;
     hasDestination_ = true;
     if (same && !force) {
         // A rival gives its target again every frame: keep the path already planned.
-        dtCrowd* crowd = sys->detourCrowd();
+        dtCrowd* crowd = sys.detourCrowd();
         if (arrived_ || stopped_ || (crowd && crowdIndex_ >= 0 && requestAlive(crowd->getAgent(crowdIndex_))))
             return true;
     }
@@ -86,7 +99,7 @@ bool NavAgent::applyRequest(bool force) {
 }
 
 bool NavAgent::setDestination(glm::vec3 target) {
-    NavigationSystem& sys = scene().system<NavigationSystem>();
+    NavigationSystem& sys = ownSystem();
     if (!isActiveAndEnabled() || !sys.ensureBaked()) {
         // Kept: enabling the agent, or the bake, projects it then.
         requested_ = target;
@@ -98,7 +111,7 @@ bool NavAgent::setDestination(glm::vec3 target) {
     if (!project(sys, target, p, ref)) return false;
     requested_ = target;
     hasRequest_ = true;
-    return applyRequest(false);
+    return applyProjected(sys, p, ref, false);
 }
 
 glm::vec3 NavAgent::destination() const {
@@ -176,7 +189,7 @@ glm::vec3 NavAgent::velocity() const {
 
 bool NavAgent::warp(glm::vec3 pos) {
     if (!isActiveAndEnabled()) return false;
-    NavigationSystem& sys = scene().system<NavigationSystem>();
+    NavigationSystem& sys = ownSystem();
     if (!sys.ensureBaked() || !sys.placeAgent(*this, pos)) return false;
     const dtCrowdAgent* ag = sys.detourCrowd()->getAgent(crowdIndex_);
     transform().setPosition(sys.onGround(glm::vec3(ag->npos[0], ag->npos[1], ag->npos[2])));

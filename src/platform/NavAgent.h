@@ -79,14 +79,21 @@ public:
 
 private:
     friend class NavigationSystem;
+    // The scene's system, held once found: a rival asks for it several times a frame. Null while
+    // the scene has none yet.
     NavigationSystem* system() const;
+    // The same, made when the scene has none yet.
+    NavigationSystem& ownSystem();
     // Projects `requested_` and hands it to the crowd; the system calls it after a bake too.
     bool applyRequest(bool force);
+    // The same with `requested_` already projected to onMesh on polygon ref.
+    bool applyProjected(NavigationSystem& sys, glm::vec3 onMesh, unsigned int ref, bool force);
     void requestMove();
     void dropRoute();
     // projectPoint, remembered for the last target: a rival names the same target every frame.
     bool project(NavigationSystem& sys, glm::vec3 target, glm::vec3& onMesh, unsigned int& ref);
 
+    mutable Ref<NavigationSystem> system_; // empties if the system goes before the agent
     int crowdIndex_ = -1;
     bool hasRequest_ = false; // a destination was asked for (kept to project again)
     glm::vec3 requested_{0.0f};
@@ -102,6 +109,23 @@ private:
     std::vector<unsigned int> route_;
     int waypoint_ = -1;
     glm::vec3 lastWritten_{0.0f}; // the position this agent last gave its object
+    // The ground under the last mesh point written, for the system's meshVersion(): an agent
+    // standing still (the countdown, arrived) needs no new lookup.
+    glm::vec3 groundFrom_{0.0f}, groundAt_{0.0f};
+    uint64_t groundVersion_ = 0;
+    bool groundKnown_ = false;
+    // Whether the crowd holds this agent's params as pushed last step (radius, height, speed,
+    // acceleration below); then only the per-step parts are written.
+    // cornersReachEnd as the write-back found it after the last crowd step, for the braking
+    // before the next: the corners change only in a crowd step (a move or a placing shows in
+    // the agent's position or corner count).
+    uint64_t cornersStep_ = 0;
+    glm::vec3 cornersFrom_{0.0f};
+    int cornerCount_ = -1;
+    bool cornersReach_ = false;
+    float cornersLength_ = 0.0f;
+    bool paramsPushed_ = false;
+    float pushedRadius_ = 0.0f, pushedHeight_ = 0.0f, pushedSpeed_ = 0.0f, pushedAcceleration_ = 0.0f;
     bool projectionKnown_ = false;
     glm::vec3 projectedFrom_{0.0f}, projectedTo_{0.0f};
     unsigned int projectedRef_ = 0;

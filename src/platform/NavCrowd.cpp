@@ -40,7 +40,7 @@ float polylineLength(const float* from, const float* pts, int n) {
 }
 
 // The agent's corners reach the end of its corridor; their length then.
-bool cornersReachEnd(const dtCrowdAgent* ag, float& length) {
+bool cornersReachEndOf(const dtCrowdAgent* ag, float& length) {
     if (ag->ncorners == 0 || !(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) return false;
     length = polylineLength(ag->npos, ag->cornerVerts, ag->ncorners);
     return true;
@@ -128,6 +128,8 @@ void NavigationSystem::addToCrowd(NavAgent& a) {
         return;
     }
     a.crowdIndex_ = idx;
+    a.paramsPushed_ = false;
+    a.cornerCount_ = -1;
     a.lastWritten_ = p;
     a.lost_ = false;
     a.dropRoute(); // planned on the crowd it left
@@ -198,13 +200,22 @@ void NavigationSystem::syncFromTransform(NavAgent& a) {
 
 void NavigationSystem::pushParams(NavAgent& a) {
     dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
-    dtCrowdAgentParams p;
-    fillAgentParams(p, a.radius, a.height, a.speed, a.acceleration);
+    // The whole set only when a field it comes from changed; the crowd keeps it between steps.
+    if (!a.paramsPushed_ || a.radius != a.pushedRadius_ || a.height != a.pushedHeight_ ||
+        a.speed != a.pushedSpeed_ || a.acceleration != a.pushedAcceleration_) {
+        fillAgentParams(ag->params, a.radius, a.height, a.speed, a.acceleration);
+        a.paramsPushed_ = true;
+        a.pushedRadius_ = a.radius, a.pushedHeight_ = a.height;
+        a.pushedSpeed_ = a.speed, a.pushedAcceleration_ = a.acceleration;
+    }
+    dtCrowdAgentParams& p = ag->params;
+    p.maxSpeed = std::max(a.speed, 0.0f);
+    p.updateFlags = crowdUpdateFlags();
     // Braking: the highest speed from which the agent can still stop at the stopping distance,
     // known once the end of the path is among its next corners.
     float d = 0.0f;
     if (a.autoBraking && a.waypoint_ < 0 && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
-        cornersReachEnd(ag, d)) {
+        cornersReachEnd(a, *ag, d)) {
         float room = std::max(0.0f, d - std::max(a.stoppingDistance, 0.0f));
         p.maxSpeed = std::min(p.maxSpeed, std::sqrt(2.0f * p.maxAcceleration * room));
     }
@@ -213,7 +224,20 @@ void NavigationSystem::pushParams(NavAgent& a) {
     // the eroded mesh and the corridor). Saves the sampling for a lone horse and keeps its
     // heading exact instead of rounded to the sampling pattern.
     if (ag->nneis == 0) p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
-    ag->params = p;
+}
+
+bool NavigationSystem::cornersReachEnd(NavAgent& a, const dtCrowdAgent& ag, float& length) {
+    const glm::vec3 at(ag.npos[0], ag.npos[1], ag.npos[2]);
+    if (a.cornersStep_ == crowdSteps_ && a.cornerCount_ == ag.ncorners && a.cornersFrom_ == at) {
+        length = a.cornersLength_;
+        return a.cornersReach_;
+    }
+    a.cornersStep_ = crowdSteps_;
+    a.cornerCount_ = ag.ncorners;
+    a.cornersFrom_ = at;
+    a.cornersReach_ = cornersReachEndOf(&ag, a.cornersLength_);
+    length = a.cornersLength_;
+    return a.cornersReach_;
 }
 
 void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
@@ -225,7 +249,7 @@ void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
         float arriveAt = std::max(a.stoppingDistance, kArriveEpsilon);
         float d = 0.0f;
         if (!a.arrived_ && a.waypoint_ < 0 && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
-            ag->corridor.getLastPoly() == ag->targetRef && cornersReachEnd(ag, d)) {
+            ag->corridor.getLastPoly() == ag->targetRef && cornersReachEnd(a, *ag, d)) {
             if (d <= arriveAt) {
                 a.arrived_ = true;
                 crowd_->resetMoveTarget(a.crowdIndex_);
@@ -256,10 +280,20 @@ void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
         }
     }
     if (a.updatePosition) {
+        if (!a.groundKnown_ || pos != a.groundFrom_ || a.groundVersion_ != meshVersion_) {
+            a.groundFrom_ = pos;
+            a.groundAt_ = onGround(pos);
+            a.groundVersion_ = meshVersion_;
+            a.groundKnown_ = true;
+        } else if (!turn && !t.parent() && t.position() == a.groundAt_) {
+            // Standing where it stood: writing the same place again would only mark it moved.
+            a.lastWritten_ = a.groundAt_;
+            return;
+        }
         if (turn)
-            t.setPositionAndRotation(onGround(pos), rotation);
+            t.setPositionAndRotation(a.groundAt_, rotation);
         else
-            t.setPosition(onGround(pos));
+            t.setPosition(a.groundAt_);
         a.lastWritten_ = t.position();
     } else if (turn) {
         t.setRotation(rotation);
@@ -279,6 +313,7 @@ void NavigationSystem::navigate(float dt) {
         LibraryProbeScope probe(scene_.engine().libraryProbe(), LibraryCall::Step);
         crowd_->update(dt, nullptr);
     }
+    ++crowdSteps_;
     for (auto& r : agents_) {
         NavAgent* a = r.get();
         if (!a || a->crowdIndex_ < 0) continue;

@@ -3,6 +3,7 @@
 // so positions handed out take the height of the baked surface under a mesh point.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/NavMeshInternal.h"
 
@@ -20,7 +21,6 @@ NavigationSystem::GroundGrid::GroundGrid(const BakeInput& in) {
         auto corner = [&](size_t i) { return &in.verts[3 * static_cast<size_t>(in.tris[i])]; };
         const float* v[3] = {corner(t), corner(t + 1), corner(t + 2)};
         if (!walkableTriangle(v[0], v[1], v[2], minNormalY)) continue;
-        auto index = static_cast<uint32_t>(triangles.size());
         Triangle g;
         g.a = {v[0][0], v[0][1], v[0][2]};
         g.b = {v[1][0], v[1][1], v[1][2]};
@@ -30,24 +30,71 @@ NavigationSystem::GroundGrid::GroundGrid(const BakeInput& in) {
         g.czaz = g.c.z - g.a.z;
         g.axcx = g.a.x - g.c.x;
         g.d = g.bzcz * g.axcx + g.cxbx * (g.a.z - g.c.z);
-        float x0 = std::min({g.a.x, g.b.x, g.c.x}), x1 = std::max({g.a.x, g.b.x, g.c.x});
-        float z0 = std::min({g.a.z, g.b.z, g.c.z}), z1 = std::max({g.a.z, g.b.z, g.c.z});
-        // Coordinates down to -1e-4 are accepted, which reaches 3e-4 of the extent past the bounds.
-        float margin = 1e-3f * std::max(x1 - x0, z1 - z0) + 1e-3f;
-        g.x0 = x0 - margin, g.x1 = x1 + margin, g.z0 = z0 - margin, g.z1 = z1 + margin;
+        g.x0 = std::min({g.a.x, g.b.x, g.c.x}), g.x1 = std::max({g.a.x, g.b.x, g.c.x});
+        g.z0 = std::min({g.a.z, g.b.z, g.c.z}), g.z1 = std::max({g.a.z, g.b.z, g.c.z});
         triangles.push_back(g);
-        for (int bz = cell(z0); bz <= cell(z1); ++bz)
-            for (int bx = cell(x0); bx <= cell(x1); ++bx)
-                buckets[key(bx, bz)].push_back(index);
     }
+    if (triangles.empty()) return;
+    // A triangle belongs to the buckets its bounds touch; the test bounds are wider.
+    int bx1 = 0, bz1 = 0;
+    bucketX0 = bucketZ0 = std::numeric_limits<int>::max();
+    bx1 = bz1 = std::numeric_limits<int>::min();
+    for (const Triangle& g : triangles) {
+        bucketX0 = std::min(bucketX0, cell(g.x0)), bx1 = std::max(bx1, cell(g.x1));
+        bucketZ0 = std::min(bucketZ0, cell(g.z0)), bz1 = std::max(bz1, cell(g.z1));
+    }
+    bucketsX = bx1 - bucketX0 + 1;
+    bucketsZ = bz1 - bucketZ0 + 1;
+    std::vector<std::vector<uint32_t>> inBucket(size_t(bucketsX) * size_t(bucketsZ));
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        const Triangle& g = triangles[t];
+        for (int bz = cell(g.z0); bz <= cell(g.z1); ++bz)
+            for (int bx = cell(g.x0); bx <= cell(g.x1); ++bx)
+                inBucket[size_t(bz - bucketZ0) * size_t(bucketsX) + size_t(bx - bucketX0)].push_back(
+                    static_cast<uint32_t>(t));
+    }
+    for (Triangle& g : triangles) {
+        // Coordinates down to -1e-4 are accepted, which reaches 3e-4 of the extent past the bounds.
+        float margin = 1e-3f * std::max(g.x1 - g.x0, g.z1 - g.z0) + 1e-3f;
+        g.x0 -= margin, g.x1 += margin, g.z0 -= margin, g.z1 += margin;
+    }
+    buckets.assign(inBucket.size(), -1);
+    std::vector<uint32_t> list;
+    for (int bz = 0; bz < bucketsZ; ++bz)
+        for (int bx = 0; bx < bucketsX; ++bx) {
+            const auto& all = inBucket[size_t(bz) * size_t(bucketsX) + size_t(bx)];
+            if (all.empty()) continue;
+            buckets[size_t(bz) * size_t(bucketsX) + size_t(bx)] = static_cast<int32_t>(cells.size());
+            const float ox = float(bx + bucketX0) * kBucket, oz = float(bz + bucketZ0) * kBucket;
+            for (int sz = 0; sz < kSplit; ++sz)
+                for (int sx = 0; sx < kSplit; ++sx) {
+                    Span span;
+                    span.begin = static_cast<uint32_t>(cellTriangles.size());
+                    for (uint32_t t : all) {
+                        const Triangle& g = triangles[t];
+                        if (split(g.x0, ox) <= sx && sx <= split(g.x1, ox) && split(g.z0, oz) <= sz &&
+                            sz <= split(g.z1, oz))
+                            cellTriangles.push_back(t);
+                    }
+                    span.end = static_cast<uint32_t>(cellTriangles.size());
+                    cells.push_back(span);
+                }
+        }
 }
 
 bool NavigationSystem::GroundGrid::height(glm::vec3 p, float& y) const {
-    auto it = buckets.find(key(cell(p.x), cell(p.z)));
-    if (it == buckets.end()) return false;
+    // The bucket as cell() finds it, checked against the grid before it becomes an index.
+    const float fx = floorOf(p.x / kBucket), fz = floorOf(p.z / kBucket);
+    if (!(fx >= float(bucketX0) && fx < float(bucketX0 + bucketsX) && fz >= float(bucketZ0) &&
+          fz < float(bucketZ0 + bucketsZ)))
+        return false;
+    const int bx = static_cast<int>(fx) - bucketX0, bz = static_cast<int>(fz) - bucketZ0;
+    const int32_t first = buckets[size_t(bz) * size_t(bucketsX) + size_t(bx)];
+    if (first < 0) return false;
+    const Span span = cells[size_t(first) + size_t(split(p.z, fz * kBucket) * kSplit + split(p.x, fx * kBucket))];
     bool found = false;
-    for (uint32_t t : it->second) {
-        const Triangle& g = triangles[t];
+    for (uint32_t i = span.begin; i < span.end; ++i) {
+        const Triangle& g = triangles[cellTriangles[i]];
         if (p.x < g.x0 || p.x > g.x1 || p.z < g.z0 || p.z > g.z1) continue;
         // Barycentric coordinates in x/z.
         if (std::fabs(g.d) < 1e-12f) continue;

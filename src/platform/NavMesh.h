@@ -49,6 +49,7 @@ class dtNavMeshQuery;
 class dtCrowd;
 class dtQueryFilter;
 struct dtCrowdAgentParams;
+struct dtCrowdAgent;
 
 namespace hr {
 
@@ -108,7 +109,8 @@ private:
     std::deque<std::pair<uint64_t, Bytes>> entries_;
 };
 
-class NavigationSystem : public SceneSystem {
+// Also an Object, so the agents that hold it (Ref) find it without a lookup and never outlive it.
+class NavigationSystem : public SceneSystem, public Object {
 public:
     // Polygon flags: every polygon can be walked; obstacle polygons are also blocked while their
     // obstacle is enabled. The crowd's filter takes kWalkable and refuses kBlocked.
@@ -238,6 +240,9 @@ private:
     void issueWaypoint(NavAgent& a, int index);
     void syncFromTransform(NavAgent& a);
     void writeToTransform(NavAgent& a, float dt);
+    // The agent's corners reach the end of its corridor (their length then), remembered from
+    // the last write-back while the crowd has not stepped since.
+    bool cornersReachEnd(NavAgent& a, const dtCrowdAgent& ag, float& length);
     void pushParams(NavAgent& a);
     void reportError(const std::string& message) const;
 
@@ -265,6 +270,7 @@ private:
     std::unique_ptr<dtNavMeshQuery, DetourFree> query_;
     std::unique_ptr<dtCrowd, DetourFree> crowd_;
     uint64_t meshVersion_ = 0;
+    uint64_t crowdSteps_ = 0; // navigate() calls that stepped the crowd
     int crowdCapacity_ = 0;
 
     struct BakedObstacle {

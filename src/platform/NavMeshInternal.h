@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/NavMesh.h"
@@ -115,22 +114,49 @@ struct NavigationSystem::BakeInput {
 };
 
 // The baked ground triangles in square buckets of x/z, to find the surface under a mesh point.
+// A point is tested against the triangles of its bucket; to turn most of them away without a
+// test, each bucket is split into kSplit x kSplit cells that list only those of its triangles
+// whose bounds reach the cell, in the bucket's order, so the answer is the bucket's.
 struct NavigationSystem::GroundGrid {
     static constexpr float kBucket = 8.0f;
+    static constexpr int kSplit = 4;
     // A walkable triangle with what every height query needs worked out once: the terms of its
     // barycentric coordinates in x/z and its x/z bounds, widened by what the coordinates' tolerance
-    // admits, which turn most triangles of a bucket away with four comparisons.
+    // admits, which turn most triangles of a cell away with four comparisons.
     struct Triangle {
         glm::vec3 a, b, c;
         float bzcz, cxbx, czaz, axcx, d; // b.z - c.z, c.x - b.x, c.z - a.z, a.x - c.x, determinant
         float x0, x1, z0, z1;
     };
+    struct Span {
+        uint32_t begin = 0, end = 0; // into cellTriangles
+    };
     std::vector<Triangle> triangles;
-    std::unordered_map<int64_t, std::vector<uint32_t>> buckets;
+    // Buckets bucketX0.. x bucketZ0.., row by row; each is -1 (no ground) or the first of its
+    // kSplit * kSplit cells in `cells`.
+    int bucketX0 = 0, bucketZ0 = 0, bucketsX = 0, bucketsZ = 0;
+    std::vector<int32_t> buckets;
+    std::vector<Span> cells;
+    std::vector<uint32_t> cellTriangles;
     float below = 0.0f, above = 0.0f; // how far the ground may lie under / over the mesh
 
-    static int64_t key(int bx, int bz) { return (int64_t(bx) << 32) ^ int64_t(uint32_t(bz)); }
-    static int cell(float v) { return static_cast<int>(std::floor(v / kBucket)); }
+    // std::floor, without the library call a query would make four times otherwise.
+    static float floorOf(float v) {
+        if (!(std::fabs(v) < 8388608.0f)) return std::floor(v); // whole already, or not finite
+        float t = static_cast<float>(static_cast<int>(v));
+        return t > v ? t - 1.0f : t;
+    }
+    static int cell(float v) { return static_cast<int>(floorOf(v / kBucket)); }
+    // The cell column (or row) of v within the bucket that starts at `origin`: monotone in v, so
+    // a triangle listed in the cells its bounds fall in is listed in the cell of every point
+    // inside those bounds.
+    static int split(float v, float origin) {
+        const float s = (v - origin) * (float(kSplit) / kBucket);
+        int k = 0;
+        while (k < kSplit - 1 && s >= float(k + 1))
+            ++k;
+        return k;
+    }
 
     explicit GroundGrid(const BakeInput& in);
     // The highest ground under p within the window; false when there is none.

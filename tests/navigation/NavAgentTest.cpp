@@ -232,6 +232,43 @@ TEST(NavAgent, HorsesStandOnTheTrackNotOnTheVoxels) {
     }
 }
 
+// The ground under a mesh point is looked up in small cells of the grid: a triangle must be
+// found from every cell its bounds reach, right up to the cell edges (every 2 m here) and on both
+// sides of the origin, where the cell numbers turn negative.
+TEST(NavAgent, GroundIsFoundUpToEveryCellEdge) {
+    NavWorld nw;
+    // A tilted plane of 3 m squares, each cut in two, so that triangles straddle the cells.
+    auto ground = [](float x, float z) { return 0.05f * x + 0.1f * z; };
+    std::vector<glm::vec3> verts;
+    std::vector<int> tris;
+    const int n = 8;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            float x = -12.0f + 3.0f * float(i), z = -12.0f + 3.0f * float(j);
+            verts.push_back({x, ground(x, z), z});
+        }
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            tris.insert(tris.end(), {a, c, b, b, c, d});
+        }
+    nw.scene().createObject("Plane").addComponent<NavSurface>()->setTriangles(verts, tris);
+    ASSERT_TRUE(nw.nav().bake());
+    int wrong = 0;
+    std::string first;
+    for (int i = -46; i <= 46; ++i)
+        for (int k = -46; k <= 46; ++k)
+            for (float dx : {-1e-4f, 0.0f, 1e-4f})
+                for (float dz : {-1e-4f, 0.0f, 1e-4f}) {
+                    float x = 0.25f * float(i) + dx, z = 0.25f * float(k) + dz;
+                    // A mesh point lies a little above the ground.
+                    float y = nw.nav().onGround({x, ground(x, z) + 0.3f, z}).y;
+                    if (std::fabs(y - ground(x, z)) > 1e-3f && wrong++ == 0)
+                        first = std::to_string(x) + ", " + std::to_string(z) + ": " + std::to_string(y);
+                }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+}
+
 TEST(NavAgent, WarpPutsAgentAndObjectOnTheMesh) {
     NavWorld nw;
     nw.track();
@@ -375,6 +412,40 @@ TEST(NavAgent, AgentEnabledBeforeTheTrackExistsJoinsAtTheBake) {
     EXPECT_TRUE(a->isOnNavMesh());
     EXPECT_NEAR(a->destination().z, 25.0f, 0.3f) << "the early request is projected at the bake";
     ASSERT_TRUE(nw.runUntil([&] { return a->hasArrived(); }, 30.0));
+}
+
+// An agent holds its scene's system instead of looking it up per call: it must be its own
+// scene's, with two engines side by side and across a scene switch.
+TEST(NavAgent, EveryAgentWalksWithItsOwnScenesSystem) {
+    NavWorld one, two;
+    one.track();
+    two.track({10, 1, 60}, {100, 0, 0}); // where the first mesh has nothing
+    NavAgent* a = one.horse({0, 0, -25});
+    NavAgent* b = two.horse({100, 0, -25});
+    ASSERT_TRUE(a->setDestination({0, 0, 25}));
+    ASSERT_TRUE(b->setDestination({100, 0, 25}));
+    EXPECT_EQ(one.nav().agentCount(), 1);
+    EXPECT_EQ(two.nav().agentCount(), 1);
+    ASSERT_TRUE(one.runUntil(
+        [&] {
+            two.w.frames(1);
+            return a->hasArrived() && b->hasArrived();
+        },
+        30.0));
+    EXPECT_NEAR(pos(b).z, 25.0f, 0.1f);
+
+    Ref<NavigationSystem> oldSystem(&two.nav());
+    Ref<NavAgent> oldAgent(b);
+    two.w.engine->newScene("Next");
+    EXPECT_FALSE(oldSystem) << "the system goes with its scene";
+    EXPECT_FALSE(oldAgent);
+    two.track({10, 1, 60}, {100, 0, 0});
+    NavAgent* next = two.horse({100, 0, 25});
+    ASSERT_TRUE(next->setDestination({100, 0, -25}));
+    EXPECT_EQ(two.nav().agentCount(), 1);
+    EXPECT_EQ(one.nav().agentCount(), 1);
+    ASSERT_TRUE(two.runUntil([&] { return next->hasArrived(); }, 30.0));
+    EXPECT_NEAR(pos(next).z, -25.0f, 0.1f);
 }
 
 TEST(NavAgent, CrowdGrowsPastItsFirstCapacity) {
