@@ -59,23 +59,28 @@ NavigationSystem::GroundGrid::GroundGrid(const BakeInput& in) {
         g.x0 -= margin, g.x1 += margin, g.z0 -= margin, g.z1 += margin;
     }
     buckets.assign(inBucket.size(), -1);
-    std::vector<uint32_t> list;
+    struct Reach {
+        int x0, x1, z0, z1; // the cells of its bucket a triangle's test bounds reach
+    };
+    std::vector<Reach> reach;
     for (int bz = 0; bz < bucketsZ; ++bz)
         for (int bx = 0; bx < bucketsX; ++bx) {
             const auto& all = inBucket[size_t(bz) * size_t(bucketsX) + size_t(bx)];
             if (all.empty()) continue;
             buckets[size_t(bz) * size_t(bucketsX) + size_t(bx)] = static_cast<int32_t>(cells.size());
             const float ox = float(bx + bucketX0) * kBucket, oz = float(bz + bucketZ0) * kBucket;
+            reach.clear();
+            for (uint32_t t : all) {
+                const Triangle& g = triangles[t];
+                reach.push_back({split(g.x0, ox), split(g.x1, ox), split(g.z0, oz), split(g.z1, oz)});
+            }
             for (int sz = 0; sz < kSplit; ++sz)
                 for (int sx = 0; sx < kSplit; ++sx) {
                     Span span;
                     span.begin = static_cast<uint32_t>(cellTriangles.size());
-                    for (uint32_t t : all) {
-                        const Triangle& g = triangles[t];
-                        if (split(g.x0, ox) <= sx && sx <= split(g.x1, ox) && split(g.z0, oz) <= sz &&
-                            sz <= split(g.z1, oz))
-                            cellTriangles.push_back(t);
-                    }
+                    for (size_t k = 0; k < all.size(); ++k)
+                        if (reach[k].x0 <= sx && sx <= reach[k].x1 && reach[k].z0 <= sz && sz <= reach[k].z1)
+                            cellTriangles.push_back(all[k]);
                     span.end = static_cast<uint32_t>(cellTriangles.size());
                     cells.push_back(span);
                 }
@@ -98,10 +103,11 @@ bool NavigationSystem::GroundGrid::height(glm::vec3 p, float& y) const {
         if (p.x < g.x0 || p.x > g.x1 || p.z < g.z0 || p.z > g.z1) continue;
         // Barycentric coordinates in x/z.
         if (std::fabs(g.d) < 1e-12f) continue;
-        float u = (g.bzcz * (p.x - g.c.x) + g.cxbx * (p.z - g.c.z)) / g.d;
-        float v = (g.czaz * (p.x - g.c.x) + g.axcx * (p.z - g.c.z)) / g.d;
         const float eps = -1e-4f;
-        if (u < eps || v < eps || u + v > 1.0f - eps) continue;
+        float u = (g.bzcz * (p.x - g.c.x) + g.cxbx * (p.z - g.c.z)) / g.d;
+        if (u < eps) continue;
+        float v = (g.czaz * (p.x - g.c.x) + g.axcx * (p.z - g.c.z)) / g.d;
+        if (v < eps || u + v > 1.0f - eps) continue;
         float h = u * g.a.y + v * g.b.y + (1.0f - u - v) * g.c.y;
         if (h > p.y + above || h < p.y - below) continue;
         if (!found || h > y) y = h;
