@@ -113,7 +113,7 @@ void GameManager::RaceStart() {
 }
 
 void GameManager::UpdateTimer(float totalSeconds) {
-    if (timerText) timerText->text = formatRaceTime(totalSeconds);
+    if (Text* t = timerText.get()) clockLabel_.show(*t, totalSeconds);
 }
 
 void GameManager::hideFinishLine() {

@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/SceneManager.h"
 #include "platform/Text.h"
+#include "race/TimeDisplay.h"
 
 namespace hr {
 
@@ -90,6 +91,7 @@ private:
     void hideFinishLine();
     Routine wait();
     Routine LoadAsyncScene(int index);
+    RaceClockLabel clockLabel_;
 };
 
 } // namespace hr

@@ -9,6 +9,7 @@
 #include "race/PlayerPrefsManager.h"
 #include "race/ProgressStrip.h"
 #include "race/TrackPath.h"
+#include "rivals/RacingLine.h"
 
 namespace hr {
 
@@ -58,6 +59,7 @@ void RaceStandings::collect() {
             if (!r) continue;
             Tracked t;
             t.object.reset(r);
+            t.line.reset(r->getComponent<RacingLine>());
             t.runner.name = r->name();
             horses_.push_back(t);
         }
@@ -77,8 +79,12 @@ void RaceStandings::onLateFrame() {
 
     std::vector<Tracked*> crossing;
     for (Tracked& t : horses_) {
-        if (SceneObject* o = t.object.get())
-            t.runner.progress = track->distanceAlong(o->transform().position(), t.segment);
+        if (SceneObject* o = t.object.get()) {
+            glm::vec3 at = o->transform().position();
+            RacingLine* line = t.line.get();
+            t.runner.progress = line ? track->distanceAlong(at, t.segment, line->trackReading())
+                                     : track->distanceAlong(at, t.segment);
+        }
         if (!t.runner.finished && t.runner.progress >= track->finishDistance) crossing.push_back(&t);
     }
     // Horses across the line in the same frame: the one further on crossed first.
@@ -134,14 +140,17 @@ void RaceStandings::show() {
     }
     if (ProgressStrip* s = strip.get()) {
         float finish = track_ ? track_->finishDistance : 0.0f;
-        s->markers.clear();
-        // The player's marker last, so it is drawn on top of a rival's at the same place.
-        for (bool player : {false, true})
-            for (const Tracked& t : horses_) {
-                if (t.runner.player != player) continue;
-                float at = finish > 0.0f ? std::clamp(t.runner.progress / finish, 0.0f, 1.0f) : 0.0f;
-                s->markers.push_back({at, player});
-            }
+        // The player's marker last, so it is drawn on top of a rival's at the same place; the
+        // rivals' in field order before it. Written in place: the field rarely changes size.
+        size_t players = 0;
+        for (const Tracked& t : horses_)
+            players += t.runner.player ? 1 : 0;
+        s->markers.resize(horses_.size());
+        size_t rival = 0, player = horses_.size() - players;
+        for (const Tracked& t : horses_) {
+            float at = finish > 0.0f ? std::clamp(t.runner.progress / finish, 0.0f, 1.0f) : 0.0f;
+            s->markers[t.runner.player ? player++ : rival++] = {at, t.runner.player};
+        }
     }
 }
 

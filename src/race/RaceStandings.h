@@ -13,6 +13,7 @@
 namespace hr {
 
 class TrackPath;
+class RacingLine;
 
 class RaceStandings : public Component {
 public:
@@ -55,6 +56,7 @@ private:
         Ref<SceneObject> object;
         Runner runner;
         size_t segment = static_cast<size_t>(-1); // the track segment it was nearest last frame
+        Ref<RacingLine> line; // a rival's line, which asks the track about the same place next frame
     };
     void collect();
     void rank();

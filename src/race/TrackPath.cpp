@@ -1,6 +1,7 @@
 #include "race/TrackPath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,13 @@ namespace hr {
 namespace {
 glm::vec2 flat(glm::vec3 p) {
     return {p.x, p.z};
+}
+// Bit for bit: a reading is reused only for the very same input (-0 is not 0, a NaN never matches).
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+bool sameBits(glm::vec3 a, glm::vec3 b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
 }
 } // namespace
 
@@ -148,14 +156,11 @@ glm::vec3 TrackPath::directionAt(const std::vector<glm::vec3>& pts, float distan
     return directionAtSegments(Segments(pts), distance);
 }
 
-const TrackPath::Segments& TrackPath::segments() const {
-    if (!segments_ || segmentsVersion_ != pointsVersion_ || segmentsData_ != points.data() ||
-        segmentsSize_ != points.size()) {
-        segments_ = std::make_shared<const Segments>(points);
-        segmentsVersion_ = pointsVersion_;
-        segmentsData_ = points.data();
-        segmentsSize_ = points.size();
-    }
+const TrackPath::Segments& TrackPath::rebuildSegments() const {
+    segments_ = std::make_shared<const Segments>(points);
+    segmentsVersion_ = pointsVersion_;
+    segmentsData_ = points.data();
+    segmentsSize_ = points.size();
     return *segments_;
 }
 
@@ -165,7 +170,13 @@ glm::vec3 TrackPath::toPathSpace(glm::vec3 worldPoint) const {
         inverse_ = transform().worldToLocal();
         inverseVersion_ = v;
     }
-    return glm::vec3(inverse_ * glm::vec4(worldPoint, 1.0f));
+    // inverse_ * vec4(worldPoint, 1) for the three rows used, with glm's own operations in its
+    // order ((c0 x + c1 y) + (c2 z + c3 1)), so the bits are the product's.
+    const glm::mat4& m = inverse_;
+    auto row = [&](int i) {
+        return (m[0][i] * worldPoint.x + m[1][i] * worldPoint.y) + (m[2][i] * worldPoint.z + m[3][i] * 1.0f);
+    };
+    return {row(0), row(1), row(2)};
 }
 
 float TrackPath::distanceAlong(glm::vec3 worldPoint) const {
@@ -174,6 +185,24 @@ float TrackPath::distanceAlong(glm::vec3 worldPoint) const {
 
 float TrackPath::distanceAlong(glm::vec3 worldPoint, size_t& segment) const {
     return distanceAlongNear(segments(), toPathSpace(worldPoint), width, segment);
+}
+
+float TrackPath::distanceAlong(glm::vec3 worldPoint, size_t& segment, Reading& last) const {
+    const Segments& s = segments();
+    uint64_t root = transform().worldVersion();
+    if (last.segments == segments_ && last.rootVersion == root && last.segmentIn == segment &&
+        sameBits(last.point, worldPoint) && sameBits(last.width, width)) {
+        segment = last.segmentOut;
+        return last.along;
+    }
+    if (last.segments != segments_) last.segments = segments_;
+    last.rootVersion = root;
+    last.point = worldPoint;
+    last.width = width;
+    last.segmentIn = segment;
+    last.along = distanceAlongNear(s, toPathSpace(worldPoint), width, segment);
+    last.segmentOut = segment;
+    return last.along;
 }
 
 glm::vec3 TrackPath::pointAt(float distance) const {

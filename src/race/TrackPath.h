@@ -28,6 +28,23 @@ public:
     // time (start it at kNoSegment) and the search looks there first.
     static constexpr size_t kNoSegment = static_cast<size_t>(-1);
     float distanceAlong(glm::vec3 worldPoint, size_t& segment) const;
+    struct Segments;
+    // One horse's last answer. A rival is asked about twice between two of its moves (the race
+    // standings after the navigation step, its racing line in the next frame's hook, before the
+    // next step moves it): whoever holds the reading gets the same answer back without the
+    // search when the point, the remembered segment it is asked with, the path and the width are
+    // all what they were, bit for bit.
+    struct Reading {
+        std::shared_ptr<const Segments> segments; // the path asked, kept alive so it stays unique
+        uint64_t rootVersion = 0;
+        glm::vec3 point{0.0f};
+        float width = 0.0f;
+        size_t segmentIn = kNoSegment;
+        size_t segmentOut = kNoSegment;
+        float along = 0.0f;
+    };
+    // distanceAlong(worldPoint, segment), answered from `last` when it was the same question.
+    float distanceAlong(glm::vec3 worldPoint, size_t& segment, Reading& last) const;
     // The centreline point that far along (extended straight beyond both ends).
     glm::vec3 pointAt(float distance) const;
     // Unit horizontal direction of the track there.
@@ -55,12 +72,16 @@ public:
     static glm::vec3 pointAt(const std::vector<glm::vec3>& pts, float distance);
     static glm::vec3 directionAt(const std::vector<glm::vec3>& pts, float distance);
 
-    struct Segments;
-
 private:
     // The segments are asked for by every horse every frame: built once and rebuilt only when
     // the points change, which is told by a version (comparing the list cost more than the query).
-    const Segments& segments() const;
+    const Segments& segments() const {
+        if (segments_ && segmentsVersion_ == pointsVersion_ && segmentsData_ == points.data() &&
+            segmentsSize_ == points.size())
+            return *segments_;
+        return rebuildSegments();
+    }
+    const Segments& rebuildSegments() const;
     // A world point in the path's own space; the inverse of the root's matrix is kept while the
     // root stays where it is (it never moves during a race).
     glm::vec3 toPathSpace(glm::vec3 worldPoint) const;

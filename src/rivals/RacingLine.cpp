@@ -30,9 +30,12 @@ bool RacingLine::findTrack(glm::vec3 pos) {
 }
 
 glm::vec3 RacingLine::aimFor(glm::vec3 pos, glm::vec3 goal) {
-    if (!findTrack(pos)) return goal;
     TrackPath* track = track_.get();
-    float along = track->distanceAlong(pos, segment_);
+    if (!track) {
+        if (!findTrack(pos)) return goal;
+        track = track_.get();
+    }
+    float along = track->distanceAlong(pos, segment_, reading_);
     // The last stretch is run at the brain's own target, past the line.
     if (along + lookAhead >= track->finishDistance) {
         aiming_ = false;

@@ -12,10 +12,9 @@
 #include <glm/glm.hpp>
 
 #include "platform/Registry.h"
+#include "race/TrackPath.h"
 
 namespace hr {
-
-class TrackPath;
 
 class RacingLine : public Component {
 public:
@@ -32,6 +31,9 @@ public:
     // The aim moves on only once the rival is halfway to it, so the agent is not sent a new
     // destination every frame.
     glm::vec3 aimFor(glm::vec3 pos, glm::vec3 goal);
+    // This rival's last distance along the track, for whoever else asks it about the same place
+    // (the race standings).
+    TrackPath::Reading& trackReading() { return reading_; }
 
     static void reflect(TypeBuilder<RacingLine>& t) {
         t.field("lane", &RacingLine::lane)
@@ -48,6 +50,7 @@ private:
     Ref<TrackPath> track_;
     bool searched_ = false;
     size_t segment_ = static_cast<size_t>(-1);
+    TrackPath::Reading reading_;
     float laneInUse_ = 0.0f;
     bool aiming_ = false;
     float aimAlong_ = 0.0f; // centreline distance of the current aim

@@ -56,23 +56,37 @@ void RivalBrain::stepState() {
     case States::Walk:
         if (glm::distance(transform().position(), targetDestination) < 2.0f) StartWalk();
         break;
-    case States::Chase:
-        if (!currentTarget) break;
-        targetDistance = glm::distance(transform().position(), currentTarget->position());
+    case States::Chase: {
+        Transform* target = currentTarget.get();
+        if (!target) break;
+        // Read once each: nothing in this step moves either of them.
+        glm::vec3 pos = transform().position();
+        glm::vec3 goal = targetPosition(*target);
+        targetDistance = glm::distance(pos, goal);
         if (targetDistance > 2.0f) {
-            glm::vec3 goal = currentTarget->position();
             // Given every frame, and nothing reads the destination back during the chase (the
             // walk does, and sets its own): asking the agent for it would cost a ground probe.
-            if (agent) agent->setDestination(line ? line->aimFor(transform().position(), goal) : goal);
+            if (NavAgent* a = agent.get()) a->setDestination(line ? line->aimFor(pos, goal) : goal);
         } else
             StartIdle();
         break;
+    }
     case States::Jump:
         jumpStateFrame();
         break;
     default:
         break;
     }
+}
+
+glm::vec3 RivalBrain::targetPosition(const Transform& target) {
+    uint64_t v = target.worldVersion();
+    if (targetSeen_.get() != &target || v != targetVersion_) {
+        targetSeen_.reset(const_cast<Transform*>(&target));
+        targetVersion_ = v;
+        targetAt_ = target.position();
+    }
+    return targetAt_;
 }
 
 void RivalBrain::StartChase() {

@@ -72,6 +72,14 @@ protected:
     void PlaySoundWithPitch(std::shared_ptr<AudioClip> clip);
     void RandomDestination();
     void SetDestination(glm::vec3 pos);
+
+private:
+    // The target's world position, asked every frame of the chase of a target that does not
+    // move: kept while the target (and what it hangs under) stays where it was.
+    glm::vec3 targetPosition(const Transform& target);
+    Ref<Transform> targetSeen_;
+    uint64_t targetVersion_ = 0;
+    glm::vec3 targetAt_{0.0f};
 };
 
 } // namespace hr

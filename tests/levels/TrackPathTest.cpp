@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "levelgen/Track.h"
 #include "platform/Random.h"
@@ -107,6 +108,23 @@ TEST(TrackPathQueries, WorldQueriesFollowTheRootTransform) {
     EXPECT_NEAR(path->distanceAlong({3, 0, 0}, segment), 3, 1e-3f);
 }
 
+// Under a turned and moved root, a world query gives exactly what the bare points give for the
+// point taken through the root's inverse matrix: the same bits, as the race report depends on them.
+TEST(TrackPathQueries, WorldQueriesMatchTheBarePointsBitForBit) {
+    test::TestWorld w;
+    SceneObject& root = w.scene().createObject("Level");
+    root.transform().setPosition({31.7f, -2.3f, 12.9f});
+    root.transform().setEulerAngles({0, 37.3f, 0});
+    auto* path = root.addComponent<TrackPath>();
+    path->points = {{0, 0, 0}, {0.3f, 0.1f, 7.9f}, {4.1f, 0.4f, 15.2f}, {11.7f, 0.2f, 19.3f}};
+    Random rng(5);
+    for (int i = 0; i < 200; ++i) {
+        glm::vec3 p{rng.range(-10.0f, 60.0f), rng.range(-1.0f, 3.0f), rng.range(-10.0f, 60.0f)};
+        glm::vec3 local(root.transform().worldToLocal() * glm::vec4(p, 1.0f));
+        ASSERT_EQ(path->distanceAlong(p), TrackPath::distanceAlong(path->points, local)) << i;
+    }
+}
+
 // The queries keep the segments they made; a path given other points must not answer from the
 // old ones, whether the new list is longer or the same list was edited and announced.
 TEST(TrackPathQueries, ChangedPointsAreNotAnsweredFromTheOldSegments) {
@@ -123,6 +141,52 @@ TEST(TrackPathQueries, ChangedPointsAreNotAnsweredFromTheOldSegments) {
     path->pointsChanged();
     EXPECT_NEAR(path->length(), 25, 1e-4f);
     expectNear(path->pointAt(25), {10, 0, 15});
+}
+
+// A reading hands back its answer only for the very question it holds: the same point asked with
+// the same remembered segment of the same, unmoved path. After any change it searches again and
+// gives what a query without it gives.
+TEST(TrackPathQueries, AReadingAnswersOnlyTheQuestionItHolds) {
+    struct Case {
+        const char* name;
+        glm::vec3 point; // asked after the change (first asked at {0, 0, 4})
+        std::function<void(TrackPath& path, TrackPath& other, TrackPath*& asked)> change;
+    } cases[] = {
+        {"nothing changed", {0, 0, 4}, [](TrackPath&, TrackPath&, TrackPath*&) {}},
+        {"the horse moved on", {0.5f, 0, 4.25f}, [](TrackPath&, TrackPath&, TrackPath*&) {}},
+        {"the root moved",
+         {0, 0, 4},
+         [](TrackPath& p, TrackPath&, TrackPath*&) {
+             p.transform().setPosition({0, 0, -3});
+         }},
+        {"the points were edited",
+         {0, 0, 4},
+         [](TrackPath& p, TrackPath&, TrackPath*&) {
+             p.points[0] = {0, 0, -6};
+             p.pointsChanged();
+         }},
+        {"another track asked",
+         {0, 0, 4},
+         [](TrackPath&, TrackPath& other, TrackPath*& asked) { asked = &other; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestWorld w;
+        auto* path = w.scene().createObject("Level").addComponent<TrackPath>();
+        path->points = kElbow;
+        auto* other = w.scene().createObject("Other").addComponent<TrackPath>();
+        other->points = {{0, 0, -20}, {0, 0, 20}};
+        // Two askers about one horse, each with its own remembered segment: the first leg.
+        TrackPath::Reading reading;
+        size_t first = 0, second = 0;
+        EXPECT_NEAR(path->distanceAlong({0, 0, 4}, first, reading), 4, 1e-4f);
+        TrackPath* asked = path;
+        c.change(*path, *other, asked);
+        size_t plainSegment = 0;
+        float plain = asked->distanceAlong(c.point, plainSegment);
+        EXPECT_EQ(asked->distanceAlong(c.point, second, reading), plain);
+        EXPECT_EQ(second, plainSegment);
+    }
 }
 
 // The level generator measures with its own polyline; both must agree on a real track, or the

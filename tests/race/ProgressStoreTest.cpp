@@ -55,5 +55,27 @@ TEST(TimeDisplay, RoundsHalvesToEvenAndCarriesSixty) {
         EXPECT_EQ(formatRaceTime(c.seconds), c.text) << c.seconds;
 }
 
+// The label is written only when the shown time changes, but always shows the clock: a time
+// that rounds to another second, another label, or a label someone else wrote over gets the text.
+TEST(TimeDisplay, AClockLabelAlwaysShowsTheClock) {
+    Text first, second;
+    RaceClockLabel label;
+    struct Step {
+        Text* text;
+        const char* overwrite; // written into the label before the step, when set
+        float seconds;
+        const char* want;
+    } steps[] = {
+        {&first, nullptr, 65.2f, "01:05"},  {&first, nullptr, 65.4f, "01:05"},
+        {&first, nullptr, 65.6f, "01:06"},  {&first, "PAUSED", 65.6f, "01:06"},
+        {&second, nullptr, 65.6f, "01:06"}, {&first, nullptr, 0.4f, "00:00"},
+    };
+    for (const Step& s : steps) {
+        if (s.overwrite) s.text->text = s.overwrite;
+        label.show(*s.text, s.seconds);
+        EXPECT_EQ(s.text->text, s.want) << s.seconds;
+    }
+}
+
 } // namespace
 } // namespace hr

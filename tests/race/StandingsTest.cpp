@@ -16,14 +16,15 @@ namespace hr {
 namespace {
 
 // A straight 100 m centreline along +z with the finish at 80 m, a director with a 100 s limit,
-// two rivals in the spawner's list and a player horse moved by hand each frame.
+// two rivals in the spawner's list (A with its own racing line, which shares its track readings
+// with the standings) and a player horse moved by hand each frame.
 const char* kScene = R"({"objects": [
     {"name": "Director", "components": [{"type": "GameManager", "leveltime": [100]}]},
     {"name": "Track", "components": [{"type": "TrackPath", "points": [[0, 0, 0], [0, 0, 50], [0, 0, 100]],
         "finishDistance": 80}]},
     {"name": "Spawner", "components": [{"type": "EnemySpwaner",
         "enemyClone": [{"ref": "RivalA"}, {"ref": "RivalB"}]}]},
-    {"name": "RivalA"}, {"name": "RivalB"},
+    {"name": "RivalA", "components": [{"type": "RacingLine"}]}, {"name": "RivalB"},
     {"name": "Horse", "components": [{"type": "MyBaseController"}]},
     {"name": "Placing", "components": [{"type": "Text"}]},
     {"name": "Strip", "components": [{"type": "ProgressStrip"}]},

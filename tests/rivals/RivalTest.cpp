@@ -2,6 +2,8 @@
 // mesh to their target, idling there, and halted for good by the end of the race.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/NavAgent.h"
 #include "platform/NavObstacle.h"
 #include "platform/Scene.h"
@@ -97,24 +99,29 @@ namespace hr {
 namespace {
 
 // A rival on its own, on a flat navigable strip with one jump zone across it.
+SceneObject* stripWithARival(test::TestWorld& w) {
+    const char* scene = R"({"objects": [
+        {"name": "Strip", "layer": "Ground", "components": [{"type": "NavSurface", "size": [12, 0.2, 200]},
+            {"type": "BoxCollider", "size": [12, 0.2, 200]}], "transform": {"position": [0, -0.1, 80]}},
+        {"name": "Zone", "tag": "EnemyJump", "transform": {"position": [0, 1, 20]},
+         "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
+        {"name": "Zone2", "tag": "EnemyJump", "transform": {"position": [0, 1, 23.2]},
+         "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
+        {"name": "Zone3", "tag": "EnemyJump", "transform": {"position": [0, 1, 40]},
+         "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
+        {"name": "Goal", "tag": "AiTarget", "transform": {"position": [0, 0, 150]}}]})";
+    Scene& s = w.scene();
+    s.finishBuild(SceneLoader::buildScene(s, nlohmann::json::parse(scene), "inline"));
+    SceneObject* rival =
+        s.instantiate(w.engine->resources().loadTemplate("Rivals/Rival1"), {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    return rival;
+}
+
 struct RivalContacts : ::testing::Test {
     test::TestWorld w;
     SceneObject* rival = nullptr;
     void SetUp() override {
-        const char* scene = R"({"objects": [
-            {"name": "Strip", "layer": "Ground", "components": [{"type": "NavSurface", "size": [12, 0.2, 200]},
-                {"type": "BoxCollider", "size": [12, 0.2, 200]}], "transform": {"position": [0, -0.1, 80]}},
-            {"name": "Zone", "tag": "EnemyJump", "transform": {"position": [0, 1, 20]},
-             "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
-            {"name": "Zone2", "tag": "EnemyJump", "transform": {"position": [0, 1, 23.2]},
-             "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
-            {"name": "Zone3", "tag": "EnemyJump", "transform": {"position": [0, 1, 40]},
-             "components": [{"type": "BoxCollider", "size": [12, 3, 1], "isTrigger": true}]},
-            {"name": "Goal", "tag": "AiTarget", "transform": {"position": [0, 0, 150]}}]})";
-        Scene& s = w.scene();
-        s.finishBuild(SceneLoader::buildScene(s, nlohmann::json::parse(scene), "inline"));
-        rival = s.instantiate(w.engine->resources().loadTemplate("Rivals/Rival1"), {0, 0, 0},
-                              glm::quat(1, 0, 0, 0));
+        rival = stripWithARival(w);
         ASSERT_NE(rival, nullptr);
     }
 };
@@ -150,6 +157,51 @@ TEST_F(RivalContacts, AJumpZoneJumpsOnceAndTheNextZoneTooSoonIsIgnored) {
     EXPECT_NEAR(disarmedAtZ[1], 40.0f, 1.5f);
     EXPECT_EQ(jumpStates, 2);
     EXPECT_TRUE(contacts->check); // re-armed 0.2 s after leaving the last zone
+}
+
+// The chase keeps the target's place while the target stands still; once it moves, is carried
+// by what it hangs under, or another target is given, the rival runs to the new place and stops
+// there (short of the first jump zone).
+TEST(RivalChase, FollowsATargetThatMoves) {
+    struct Case {
+        const char* name;
+        std::function<Transform*(Transform& goal, Scene& s)> change; // gives the target to reach
+    } cases[] = {
+        {"the target moved",
+         [](Transform& goal, Scene&) {
+             goal.setPosition({0, 0, 12});
+             return &goal;
+         }},
+        {"what it hangs under moved",
+         [](Transform& goal, Scene&) {
+             goal.parent()->setPosition({0, 0, -138});
+             return &goal;
+         }},
+        {"another target given",
+         [](Transform&, Scene& s) {
+             SceneObject& other = s.createObject("Other");
+             other.transform().setPosition({0, 0, 12});
+             return &other.transform();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestWorld w;
+        SceneObject* rival = stripWithARival(w);
+        ASSERT_NE(rival, nullptr);
+        auto* brain = rival->getComponent<MyEnemy>();
+        Transform& goal = w.scene().findWithTag("AiTarget")->transform();
+        goal.setParent(&w.scene().createObject("Finish").transform());
+        brain->StartRace();
+        w.runSeconds(0.5);
+        ASSERT_EQ(brain->state, MyEnemy::States::Chase);
+        ASSERT_GT(brain->targetDistance, 100.0f);
+        Transform* target = c.change(goal, w.scene());
+        brain->currentTarget.reset(target);
+        w.runSeconds(4.0);
+        EXPECT_EQ(brain->state, MyEnemy::States::Idle);
+        EXPECT_LE(glm::distance(rival->transform().position(), target->position()), 2.5f);
+    }
 }
 
 TEST_F(RivalContacts, APassiveRivalStartsTheMomentItIsEnabled) {
