@@ -102,7 +102,8 @@ bool NavigationSystem::GroundGrid::height(glm::vec3 p, float& y) const {
     const int bx = static_cast<int>(fx) - bucketX0, bz = static_cast<int>(fz) - bucketZ0;
     const int32_t first = buckets[size_t(bz) * size_t(bucketsX) + size_t(bx)];
     if (first < 0) return false;
-    const Span span = cells[size_t(first) + size_t(split(p.z, fz * kBucket) * kSplit + split(p.x, fx * kBucket))];
+    const Span span =
+        cells[size_t(first) + size_t(split(p.z, fz * kBucket) * kSplit + split(p.x, fx * kBucket))];
     bool found = false;
     for (uint32_t i = span.begin; i < span.end; ++i) {
         const Triangle& g = triangles[cellTriangles[i]];
