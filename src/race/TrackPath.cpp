@@ -59,8 +59,10 @@ struct Nearest {
     size_t segment = 0;
 };
 
-// The nearest point of segments [first, last) to q; earlier segments win ties.
-Nearest nearestIn(const TrackPath::Segments& s, glm::vec2 q, size_t first, size_t last) {
+// The nearest point of segments [first, last) to q; earlier segments win ties. Inlined, as is the
+// windowed search below: every horse asks every frame, and the calls cost a tenth of the query.
+[[gnu::always_inline]] inline Nearest nearestIn(const TrackPath::Segments& s, glm::vec2 q, size_t first,
+                                                size_t last) {
     Nearest n;
     for (size_t i = first; i < last; ++i) {
         glm::vec2 a = flat(s.from[i]);
@@ -90,7 +92,8 @@ float distanceAlongSegments(const TrackPath::Segments& s, glm::vec3 p) {
 // wider than that and the generator keeps distant parts of a track further apart, so such an
 // answer is the one the whole search gives. Anything else (a warp back to the start, a first
 // call) searches everything.
-float distanceAlongNear(const TrackPath::Segments& s, glm::vec3 p, float width, size_t& segment) {
+[[gnu::always_inline]] inline float distanceAlongNear(const TrackPath::Segments& s, glm::vec3 p, float width,
+                                                      size_t& segment) {
     if (s.size() == 0) return 0.0f;
     glm::vec2 q = flat(p);
     if (segment < s.size()) {
