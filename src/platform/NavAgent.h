@@ -116,14 +116,6 @@ private:
     bool groundKnown_ = false;
     // Whether the crowd holds this agent's params as pushed last step (radius, height, speed,
     // acceleration below); then only the per-step parts are written.
-    // cornersReachEnd as the write-back found it after the last crowd step, for the braking
-    // before the next: the corners change only in a crowd step (a move or a placing shows in
-    // the agent's position or corner count).
-    uint64_t cornersStep_ = 0;
-    glm::vec3 cornersFrom_{0.0f};
-    int cornerCount_ = -1;
-    bool cornersReach_ = false;
-    float cornersLength_ = 0.0f;
     bool paramsPushed_ = false;
     float pushedRadius_ = 0.0f, pushedHeight_ = 0.0f, pushedSpeed_ = 0.0f, pushedAcceleration_ = 0.0f;
     bool projectionKnown_ = false;

@@ -40,7 +40,7 @@ float polylineLength(const float* from, const float* pts, int n) {
 }
 
 // The agent's corners reach the end of its corridor; their length then.
-bool cornersReachEndOf(const dtCrowdAgent* ag, float& length) {
+bool cornersReachEnd(const dtCrowdAgent* ag, float& length) {
     if (ag->ncorners == 0 || !(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) return false;
     length = polylineLength(ag->npos, ag->cornerVerts, ag->ncorners);
     return true;
@@ -129,7 +129,6 @@ void NavigationSystem::addToCrowd(NavAgent& a) {
     }
     a.crowdIndex_ = idx;
     a.paramsPushed_ = false;
-    a.cornerCount_ = -1;
     a.lastWritten_ = p;
     a.lost_ = false;
     a.dropRoute(); // planned on the crowd it left
@@ -215,7 +214,7 @@ void NavigationSystem::pushParams(NavAgent& a) {
     // known once the end of the path is among its next corners.
     float d = 0.0f;
     if (a.autoBraking && a.waypoint_ < 0 && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
-        cornersReachEnd(a, *ag, d)) {
+        cornersReachEnd(ag, d)) {
         float room = std::max(0.0f, d - std::max(a.stoppingDistance, 0.0f));
         p.maxSpeed = std::min(p.maxSpeed, std::sqrt(2.0f * p.maxAcceleration * room));
     }
@@ -224,20 +223,6 @@ void NavigationSystem::pushParams(NavAgent& a) {
     // the eroded mesh and the corridor). Saves the sampling for a lone horse and keeps its
     // heading exact instead of rounded to the sampling pattern.
     if (ag->nneis == 0) p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
-}
-
-bool NavigationSystem::cornersReachEnd(NavAgent& a, const dtCrowdAgent& ag, float& length) {
-    const glm::vec3 at(ag.npos[0], ag.npos[1], ag.npos[2]);
-    if (a.cornersStep_ == crowdSteps_ && a.cornerCount_ == ag.ncorners && a.cornersFrom_ == at) {
-        length = a.cornersLength_;
-        return a.cornersReach_;
-    }
-    a.cornersStep_ = crowdSteps_;
-    a.cornerCount_ = ag.ncorners;
-    a.cornersFrom_ = at;
-    a.cornersReach_ = cornersReachEndOf(&ag, a.cornersLength_);
-    length = a.cornersLength_;
-    return a.cornersReach_;
 }
 
 void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
@@ -249,7 +234,7 @@ void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
         float arriveAt = std::max(a.stoppingDistance, kArriveEpsilon);
         float d = 0.0f;
         if (!a.arrived_ && a.waypoint_ < 0 && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
-            ag->corridor.getLastPoly() == ag->targetRef && cornersReachEnd(a, *ag, d)) {
+            ag->corridor.getLastPoly() == ag->targetRef && cornersReachEnd(ag, d)) {
             if (d <= arriveAt) {
                 a.arrived_ = true;
                 crowd_->resetMoveTarget(a.crowdIndex_);
@@ -313,7 +298,6 @@ void NavigationSystem::navigate(float dt) {
         LibraryProbeScope probe(scene_.engine().libraryProbe(), LibraryCall::Step);
         crowd_->update(dt, nullptr);
     }
-    ++crowdSteps_;
     for (auto& r : agents_) {
         NavAgent* a = r.get();
         if (!a || a->crowdIndex_ < 0) continue;

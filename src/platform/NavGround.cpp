@@ -36,46 +36,57 @@ NavigationSystem::GroundGrid::GroundGrid(const BakeInput& in) {
     }
     if (triangles.empty()) return;
     // A triangle belongs to the buckets its bounds touch; the test bounds are wider.
-    int bx1 = 0, bz1 = 0;
     bucketX0 = bucketZ0 = std::numeric_limits<int>::max();
-    bx1 = bz1 = std::numeric_limits<int>::min();
+    int bx1 = std::numeric_limits<int>::min(), bz1 = bx1;
     for (const Triangle& g : triangles) {
         bucketX0 = std::min(bucketX0, cell(g.x0)), bx1 = std::max(bx1, cell(g.x1));
         bucketZ0 = std::min(bucketZ0, cell(g.z0)), bz1 = std::max(bz1, cell(g.z1));
     }
     bucketsX = bx1 - bucketX0 + 1;
     bucketsZ = bz1 - bucketZ0 + 1;
-    std::vector<std::vector<uint32_t>> inBucket(size_t(bucketsX) * size_t(bucketsZ));
-    for (size_t t = 0; t < triangles.size(); ++t) {
-        const Triangle& g = triangles[t];
+    // Each bucket's triangles in triangle order, counted first and then laid out in one array.
+    const size_t bucketCount = size_t(bucketsX) * size_t(bucketsZ);
+    auto eachBucket = [&](const Triangle& g, auto&& use) {
         for (int bz = cell(g.z0); bz <= cell(g.z1); ++bz)
             for (int bx = cell(g.x0); bx <= cell(g.x1); ++bx)
-                inBucket[size_t(bz - bucketZ0) * size_t(bucketsX) + size_t(bx - bucketX0)].push_back(
-                    static_cast<uint32_t>(t));
-    }
+                use(size_t(bz - bucketZ0) * size_t(bucketsX) + size_t(bx - bucketX0));
+    };
+    std::vector<uint32_t> start(bucketCount + 1, 0);
+    for (const Triangle& g : triangles)
+        eachBucket(g, [&](size_t b) { ++start[b + 1]; });
+    for (size_t b = 0; b < bucketCount; ++b)
+        start[b + 1] += start[b];
+    std::vector<uint32_t> inBucket(start[bucketCount]), fill(start.begin(), start.end() - 1);
+    for (size_t t = 0; t < triangles.size(); ++t)
+        eachBucket(triangles[t], [&](size_t b) { inBucket[fill[b]++] = static_cast<uint32_t>(t); });
     for (Triangle& g : triangles) {
         // Coordinates down to -1e-4 are accepted, which reaches 3e-4 of the extent past the bounds.
         float margin = 1e-3f * std::max(g.x1 - g.x0, g.z1 - g.z0) + 1e-3f;
         g.x0 -= margin, g.x1 += margin, g.z0 -= margin, g.z1 += margin;
     }
-    buckets.assign(inBucket.size(), -1);
-    std::vector<uint32_t> list;
+    buckets.assign(bucketCount, -1);
+    struct Reach {
+        int x0, x1, z0, z1; // the cells of its bucket a triangle's test bounds reach
+    };
+    std::vector<Reach> reach;
     for (int bz = 0; bz < bucketsZ; ++bz)
         for (int bx = 0; bx < bucketsX; ++bx) {
-            const auto& all = inBucket[size_t(bz) * size_t(bucketsX) + size_t(bx)];
-            if (all.empty()) continue;
-            buckets[size_t(bz) * size_t(bucketsX) + size_t(bx)] = static_cast<int32_t>(cells.size());
+            const size_t b = size_t(bz) * size_t(bucketsX) + size_t(bx);
+            if (start[b] == start[b + 1]) continue;
+            buckets[b] = static_cast<int32_t>(cells.size());
             const float ox = float(bx + bucketX0) * kBucket, oz = float(bz + bucketZ0) * kBucket;
+            reach.clear();
+            for (uint32_t k = start[b]; k < start[b + 1]; ++k) {
+                const Triangle& g = triangles[inBucket[k]];
+                reach.push_back({split(g.x0, ox), split(g.x1, ox), split(g.z0, oz), split(g.z1, oz)});
+            }
             for (int sz = 0; sz < kSplit; ++sz)
                 for (int sx = 0; sx < kSplit; ++sx) {
                     Span span;
                     span.begin = static_cast<uint32_t>(cellTriangles.size());
-                    for (uint32_t t : all) {
-                        const Triangle& g = triangles[t];
-                        if (split(g.x0, ox) <= sx && sx <= split(g.x1, ox) && split(g.z0, oz) <= sz &&
-                            sz <= split(g.z1, oz))
-                            cellTriangles.push_back(t);
-                    }
+                    for (size_t k = 0; k < reach.size(); ++k)
+                        if (reach[k].x0 <= sx && sx <= reach[k].x1 && reach[k].z0 <= sz && sz <= reach[k].z1)
+                            cellTriangles.push_back(inBucket[start[b] + k]);
                     span.end = static_cast<uint32_t>(cellTriangles.size());
                     cells.push_back(span);
                 }
@@ -91,17 +102,19 @@ bool NavigationSystem::GroundGrid::height(glm::vec3 p, float& y) const {
     const int bx = static_cast<int>(fx) - bucketX0, bz = static_cast<int>(fz) - bucketZ0;
     const int32_t first = buckets[size_t(bz) * size_t(bucketsX) + size_t(bx)];
     if (first < 0) return false;
-    const Span span = cells[size_t(first) + size_t(split(p.z, fz * kBucket) * kSplit + split(p.x, fx * kBucket))];
+    const Span span =
+        cells[size_t(first) + size_t(split(p.z, fz * kBucket) * kSplit + split(p.x, fx * kBucket))];
     bool found = false;
     for (uint32_t i = span.begin; i < span.end; ++i) {
         const Triangle& g = triangles[cellTriangles[i]];
         if (p.x < g.x0 || p.x > g.x1 || p.z < g.z0 || p.z > g.z1) continue;
         // Barycentric coordinates in x/z.
         if (std::fabs(g.d) < 1e-12f) continue;
-        float u = (g.bzcz * (p.x - g.c.x) + g.cxbx * (p.z - g.c.z)) / g.d;
-        float v = (g.czaz * (p.x - g.c.x) + g.axcx * (p.z - g.c.z)) / g.d;
         const float eps = -1e-4f;
-        if (u < eps || v < eps || u + v > 1.0f - eps) continue;
+        float u = (g.bzcz * (p.x - g.c.x) + g.cxbx * (p.z - g.c.z)) / g.d;
+        if (u < eps) continue;
+        float v = (g.czaz * (p.x - g.c.x) + g.axcx * (p.z - g.c.z)) / g.d;
+        if (v < eps || u + v > 1.0f - eps) continue;
         float h = u * g.a.y + v * g.b.y + (1.0f - u - v) * g.c.y;
         if (h > p.y + above || h < p.y - below) continue;
         if (!found || h > y) y = h;

@@ -49,7 +49,6 @@ class dtNavMeshQuery;
 class dtCrowd;
 class dtQueryFilter;
 struct dtCrowdAgentParams;
-struct dtCrowdAgent;
 
 namespace hr {
 
@@ -240,9 +239,6 @@ private:
     void issueWaypoint(NavAgent& a, int index);
     void syncFromTransform(NavAgent& a);
     void writeToTransform(NavAgent& a, float dt);
-    // The agent's corners reach the end of its corridor (their length then), remembered from
-    // the last write-back while the crowd has not stepped since.
-    bool cornersReachEnd(NavAgent& a, const dtCrowdAgent& ag, float& length);
     void pushParams(NavAgent& a);
     void reportError(const std::string& message) const;
 
@@ -270,7 +266,6 @@ private:
     std::unique_ptr<dtNavMeshQuery, DetourFree> query_;
     std::unique_ptr<dtCrowd, DetourFree> crowd_;
     uint64_t meshVersion_ = 0;
-    uint64_t crowdSteps_ = 0; // navigate() calls that stepped the crowd
     int crowdCapacity_ = 0;
 
     struct BakedObstacle {
