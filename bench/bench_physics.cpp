@@ -88,21 +88,21 @@ struct OurScene {
             hr::SceneObject& o = s.createObject("Water");
             o.transform().setPosition(triggerCentre(i));
             auto* c = o.addComponent<hr::BoxCollider>();
-            c->size = {20, 2, 4};
-            c->isTrigger = true;
+            c->setSize({20, 2, 4});
+            c->setIsTrigger(true);
         }
         hr::SceneObject* hurdle = nullptr;
         for (int i = 0; i < scenery; ++i) {
             if (i % 4 == 0) hurdle = &s.createObject("Hurdle");
             hr::SceneObject& o = s.createObject("Piece", &hurdle->transform());
             o.transform().setPosition(sceneryPiece(i));
-            o.addComponent<hr::BoxCollider>()->size = {2, 0.2f, 0.2f};
+            o.addComponent<hr::BoxCollider>()->setSize({2, 0.2f, 0.2f});
         }
         for (int i = 0; i < kHorses; ++i) {
             hr::SceneObject& o = s.createObject("Horse");
             o.setLayer(hr::Layers::nameToLayer("Horse"));
             o.transform().setPosition(horseStart(i));
-            o.addComponent<hr::CapsuleCollider>()->center = {0, 1, 0};
+            o.addComponent<hr::CapsuleCollider>()->setCenter({0, 1, 0});
             auto* rb = o.addComponent<hr::RigidBody>();
             rb->freezeRotation = true;
             rb->friction = 0.0f;

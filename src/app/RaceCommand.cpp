@@ -91,15 +91,16 @@ bool saveRecording(const std::string& path, const RaceObserver& observer) {
 
 } // namespace
 
-int runRaceCommand(const Options& o) {
+int runRaceCommand(const Options& o, Resources* readAhead) {
     std::unique_ptr<InputScript> script;
     if (!o.script.empty() && !(script = InputScript::loadOrReport(o.script))) return 1;
-    return runRace(o, script.get());
+    return runRace(o, script.get(), readAhead);
 }
 
-int runRace(const Options& o, const InputScript* script) {
+int runRace(const Options& o, const InputScript* script, Resources* readAhead) {
     GameSession session(o, false);
     Engine& engine = session.engine();
+    if (readAhead) engine.resources().adoptBakedTrees(std::move(*readAhead));
     Prefs& prefs = session.prefs();
     if (o.level) PlayerPrefsManager::setCurrentLevel(*o.level);
     if (o.horse >= 0) prefs.setInt(PrefKeys::kCurrentPlayerSelect, o.horse);

@@ -3,13 +3,15 @@
 
 namespace hr {
 
+class InputScript;
+class Resources;
 // `horserace race`: one headless race of the gameplay scene. Returns the process exit code.
-int runRaceCommand(const Options& options);
+// `readAhead`: content already read for this run (the option checks'), taken over by the race.
+int runRaceCommand(const Options& options, Resources* readAhead = nullptr);
 // `horserace replay FILE`: a recorded race played again headless, with the race's report.
 int runReplayCommand(const Options& options);
 // The same race ridden by a script already loaded (null: none, or the autopilot of the options).
-class InputScript;
-int runRace(const Options& options, const InputScript* script);
+int runRace(const Options& options, const InputScript* script, Resources* readAhead = nullptr);
 // `horserace levels`: every level by four riders, in parallel processes; the difficulty curve.
 int runLevelsCommand(const Options& options);
 // `horserace components`: the component reference.

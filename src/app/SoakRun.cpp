@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <malloc.h>
+#include <mimalloc.h>
 #include <unistd.h>
 
 #include "platform/AudioOutput.h"
@@ -17,6 +18,12 @@
 #include "race/GameManager.h"
 #include "race/HealthManager.h"
 #include "race/PlayerPrefsManager.h"
+
+// The horserace program allocates through mimalloc (see src/CMakeLists.txt), whose blocks glibc's
+// mallinfo2 does not see; other programs linking this file (the tests) keep glibc's allocator.
+// Weak: null where mimalloc is not linked.
+#pragma weak mi_heap_get_default
+#pragma weak mi_heap_visit_blocks
 
 namespace hr {
 
@@ -35,6 +42,29 @@ const char* soakPlanName(SoakPlan p) {
 }
 
 namespace {
+
+// Bytes of mimalloc's blocks in use and of the memory it holds from the system, this thread's
+// heap (the soak's races run on it); false without mimalloc.
+bool mimallocHeap(size_t& inUse, size_t& system) {
+    if (!mi_heap_get_default || !mi_heap_visit_blocks) return false;
+    struct Sums {
+        size_t used = 0, committed = 0;
+    } sums;
+    mi_heap_visit_blocks(
+        mi_heap_get_default(), true,
+        [](const mi_heap_t*, const mi_heap_area_t* area, void* block, size_t blockSize, void* arg) {
+            auto* sum = static_cast<Sums*>(arg);
+            if (block)
+                sum->used += blockSize;
+            else
+                sum->committed += area->committed; // once per area, before its blocks
+            return true;
+        },
+        &sums);
+    inUse = sums.used;
+    system = sums.committed;
+    return true;
+}
 
 // Longest a race may take from its scene load to the next scene: the longest time limit, the
 // countdown, the 5 s after the finish line, the exit delay and the loading bar, with room to spare.
@@ -86,9 +116,14 @@ SoakSample sample(Engine& e) {
         s.rssKb = resident * pageKb;
         s.fileRssKb = shared * pageKb;
     }
-    struct mallinfo2 m = mallinfo2();
-    s.heapKb = static_cast<long>((m.uordblks + m.hblkhd) / 1024);
-    s.heapSystemKb = static_cast<long>((m.arena + m.hblkhd) / 1024);
+    size_t inUse = 0, system = 0;
+    if (!mimallocHeap(inUse, system)) {
+        struct mallinfo2 m = mallinfo2();
+        inUse = m.uordblks + m.hblkhd;
+        system = m.arena + m.hblkhd;
+    }
+    s.heapKb = static_cast<long>(inUse / 1024);
+    s.heapSystemKb = static_cast<long>(system / 1024);
     s.liveObjects = Object::liveCount();
     s.liveRoutineFrames = Routine::liveFrames();
     Scene& scene = e.scene();

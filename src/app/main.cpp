@@ -2,12 +2,15 @@
 // (horserace-desktop, beside this one), so these commands never load a window or GL library.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/RaceCommand.h"
 #include "app/SoakCommand.h"
+#include "platform/Resources.h"
 #include "platform/TextEscape.h"
+#include "session/GameSession.h"
 #include "session/Launch.h"
 #include "session/OptionFields.h"
 #include "session/Options.h"
@@ -80,11 +83,19 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (std::string error = hr::cli::checkAgainstContent(o); !error.empty())
-        return badArguments(error, o.command);
+    // What the checks read (the gameplay scene, for --level) is kept for the race to take over
+    // rather than decoded a second time.
+    std::optional<hr::Resources> checked;
+    if (o.level) {
+        checked.emplace(hr::GameSession::findContentRoot(o.content));
+        hr::GameSession::useBakedContent(*checked, nullptr);
+    }
+    const std::string error =
+        checked ? hr::cli::checkAgainstContent(o, *checked) : hr::cli::checkAgainstContent(o);
+    if (!error.empty()) return badArguments(error, o.command);
     // This process ends with the command: what the engine holds goes with it (see GameSession).
     o.exitWithoutTeardown = true;
-    if (o.command == "race") return hr::runRaceCommand(o);
+    if (o.command == "race") return hr::runRaceCommand(o, checked ? &*checked : nullptr);
     if (o.command == "components") return hr::runComponentsCommand(o);
     if (o.command == "run") return hr::runAppCommand(o);
     if (o.command == "replay") return hr::runReplayCommand(o);

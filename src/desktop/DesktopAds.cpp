@@ -85,8 +85,12 @@ bool DesktopAds::pressButton() {
 DesktopAds::Layout DesktopAds::layout(glm::vec2 w) {
     Layout l;
     l.card = {0, 0, w.x, w.y};
-    float s = std::min(w.x / 1280.0f, w.y / 720.0f);
-    float bw = 220 * s, bh = 64 * s, m = 28 * s;
+    const bool upright = w.y > w.x;
+    float s = upright ? std::min(w.x / 720.0f, w.y / 1280.0f) : std::min(w.x / 1280.0f, w.y / 720.0f);
+    l.scale = s;
+    l.panel = upright ? PixelRect{w.x * 0.06f, w.y * 0.14f, w.x * 0.88f, w.y * 0.54f}
+                      : PixelRect{w.x * 0.18f, w.y * 0.14f, w.x * 0.64f, w.y * 0.54f};
+    float bw = 250 * s, bh = 64 * s, m = 28 * s;
     l.button = {w.x - bw - m, m, bw, bh};
     l.progress = {w.x * 0.2f, w.y * 0.78f, w.x * 0.6f, 22 * s};
     return l;

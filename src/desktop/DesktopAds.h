@@ -52,12 +52,20 @@ public:
     // whether it did anything.
     bool pressButton();
 
+    // The card is designed for 1280 x 720 and scaled to fit; a portrait window fits that design
+    // turned upright, so its words and button stay readable and large enough for a thumb.
     struct Layout {
         PixelRect card;
+        PixelRect panel; // the advert itself, on the card
         PixelRect button;
         PixelRect progress; // the rewarded video's countdown bar
+        float scale = 1.0f;
     };
     static Layout layout(glm::vec2 window);
+    // Text sizes in the card's design (times Layout::scale) and the button's words.
+    static constexpr float kTitleSize = 44, kBodySize = 26, kLineSize = 28, kButtonSize = 24;
+    static constexpr const char* kSkipLabel = "SKIP (NO REWARD)";
+    static constexpr const char* kCloseLabel = "CLOSE  X";
     // A press while a card shows: the button acts, everything else is swallowed. False when no
     // card shows (the press belongs to the game).
     bool pointerPress(glm::vec2 pixel, glm::vec2 window);

@@ -99,5 +99,8 @@ const DesktopAds& DesktopGame::ads() const {
 bool DesktopGame::fullscreen() {
     return game_->window().fullscreen();
 }
+glm::vec4 DesktopGame::replayBar() const {
+    return game_->replayBar();
+}
 
 } // namespace hr::desktop

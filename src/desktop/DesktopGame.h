@@ -77,6 +77,8 @@ public:
     glm::ivec2 sceneSize() const;                           // the last frame's scene, in pixels
     const DesktopAds& ads() const;                          // the advertising card on screen
     bool fullscreen();                                      // F11 switched the window to fullscreen
+    // Where the last frame drew the replay bar's buttons (x, y, width, height; empty with no replay).
+    glm::vec4 replayBar() const;
 
 private:
     std::unique_ptr<Game> game_;

@@ -41,6 +41,8 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
     sceneRenderer_.draw(collector_, batcher_, scenePixels, st);
     sceneTarget_.finish(pixels, out);
     layout_.build(scene, logical);
+    // A replay only answers its own bar; the race's steering and pause buttons would lie under it.
+    if (viewer_) layout_.dropControls();
     glViewport(0, 0, pixels.x, pixels.y);
     ui_.begin(logical);
     // No pointer is read before the input starts (after the splash is up).

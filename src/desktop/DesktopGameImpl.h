@@ -67,6 +67,7 @@ public:
     const BodyInterpolation& bodies() const { return bodies_; }
     Window& window() { return window_; }
     const DesktopAds& ads() const { return ads_; }
+    glm::vec4 replayBar() const { return viewer_ ? replayBar_ : glm::vec4(0.0f); }
 
 private:
     int runInteractive();
@@ -136,6 +137,7 @@ private:
     std::unique_ptr<Autopilot> autopilot_;
     std::unique_ptr<ReplayViewer> viewer_;
     bool leaveViewer_ = false;
+    glm::vec4 replayBar_{0.0f};
     bool autopilotOn_ = false;
     const Scene* lastScene_ = nullptr;
     int lastLoads_ = -1;

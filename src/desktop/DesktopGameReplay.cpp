@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "race/ReplayKeeper.h"
@@ -46,11 +47,31 @@ void Game::viewerControls() {
     ImGui::SetNextWindowBgAlpha(0.75f);
     ImGui::Begin("Replay", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNav);
+    // One row where the window is wide enough for all of it (about 830 px), else a row per group:
+    // on a narrow window the speeds and Back would run off its right edge.
+    const bool oneRow = io.DisplaySize.x >= 880.0f;
+    auto group = [&] {
+        if (oneRow) {
+            ImGui::Text("  ");
+            ImGui::SameLine();
+        } else {
+            ImGui::NewLine();
+        }
+    };
+    // Where the buttons are drawn, together (the window itself is kept on screen even when its
+    // buttons are not).
+    ImVec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
+    auto grow = [&] {
+        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+        lo = ImVec2(std::min(lo.x, a.x), std::min(lo.y, a.y));
+        hi = ImVec2(std::max(hi.x, b.x), std::max(hi.y, b.y));
+    };
     ImGui::Text("REPLAY");
     ImGui::SameLine();
-    auto choice = [](const char* label, bool on) {
+    auto choice = [&](const char* label, bool on) {
         if (on) ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.85f, 0.55f, 0.15f, 1.0f));
         bool pressed = ImGui::Button(label, ImVec2(72, 34));
+        grow();
         if (on) ImGui::PopStyleColor();
         ImGui::SameLine();
         return pressed;
@@ -58,15 +79,15 @@ void Game::viewerControls() {
     if (choice("Chase", v.view == ReplayViewer::View::Chase)) v.view = ReplayViewer::View::Chase;
     if (choice("Side", v.view == ReplayViewer::View::Side)) v.view = ReplayViewer::View::Side;
     if (choice("Finish", v.view == ReplayViewer::View::Finish)) v.view = ReplayViewer::View::Finish;
-    ImGui::Text("  ");
-    ImGui::SameLine();
+    group();
     if (choice(v.paused ? "Play" : "Pause", v.paused)) v.paused = !v.paused;
     if (choice("0.5x", v.speed == 0.5f)) v.speed = 0.5f;
     if (choice("1x", v.speed == 1.0f)) v.speed = 1.0f;
     if (choice("2x", v.speed == 2.0f)) v.speed = 2.0f;
-    ImGui::Text("  ");
-    ImGui::SameLine();
+    group();
     if (ImGui::Button("Back to results", ImVec2(150, 34))) leaveViewer_ = true; // once the frame is drawn
+    grow();
+    replayBar_ = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
     ImGui::End();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/Animator.h"
 #include "platform/Image.h"
@@ -87,6 +88,22 @@ void UiLayout::addChildren(SceneObject& parent, const CanvasRect& parentRect, fl
         elements_.push_back(e);
         addChildren(o, r, scale, windowHeight, depth + 1, nextOwner);
     }
+}
+
+void UiLayout::dropControls() {
+    std::vector<UiElement> kept;
+    int inside = -1; // depth of the control being left out, -1 outside one
+    for (const UiElement& e : elements_) {
+        if (inside >= 0 && e.depth > inside) continue;
+        inside = -1;
+        // A read-only slider is a gauge (the health counter): a readout, kept.
+        if (e.button || e.virtualButton || (e.slider && e.slider->interactable)) {
+            inside = e.depth;
+            continue;
+        }
+        kept.push_back(e);
+    }
+    elements_ = std::move(kept);
 }
 
 bool UiLayout::catchesPresses(const UiElement& e) {

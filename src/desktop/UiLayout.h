@@ -87,6 +87,9 @@ public:
     // transparent). Everything else lets the press through.
     UiHit hitTest(glm::vec2 pixel) const;
     static bool catchesPresses(const UiElement& e);
+    // Leaves out every control (button, virtual button, movable slider) with what is drawn inside it: a
+    // scene shown only to be watched (a replay) keeps its readouts and loses buttons nothing answers.
+    void dropControls();
 
     // A slider's value for a pointer at `pixel`: the track runs across the rectangle inside a
     // margin of half its height at each end.

@@ -261,19 +261,20 @@ void UiRenderer::immediate(const ImmediateGui& gui, glm::vec2 mouse) {
 void UiRenderer::adCard(const DesktopAds& ads) {
     if (!ads.showing()) return;
     auto L = DesktopAds::layout(window_);
-    float s = std::min(window_.x / 1280.0f, window_.y / 720.0f);
+    const float s = L.scale;
     bool rewarded = ads.card() == DesktopAds::Card::Rewarded;
-    sprite(L.card, "white", {0.02f, 0.03f, 0.05f, 0.97f});
-    PixelRect panel{window_.x * 0.18f, window_.y * 0.12f, window_.x * 0.64f, window_.y * 0.54f};
+    // A video covers the game whole: nothing of the screen behind reads through it.
+    sprite(L.card, "white", {0.02f, 0.03f, 0.05f, 1.0f});
+    const PixelRect panel = L.panel;
     sprite(panel, "panel", rewarded ? glm::vec4(0.1f, 0.16f, 0.3f, 1) : glm::vec4(0.12f, 0.24f, 0.14f, 1), s);
     sprite({panel.x + panel.w * 0.5f - 90 * s, panel.y + 36 * s, 180 * s, 135 * s}, "horse",
            {0.86f, 0.7f, 0.38f, 1}, s);
-    text(rewarded ? "REWARDED VIDEO" : "ADVERTISEMENT", {panel.x, panel.y + 180 * s, panel.w, 60 * s}, 44 * s,
-         {1, 0.9f, 0.3f, 1}, TextAlign::Center, true);
+    text(rewarded ? "REWARDED VIDEO" : "ADVERTISEMENT", {panel.x, panel.y + 180 * s, panel.w, 60 * s},
+         DesktopAds::kTitleSize * s, {1, 0.9f, 0.3f, 1}, TextAlign::Center, true);
     text(rewarded ? "Watch to the end to earn your reward."
                   : "Hoofbeat Saddlery: hand-stitched tack for champions.",
-         {panel.x + 30 * s, panel.y + 245 * s, panel.w - 60 * s, 70 * s}, 26 * s, {1, 1, 1, 1},
-         TextAlign::Center, true);
+         {panel.x + 30 * s, panel.y + 245 * s, panel.w - 60 * s, 70 * s}, DesktopAds::kBodySize * s,
+         {1, 1, 1, 1}, TextAlign::Center, true);
     char line[96];
     std::string button;
     if (rewarded) {
@@ -282,19 +283,20 @@ void UiRenderer::adCard(const DesktopAds& ads) {
         sprite(L.progress, "bar", {0.15f, 0.15f, 0.18f, 1}, s);
         sprite(L.progress, "bar", {0.4f, 0.85f, 0.35f, 1}, s,
                float(1.0 - left / DesktopAds::kRewardedLength));
-        button = "SKIP (NO REWARD)";
+        button = DesktopAds::kSkipLabel;
     } else if (!ads.closeAvailable()) {
         std::snprintf(line, sizeof line, "You can close this in %d s",
                       int(std::ceil(DesktopAds::kCloseAfter - ads.elapsed())));
     } else {
         std::snprintf(line, sizeof line, "Thanks for watching");
-        button = "CLOSE  X";
+        button = DesktopAds::kCloseLabel;
     }
-    text(line, {0, L.progress.y - 56 * s, window_.x, 44 * s}, 28 * s, {0.85f, 0.9f, 0.95f, 1},
-         TextAlign::Center, true);
+    text(line, {0, L.progress.y - 56 * s, window_.x, 44 * s}, DesktopAds::kLineSize * s,
+         {0.85f, 0.9f, 0.95f, 1}, TextAlign::Center, true);
     if (!button.empty()) {
         sprite(L.button, "button", {0.95f, 0.75f, 0.25f, 1}, s);
-        text(button, L.button, 22 * s, {0.1f, 0.08f, 0.05f, 1}, TextAlign::Center, false);
+        text(button, L.button, DesktopAds::kButtonSize * s, {0.1f, 0.08f, 0.05f, 1}, TextAlign::Center,
+             false);
     }
 }
 

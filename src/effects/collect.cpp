@@ -15,7 +15,7 @@ void collect::onFrame() {
 // Taken by the touch of a body, not by a sensing volume passing over it (the fight-music zone
 // around the player's horse is a 5 m trigger).
 void collect::onTriggerEnter(Collider& other) {
-    if (other.isTrigger) return;
+    if (other.isTrigger()) return;
     scene().destroy(sceneObject());
 }
 

@@ -19,7 +19,7 @@ void CharacterControllerBase::findCompanions(bool animatorInChildren, bool findO
     Camera* main = Camera::main(scene());
     playerCamera.reset(main ? &main->transform() : nullptr);
     CapsuleCollider* capsule = getComponent<CapsuleCollider>();
-    height = capsule ? capsule->height : 0.0f;
+    height = capsule ? capsule->height() : 0.0f;
 
     // The template must carry these; say once which is missing instead of failing later.
     std::string missing;

@@ -306,6 +306,8 @@ Graph::Condition readCondition(const Json& cj, const Graph& g, LoadContext& ctx)
     } else if (cj.contains("value")) {
         failAt(ctx, "value", "condition '" + op + "' takes no value");
     }
+    c.type = g.parameters[c.parameter].type;
+    c.intValue = static_cast<int>(std::lround(c.value));
     return c;
 }
 
@@ -367,6 +369,12 @@ std::shared_ptr<AnimatorGraph> AnimatorGraph::parse(const Json& j, const std::st
         int from = g->transitions[i].from;
         (from < 0 ? g->fromAny : g->fromState[from]).push_back(static_cast<int>(i));
     }
+    auto timed = [&](const std::vector<int>& list) {
+        return std::any_of(list.begin(), list.end(), [&](int i) { return g->transitions[i].hasExitTime; });
+    };
+    g->timedExit.assign(g->states.size(), timed(g->fromAny));
+    for (size_t s = 0; s < g->states.size(); ++s)
+        if (timed(g->fromState[s])) g->timedExit[s] = 1;
     return g;
 }
 

@@ -73,6 +73,10 @@ public:
         int parameter = -1; // index into parameters
         Op op = Op::True;
         float value = 0.0f;
+        // Derived when the graph is read, so that a step tests plain values: the parameter's type
+        // and `value` rounded for the int comparisons.
+        ParamType type = ParamType::Float;
+        int intValue = 0;
     };
     struct Transition {
         int from = -1; // state index; -1 = from any state
@@ -95,6 +99,9 @@ public:
     // state and those of each state, so that a step looks only at the ones that may leave it.
     std::vector<int> fromAny;
     std::vector<std::vector<int>> fromState;
+    // Per state: whether any transition that may leave it waits for an exit time. Only then does
+    // the outcome of a step's search depend on time rather than on the state and the parameters.
+    std::vector<char> timedExit;
 
     // "animators/Horse" -> content/animators/Horse.json; cached per resource path.
     static std::shared_ptr<AnimatorGraph> load(Resources& resources, const std::string& path);
@@ -202,10 +209,17 @@ private:
     int paramIndex(std::string_view name, const char* what) const;
     int paramIndex(int id, const char* what) const;
     bool checkType(int index, AnimatorGraph::ParamType want, const char* what) const;
+    // Writes a parameter slot; a value that compares different asks for a transition search.
+    template <class T> void write(T& slot, T value) {
+        if (!(slot == value)) searchDue_ = true;
+        slot = value;
+    }
+    bool ready() const { return bound_ == controller.get() ? bound_ != nullptr : bind(); }
     void noteOnce(const std::string& key, const std::string& line) const;
     bool layerOk(int layer, const char* what) const;
-    float stateRate(int state) const;
-    float stepTime(int state, float& t, float dt, std::vector<Pending>* events) const;
+    void stepTime(int state, float& t, float dt, std::vector<Pending>* events) const;
+    void collectEvents(const AnimatorGraph::State& st, float before, float after,
+                       std::vector<Pending>& events) const;
     bool conditionsHold(const AnimatorGraph::Transition& tr) const;
     void startTransition(int to, float seconds, float targetTime);
     void consumeTriggers(const AnimatorGraph::Transition& tr);
@@ -222,6 +236,11 @@ private:
     mutable float nextTime_ = 0.0f;
     mutable float blendElapsed_ = 0.0f;
     mutable float blendDuration_ = 0.0f;
+    // A step searches the transitions only when something they read may have changed since the
+    // last search found none: a parameter, the state, the graph (or always, with exit times).
+    // Every change of state starts in startTransition or bind, and no search runs during a blend,
+    // so the flag they raise lasts until the blend has ended.
+    mutable bool searchDue_ = true;
     mutable std::set<std::string, std::less<>> noted_;
 
     // Receivers of every event slot of `receiversGraph_`, slot i in [slotStart_[i], slotStart_[i+1]),

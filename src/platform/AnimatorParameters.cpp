@@ -47,6 +47,7 @@ bool Animator::bind() const {
     state_ = -1;
     next_ = -1;
     time_ = nextTime_ = blendElapsed_ = blendDuration_ = 0.0f;
+    searchDue_ = true;
     if (!bound_) return false;
     for (auto& p : bound_->parameters) {
         Value v;
@@ -117,11 +118,11 @@ bool Animator::hasParameter(int id) const {
 
 void Animator::setFloat(std::string_view name, float value) {
     int i = paramIndex(name, "setFloat");
-    if (checkType(i, PT::Float, "setFloat")) values_[i].f = value;
+    if (checkType(i, PT::Float, "setFloat")) write(values_[i].f, value);
 }
 void Animator::setFloat(int id, float value) {
     int i = paramIndex(id, "setFloat");
-    if (checkType(i, PT::Float, "setFloat")) values_[i].f = value;
+    if (checkType(i, PT::Float, "setFloat")) write(values_[i].f, value);
 }
 
 namespace {
@@ -134,43 +135,45 @@ float damp(float current, float target, float dampTime, float deltaTime) {
 
 void Animator::setFloat(std::string_view name, float target, float dampTime, float deltaTime) {
     int i = paramIndex(name, "setFloat");
-    if (checkType(i, PT::Float, "setFloat")) values_[i].f = damp(values_[i].f, target, dampTime, deltaTime);
+    if (checkType(i, PT::Float, "setFloat"))
+        write(values_[i].f, damp(values_[i].f, target, dampTime, deltaTime));
 }
 void Animator::setFloat(int id, float target, float dampTime, float deltaTime) {
     int i = paramIndex(id, "setFloat");
-    if (checkType(i, PT::Float, "setFloat")) values_[i].f = damp(values_[i].f, target, dampTime, deltaTime);
+    if (checkType(i, PT::Float, "setFloat"))
+        write(values_[i].f, damp(values_[i].f, target, dampTime, deltaTime));
 }
 void Animator::setBool(std::string_view name, bool value) {
     int i = paramIndex(name, "setBool");
-    if (checkType(i, PT::Bool, "setBool")) values_[i].b = value;
+    if (checkType(i, PT::Bool, "setBool")) write(values_[i].b, value);
 }
 void Animator::setBool(int id, bool value) {
     int i = paramIndex(id, "setBool");
-    if (checkType(i, PT::Bool, "setBool")) values_[i].b = value;
+    if (checkType(i, PT::Bool, "setBool")) write(values_[i].b, value);
 }
 void Animator::setInteger(std::string_view name, int value) {
     int i = paramIndex(name, "setInteger");
-    if (checkType(i, PT::Int, "setInteger")) values_[i].i = value;
+    if (checkType(i, PT::Int, "setInteger")) write(values_[i].i, value);
 }
 void Animator::setInteger(int id, int value) {
     int i = paramIndex(id, "setInteger");
-    if (checkType(i, PT::Int, "setInteger")) values_[i].i = value;
+    if (checkType(i, PT::Int, "setInteger")) write(values_[i].i, value);
 }
 void Animator::setTrigger(std::string_view name) {
     int i = paramIndex(name, "setTrigger");
-    if (checkType(i, PT::Trigger, "setTrigger")) values_[i].b = true;
+    if (checkType(i, PT::Trigger, "setTrigger")) write(values_[i].b, true);
 }
 void Animator::setTrigger(int id) {
     int i = paramIndex(id, "setTrigger");
-    if (checkType(i, PT::Trigger, "setTrigger")) values_[i].b = true;
+    if (checkType(i, PT::Trigger, "setTrigger")) write(values_[i].b, true);
 }
 void Animator::resetTrigger(std::string_view name) {
     int i = paramIndex(name, "resetTrigger");
-    if (checkType(i, PT::Trigger, "resetTrigger")) values_[i].b = false;
+    if (checkType(i, PT::Trigger, "resetTrigger")) write(values_[i].b, false);
 }
 void Animator::resetTrigger(int id) {
     int i = paramIndex(id, "resetTrigger");
-    if (checkType(i, PT::Trigger, "resetTrigger")) values_[i].b = false;
+    if (checkType(i, PT::Trigger, "resetTrigger")) write(values_[i].b, false);
 }
 float Animator::getFloat(std::string_view name) const {
     int i = paramIndex(name, "getFloat");

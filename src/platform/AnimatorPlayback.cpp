@@ -15,6 +15,7 @@ namespace hr {
 using PT = AnimatorGraph::ParamType;
 
 void Animator::startTransition(int to, float seconds, float targetTime) {
+    searchDue_ = true;
     if (seconds <= 0.0f) {
         state_ = to;
         time_ = targetTime;
@@ -108,54 +109,51 @@ AnimatorPose Animator::pose() const {
     return p;
 }
 
-float Animator::stateRate(int s) const {
+// Moves normalized time `t` of state `s` on by dt and collects the events it passes. Kept small
+// so that it inlines: most steps pass no event, and many states have none.
+inline void Animator::stepTime(int s, float& t, float dt, std::vector<Pending>* events) const {
     const auto& st = bound_->states[s];
     float mul = st.speedParameter >= 0 ? values_[st.speedParameter].f : 1.0f;
     float rate = st.speed * mul * speed / st.length;
-    return std::isfinite(rate) && rate > 0.0f ? rate : 0.0f;
+    if (!(std::isfinite(rate) && rate > 0.0f)) return;
+    float before = t;
+    float after = before + rate * dt;
+    if (after <= before) return;
+    if (!st.loop) {
+        if (before >= 1.0f) return;
+        if (after >= 1.0f) after = 1.0f;
+    }
+    if (events && !st.events.empty()) collectEvents(st, before, after, *events);
+    t = after;
 }
 
-// Moves normalized time `t` of state `s` on by dt and collects the events it passes. An event at
-// time e fires when e + pass lies in [before, after): once per pass of a loop, and an event at 1 of a
-// non-looping state fires as it reaches its end.
-float Animator::stepTime(int s, float& t, float dt, std::vector<Pending>* events) const {
-    const auto& st = bound_->states[s];
-    float before = t;
-    float after = before + stateRate(s) * dt;
-    if (after <= before) return before;
+// An event at time e fires when e + pass lies in [before, after): once per pass of a loop, and an
+// event at 1 of a non-looping state fires as it reaches its end (`after` is then exactly 1).
+void Animator::collectEvents(const AnimatorGraph::State& st, float before, float after,
+                             std::vector<Pending>& events) const {
     if (!st.loop) {
-        if (before >= 1.0f) return before;
         bool end = after >= 1.0f;
-        if (end) after = 1.0f;
-        if (events)
-            for (auto& e : st.events)
-                if (e.time >= before && (e.time < after || (end && e.time <= 1.0f))) events->push_back(&e);
-        t = after;
-        return after;
+        for (auto& e : st.events)
+            if (e.time >= before && (e.time < after || (end && e.time <= 1.0f))) events.push_back(&e);
+        return;
     }
-    if (events && !st.events.empty()) {
-        // A frame longer than many passes (a tiny state, a huge step) fires each event a bounded
-        // number of times rather than stalling the frame. The passes are counted in an int: a
-        // float stops counting at 2^24, where adding one no longer changes it.
-        const float firstPass = std::floor(before);
-        const float span = std::floor(after) - firstPass;
-        const int passes =
-            span < static_cast<float>(kMaxPassesPerStep) ? static_cast<int>(span) : kMaxPassesPerStep;
-        for (int i = 0; i <= passes; ++i)
-            for (auto& e : st.events) {
-                float at = firstPass + static_cast<float>(i) + e.time;
-                if (at >= before && at < after) events->push_back(&e);
-            }
-    }
-    t = after;
-    return after;
+    // A frame longer than many passes (a tiny state, a huge step) fires each event a bounded
+    // number of times rather than stalling the frame. The passes are counted in an int: a
+    // float stops counting at 2^24, where adding one no longer changes it.
+    const float firstPass = std::floor(before);
+    const float span = std::floor(after) - firstPass;
+    const int passes =
+        span < static_cast<float>(kMaxPassesPerStep) ? static_cast<int>(span) : kMaxPassesPerStep;
+    for (int i = 0; i <= passes; ++i)
+        for (auto& e : st.events) {
+            float at = firstPass + static_cast<float>(i) + e.time;
+            if (at >= before && at < after) events.push_back(&e);
+        }
 }
 
 bool Animator::conditionsHold(const AnimatorGraph::Transition& tr) const {
     for (auto& c : tr.conditions) {
         const Value& v = values_[c.parameter];
-        PT type = bound_->parameters[c.parameter].type;
-        float x = type == PT::Int ? static_cast<float>(v.i) : v.f;
         bool ok = false;
         switch (c.op) {
         case AnimatorGraph::Op::True:
@@ -165,16 +163,16 @@ bool Animator::conditionsHold(const AnimatorGraph::Transition& tr) const {
             ok = !v.b;
             break;
         case AnimatorGraph::Op::Greater:
-            ok = x > c.value;
+            ok = (c.type == PT::Int ? static_cast<float>(v.i) : v.f) > c.value;
             break;
         case AnimatorGraph::Op::Less:
-            ok = x < c.value;
+            ok = (c.type == PT::Int ? static_cast<float>(v.i) : v.f) < c.value;
             break;
         case AnimatorGraph::Op::Equals:
-            ok = v.i == static_cast<int>(std::lround(c.value));
+            ok = v.i == c.intValue;
             break;
         case AnimatorGraph::Op::NotEquals:
-            ok = v.i != static_cast<int>(std::lround(c.value));
+            ok = v.i != c.intValue;
             break;
         }
         if (!ok) return false;
@@ -184,28 +182,26 @@ bool Animator::conditionsHold(const AnimatorGraph::Transition& tr) const {
 
 void Animator::consumeTriggers(const AnimatorGraph::Transition& tr) {
     for (auto& c : tr.conditions)
-        if (bound_->parameters[c.parameter].type == PT::Trigger) values_[c.parameter].b = false;
+        if (c.type == PT::Trigger) values_[c.parameter].b = false;
 }
 
 void Animator::advance(float dt) {
-    if (dt <= 0.0f || !bind()) return;
+    if (dt <= 0.0f || !ready()) return;
     if (!(speed <= kMaxSpeed)) { // NaN too
         if (noted_.insert("speed").second)
             reportContentError("Animator on '" + sceneObject().name() + "': speed " + shortNumber(speed) +
                                " is above 100; the animation stands still");
         return;
     }
-    // The list is the animator's own, kept between frames; a handler that advances this animator
-    // again meanwhile finds it taken and starts one of its own.
-    std::vector<Pending> events;
-    events.swap(pending_);
-    events.clear();
+    // Events are collected in the animator's own list, kept between frames; it is handed over
+    // before they fire, so a handler that advances this animator again finds it empty.
+    pending_.clear();
 
     // The source state: its time before the step decides exit times.
     float before = time_;
-    stepTime(state_, time_, dt, &events);
+    stepTime(state_, time_, dt, &pending_);
     if (next_ >= 0) {
-        stepTime(next_, nextTime_, dt, &events);
+        stepTime(next_, nextTime_, dt, &pending_);
         blendElapsed_ += dt;
         if (blendElapsed_ >= blendDuration_) {
             state_ = next_;
@@ -216,7 +212,7 @@ void Animator::advance(float dt) {
         }
     }
 
-    if (next_ < 0) {
+    if (next_ < 0 && (searchDue_ || bound_->timedExit[state_])) {
         // Any-state transitions first, then the current state's, each in file order; the first
         // whose conditions hold and whose exit time has come wins.
         const AnimatorGraph::Transition* chosen = nullptr;
@@ -240,18 +236,22 @@ void Animator::advance(float dt) {
                 chosen = &tr;
                 break;
             }
+        // Until a parameter or the state changes, another search would find what this one found.
+        searchDue_ = false;
         if (chosen) {
             consumeTriggers(*chosen);
             startTransition(chosen->to, chosen->duration, 0.0f);
         }
     }
+    if (pending_.empty()) return;
+    std::vector<Pending> events;
+    events.swap(pending_);
     fire(events);
     events.clear();
     pending_.swap(events);
 }
 
 void Animator::fire(const std::vector<Pending>& events) {
-    if (events.empty()) return;
     // A handler may set another controller: the graph these events point into lives till the end.
     std::shared_ptr<const AnimatorGraph> keep = hold_;
     const AnimatorGraph& graph = *keep;
@@ -305,13 +305,19 @@ void AnimatorSystem::remove(Animator& a) {
 void AnimatorSystem::animate(float dt) {
     // Animators created by an event during this pass start advancing next frame.
     size_t n = animators_.size();
+    bool gone = false;
     for (size_t i = 0; i < n && i < animators_.size(); ++i) {
         Animator* a = animators_[i].get();
-        if (a && a->isActiveAndEnabled() && !a->sceneObject().destroyPending()) a->advance(dt);
+        if (!a)
+            gone = true;
+        else if (a->isActiveAndEnabled() && !a->sceneObject().destroyPending())
+            a->advance(dt);
     }
-    animators_.erase(
-        std::remove_if(animators_.begin(), animators_.end(), [](const Ref<Animator>& r) { return !r; }),
-        animators_.end());
+    // One that goes after its turn in this pass is met, and swept, in the next.
+    if (gone)
+        animators_.erase(
+            std::remove_if(animators_.begin(), animators_.end(), [](const Ref<Animator>& r) { return !r; }),
+            animators_.end());
 }
 
 } // namespace hr

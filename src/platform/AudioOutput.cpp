@@ -3,9 +3,25 @@
 namespace hr {
 
 void RecordingAudioOutput::record(const VoiceStart& v, bool oneShot) {
-    plays_.push_back({v.voice, v.time, v.source, v.clipPath, v.volume, v.pitch, v.loop, oneShot, v.pan});
     ++totalPlays_;
-    if (plays_.size() > capacity_) plays_.pop_front();
+    if (capacity_ == 0) return;
+    // Once the list is full the oldest record makes room and lends its strings to the new one,
+    // so a long run stops allocating for them.
+    AudioPlayRecord r;
+    if (plays_.size() >= capacity_) {
+        r = std::move(plays_.front());
+        plays_.pop_front();
+    }
+    r.voice = v.voice;
+    r.time = v.time;
+    r.source.assign(v.source);
+    r.clip.assign(v.clipPath);
+    r.effectiveVolume = v.volume;
+    r.pitch = v.pitch;
+    r.loop = v.loop;
+    r.oneShot = oneShot;
+    r.pan = v.pan;
+    plays_.push_back(std::move(r));
 }
 
 void RecordingAudioOutput::event(AudioVoiceEvent::Kind kind, VoiceId voice, float value) {

@@ -24,11 +24,12 @@ using VoiceId = uint64_t;
 struct VoiceStart {
     VoiceId voice = 0;
     std::shared_ptr<const AudioClip> clip; // never null
-    std::string clipPath;                  // resource path, "sounds/jump"
-    std::string source;                    // object path of the playing source, "Sounds/Vfx"
-    float time = 0.0f;                     // game time of the start
-    float volume = 1.0f;                   // what to play at: source volume × one-shot factor, 0 when muted
-    float pitch = 1.0f;                    // playback rate; 2 plays twice as fast and an octave up
+    // Both valid for the call that receives them only: an output keeps copies, not the views.
+    std::string_view clipPath; // resource path, "sounds/jump"
+    std::string_view source;   // object path of the playing source, "Sounds/Vfx"
+    float time = 0.0f;         // game time of the start
+    float volume = 1.0f;       // what to play at: source volume × one-shot factor, 0 when muted
+    float pitch = 1.0f;        // playback rate; 2 plays twice as fast and an octave up
     bool loop = false;
     float pan = 0.0f; // stereo place: -1 all left, 0 centre, 1 all right
 };

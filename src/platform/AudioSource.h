@@ -12,6 +12,7 @@
 // (game time, object path, clip path, effective volume, pitch, then "one-shot" or "loop" when
 // they apply).
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/AudioClip.h"
@@ -97,10 +98,13 @@ private:
 
     AudioOutput& output() const;
     int64_t now() const;
+    double positionAt(const Voice& v, int64_t ticks) const;
     double positionOf(const Voice& v) const;
+    bool endedAt(const Voice& v, int64_t ticks) const;
     bool ended(const Voice& v) const;
     const Voice* mainVoice() const;
     void prune();
+    void pruneSometimes();
     void rebase();
     float effectiveVolume(const Voice& v) const;
     void start(std::shared_ptr<AudioClip> clip, float factor, bool oneShot, float pan = 0.0f);
@@ -113,6 +117,11 @@ private:
     bool playOnAwake_ = false;
     bool mute_ = false;
     std::vector<Voice> voices_;
+    static constexpr size_t kPruneAtLeast = 16;
+    size_t pruneAt_ = kPruneAtLeast; // voices_ size at which a one-shot prunes first
+    // Reused by every start: the object path handed to the output and the log line.
+    std::string path_;
+    std::string line_;
 };
 
 } // namespace hr

@@ -1,7 +1,10 @@
 #include "platform/BakedContent.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -168,6 +171,19 @@ private:
     uint64_t base_;
     size_t pos_ = 0;
 };
+
+// `size` bytes at `offset`, however many reads the kernel takes to hand them over.
+bool readAt(int fd, uint8_t* into, size_t size, uint64_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, into, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        into += n;
+        size -= size_t(n);
+        offset += uint64_t(n);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -379,8 +395,8 @@ std::optional<nlohmann::json> BakedContent::find(std::string_view file, const st
     }
     miss = Miss::Damaged;
     std::vector<uint8_t> payload(e.size);
-    if (std::fseek(file_, long(e.offset), SEEK_SET) != 0 ||
-        std::fread(payload.data(), 1, payload.size(), file_) != payload.size()) {
+    // One pread() where a seek and a buffered read took two or three system calls.
+    if (!readAt(fileno(file_), payload.data(), payload.size(), e.offset)) {
         why = path_.string() + ": '" + oneLine(file) + "' cannot be read at byte " + std::to_string(e.offset);
         return std::nullopt;
     }

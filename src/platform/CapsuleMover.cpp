@@ -19,22 +19,22 @@ constexpr int kDepenetrationIterations = 3;
 } // namespace
 
 std::unique_ptr<btCollisionShape> CapsuleMover::makeShape(glm::vec3 scale) const {
-    float r = std::max(0.001f, radius * std::max(std::fabs(scale.x), std::fabs(scale.z)));
-    float h = std::max(height * std::fabs(scale.y), 2.0f * r);
+    float r = std::max(0.001f, radius_ * std::max(std::fabs(scale.x), std::fabs(scale.z)));
+    float h = std::max(height_ * std::fabs(scale.y), 2.0f * r);
     return std::make_unique<btCapsuleShape>(r, h - 2.0f * r);
 }
 
 Collider::ShapeKey CapsuleMover::shapeKey() const {
-    return {5, radius, height, 0, 0, 0};
+    return {5, radius_, height_, 0, 0, 0};
 }
 
 int CapsuleMover::move(glm::vec3 displacement) {
     PhysicsWorld& world = scene().system<PhysicsWorld>();
     Transform& t = transform();
     glm::vec3 scale = t.lossyScale();
-    float r = std::max(0.001f, radius * std::max(std::fabs(scale.x), std::fabs(scale.z)));
-    float h = std::max(height * std::fabs(scale.y), 2.0f * r);
-    glm::vec3 offset = t.rotation() * (center * scale);
+    float r = std::max(0.001f, radius_ * std::max(std::fabs(scale.x), std::fabs(scale.z)));
+    float h = std::max(height_ * std::fabs(scale.y), 2.0f * r);
+    glm::vec3 offset = t.rotation() * (center_ * scale);
     glm::vec3 start = t.position() + offset;
     glm::vec3 c = start;
     int mask = world.layerCollisionMask(sceneObject().layer());
@@ -88,9 +88,9 @@ int CapsuleMover::move(glm::vec3 displacement) {
 }
 
 void CapsuleMover::reflect(TypeBuilder<CapsuleMover>& t) {
-    t.field("center", &Collider::center)
-        .field("radius", &CapsuleMover::radius)
-        .field("height", &CapsuleMover::height)
+    t.field("center", &CapsuleMover::center_, &Collider::fieldsChanged)
+        .field("radius", &CapsuleMover::radius_, &Collider::fieldsChanged)
+        .field("height", &CapsuleMover::height_, &Collider::fieldsChanged)
         .field("skinWidth", &CapsuleMover::skinWidth)
         .field("slopeLimit", &CapsuleMover::slopeLimit);
 }

@@ -17,10 +17,6 @@ namespace hr {
 
 namespace {
 
-template <class T> void reflectCommon(TypeBuilder<T>& t) {
-    t.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center);
-}
-
 float absMax(float a, float b) {
     return std::max(std::fabs(a), std::fabs(b));
 }
@@ -59,6 +55,12 @@ struct OwnedMeshShape : MeshArrays, btBvhTriangleMeshShape {
 
 // ---- Collider ---------------------------------------------------------------------------------
 
+// Fields set through the registry after the collider joined a world are reported like a setter's.
+template <class T> void Collider::reflectCommon(TypeBuilder<T>& t) {
+    t.field("isTrigger", &Collider::isTrigger_, &Collider::fieldsChanged)
+        .field("center", &Collider::center_, &Collider::fieldsChanged);
+}
+
 Collider::~Collider() {
     if (world_) world_->removeCollider(*this);
 }
@@ -90,7 +92,7 @@ RigidBody* Collider::attachedRigidBody() const {
 // ---- primitives -------------------------------------------------------------------------------
 
 std::unique_ptr<btCollisionShape> BoxCollider::makeShape(glm::vec3 scale) const {
-    glm::vec3 half = glm::abs(size * scale) * 0.5f;
+    glm::vec3 half = glm::abs(size_ * scale) * 0.5f;
     half = glm::max(half, glm::vec3(0.001f));
     auto shape = std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z));
     // Bullet keeps the margin inside the box; thin hurdle boards need a thinner one.
@@ -100,31 +102,31 @@ std::unique_ptr<btCollisionShape> BoxCollider::makeShape(glm::vec3 scale) const 
 }
 
 Collider::ShapeKey BoxCollider::shapeKey() const {
-    return {1, size.x, size.y, size.z, 0, 0};
+    return {1, size_.x, size_.y, size_.z, 0, 0};
 }
 
 std::unique_ptr<btCollisionShape> SphereCollider::makeShape(glm::vec3 scale) const {
     float s = std::max(absMax(scale.x, scale.y), std::fabs(scale.z));
-    return std::make_unique<btSphereShape>(std::max(0.001f, radius * s));
+    return std::make_unique<btSphereShape>(std::max(0.001f, radius_ * s));
 }
 
 Collider::ShapeKey SphereCollider::shapeKey() const {
-    return {2, radius, 0, 0, 0, 0};
+    return {2, radius_, 0, 0, 0, 0};
 }
 
 std::unique_ptr<btCollisionShape> CapsuleCollider::makeShape(glm::vec3 scale) const {
-    int axis = std::clamp(direction, 0, 2);
+    int axis = std::clamp(direction_, 0, 2);
     float along = std::fabs(scale[axis]);
     float across = absMax(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
-    float r = std::max(0.001f, radius * across);
-    float cylinder = std::max(0.0f, height * along - 2.0f * r);
+    float r = std::max(0.001f, radius_ * across);
+    float cylinder = std::max(0.0f, height_ * along - 2.0f * r);
     if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, cylinder);
     if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, cylinder);
     return std::make_unique<btCapsuleShape>(r, cylinder);
 }
 
 Collider::ShapeKey CapsuleCollider::shapeKey() const {
-    return {3, radius, height, static_cast<float>(direction), 0, 0};
+    return {3, radius_, height_, static_cast<float>(direction_), 0, 0};
 }
 
 // ---- mesh -------------------------------------------------------------------------------------
@@ -144,7 +146,7 @@ void MeshCollider::setMesh(std::vector<glm::vec3> verts, std::vector<int> tris) 
         vertices.clear();
         triangles.clear();
     }
-    ++version_;
+    meshChanged();
 }
 
 bool MeshCollider::validate() {
@@ -191,24 +193,25 @@ Collider::ShapeKey MeshCollider::shapeKey() const {
 
 void BoxCollider::reflect(TypeBuilder<BoxCollider>& t) {
     reflectCommon(t);
-    t.field("size", &BoxCollider::size);
+    t.field("size", &BoxCollider::size_, &Collider::fieldsChanged);
 }
 
 void SphereCollider::reflect(TypeBuilder<SphereCollider>& t) {
     reflectCommon(t);
-    t.field("radius", &SphereCollider::radius);
+    t.field("radius", &SphereCollider::radius_, &Collider::fieldsChanged);
 }
 
 void CapsuleCollider::reflect(TypeBuilder<CapsuleCollider>& t) {
     reflectCommon(t);
-    t.field("radius", &CapsuleCollider::radius)
-        .field("height", &CapsuleCollider::height)
-        .field("direction", &CapsuleCollider::direction);
+    t.field("radius", &CapsuleCollider::radius_, &Collider::fieldsChanged)
+        .field("height", &CapsuleCollider::height_, &Collider::fieldsChanged)
+        .field("direction", &CapsuleCollider::direction_, &Collider::fieldsChanged);
 }
 
 void MeshCollider::reflect(TypeBuilder<MeshCollider>& t) {
     reflectCommon(t);
-    t.field("vertices", &MeshCollider::vertices).field("triangles", &MeshCollider::triangles);
+    t.field("vertices", &MeshCollider::vertices, &MeshCollider::meshChanged)
+        .field("triangles", &MeshCollider::triangles, &MeshCollider::meshChanged);
 }
 
 } // namespace hr

@@ -1,9 +1,9 @@
 #pragma once
 // Shapes that take part in physics. A collider with a RigidBody on its own object or on a parent
 // moves with that body; any other collider is static and follows its transform when code moves it.
-// Physics reads a static collider's fields when it is enabled and when its transform changes, not
-// every step: code that changes them later (size, radius, centre, isTrigger) calls fieldsChanged()
-// or uses a setter that does (setIsTrigger, MeshCollider::meshChanged, SceneObject::setLayer).
+// Physics reads a collider's fields when it is enabled and when it is told they changed, never by
+// polling: every field is written through a setter that tells it (content loading through the
+// registry does too), and so do MeshCollider::meshChanged and SceneObject::setLayer.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -40,9 +40,6 @@ struct Collision {
 
 class Collider : public Component {
 public:
-    bool isTrigger = false; // may be changed at run time; applied before the next physics step
-    glm::vec3 center{0.0f}; // in the object's local space
-
     Collider() = default;
     ~Collider() override;
 
@@ -50,12 +47,13 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
-    void setIsTrigger(bool t) {
-        isTrigger = t;
-        fieldsChanged();
-    }
+    // May be changed at run time; applied before the next physics step or cast.
+    bool isTrigger() const { return isTrigger_; }
+    void setIsTrigger(bool t) { change(isTrigger_, t); }
+    glm::vec3 center() const { return center_; } // in the object's local space
+    void setCenter(glm::vec3 c) { change(center_, c); }
+    // Tells physics to read this collider's fields again before the next step or cast.
     void fieldsChanged();
-    bool getIsTrigger() const { return isTrigger; }
 
     // The nearest RigidBody on this object or a parent (null: this collider is static).
     RigidBody* attachedRigidBody() const;
@@ -71,6 +69,18 @@ public:
     // True for colliders that move themselves (CapsuleMover): treated like a kinematic body.
     virtual bool movesItself() const { return false; }
 
+protected:
+    // Every field is written through this, so that physics hears of it.
+    template <class F> void change(F& field, const F& value) {
+        field = value;
+        fieldsChanged();
+    }
+    // The fields every collider type gives content: isTrigger, center.
+    template <class T> static void reflectCommon(TypeBuilder<T>& t);
+
+    bool isTrigger_ = false;
+    glm::vec3 center_{0.0f};
+
 private:
     friend class PhysicsWorld;
     friend struct PhysicsWorldOps;
@@ -81,31 +91,47 @@ private:
 
 class BoxCollider : public Collider {
 public:
-    glm::vec3 size{1.0f};
+    glm::vec3 size() const { return size_; }
+    void setSize(glm::vec3 s) { change(size_, s); }
 
     std::unique_ptr<btCollisionShape> makeShape(glm::vec3 scale) const override;
     ShapeKey shapeKey() const override;
     static void reflect(TypeBuilder<BoxCollider>& t);
+
+private:
+    glm::vec3 size_{1.0f};
 };
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;
+    float radius() const { return radius_; }
+    void setRadius(float r) { change(radius_, r); }
 
     std::unique_ptr<btCollisionShape> makeShape(glm::vec3 scale) const override;
     ShapeKey shapeKey() const override;
     static void reflect(TypeBuilder<SphereCollider>& t);
+
+private:
+    float radius_ = 0.5f;
 };
 
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f;
-    float height = 2.0f; // end to end, caps included
-    int direction = 1;   // axis: 0 x, 1 y, 2 z
+    float radius() const { return radius_; }
+    void setRadius(float r) { change(radius_, r); }
+    float height() const { return height_; } // end to end, caps included
+    void setHeight(float h) { change(height_, h); }
+    int direction() const { return direction_; } // axis: 0 x, 1 y, 2 z
+    void setDirection(int d) { change(direction_, d); }
 
     std::unique_ptr<btCollisionShape> makeShape(glm::vec3 scale) const override;
     ShapeKey shapeKey() const override;
     static void reflect(TypeBuilder<CapsuleCollider>& t);
+
+private:
+    float radius_ = 0.5f;
+    float height_ = 2.0f;
+    int direction_ = 1;
 };
 
 // Static triangle soup for track geometry. Scene data gives `vertices` and `triangles` (three

@@ -10,10 +10,14 @@
 namespace hr {
 
 void ColliderRec::transformChanged() {
-    // Colliders that move with a body are looked at every step anyway.
-    if (!pending && world && !live()) {
-        pending = true;
-        world->pending.push_back(this);
+    if (world) {
+        if (!live()) {
+            queue(*world, *this);
+        } else if (!liveMoved) {
+            // Colliders that move with a body move most steps: a cheaper look, at the step.
+            liveMoved = true;
+            world->liveMoved.push_back(this);
+        }
     }
     if (nextWatch) nextWatch->transformChanged();
 }

@@ -85,8 +85,8 @@ public:
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
     // A collider's fields changed (shape, size, centre, trigger flag, layer): it is looked at again
-    // before the next step or cast. Colliders on a body are looked at every step anyway; static
-    // ones only when told so or when their transform changes.
+    // before the next step or cast. Otherwise a collider is looked at only when its transform
+    // moves (one on a body then only for its scale and its owner), never by polling.
     void colliderChanged(Collider& c);
     void addBody(RigidBody& b);
     void removeBody(RigidBody& b);

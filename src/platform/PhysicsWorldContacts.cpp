@@ -4,6 +4,12 @@
 
 namespace hr {
 
+// An object whose contacts name a part by index: a body of several colliders.
+static bool isCompound(const btCollisionObject* o) {
+    auto* info = static_cast<const ObjInfo*>(o->getUserPointer());
+    return info && !info->collider && info->body && info->body->compound;
+}
+
 std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
     PhysicsWorld::Impl& m = *w.impl_;
     // A manifold's points mostly belong to one collider pair: they are gathered as runs of
@@ -18,6 +24,34 @@ std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
         if (n == 0) continue;
         const btCollisionObject* o0 = man->getBody0();
         const btCollisionObject* o1 = man->getBody1();
+        if (!isCompound(o0) && !isCompound(o1)) {
+            // One collider on each side: every point has the same pair, found once. A solid pair's
+            // points are one run; a trigger pair's are split by the points still apart.
+            ColliderRec* r0 = colliderAt(o0, -1);
+            ColliderRec* r1 = colliderAt(o1, -1);
+            if (!r0 || !r1 || r0 == r1 || !r0->c || !r1->c) continue;
+            bool trig = r0->trigger() || r1->trigger();
+            uint64_t key = pairKey(r0->id, r1->id);
+            bool aFirst = r0->id < r1->id;
+            ColliderRec* a = aFirst ? r0 : r1;
+            ColliderRec* b = aFirst ? r1 : r0;
+            if (!trig) {
+                runs.push_back({key, a, b, false, aFirst, man, 0, n, static_cast<uint32_t>(runs.size())});
+                continue;
+            }
+            bool open = false;
+            for (int j = 0; j < n; ++j) {
+                if (man->getContactPoint(j).getDistance() > 0.0f) {
+                    open = false;
+                } else if (open) {
+                    ++runs.back().count;
+                } else {
+                    runs.push_back({key, a, b, true, aFirst, man, j, 1, static_cast<uint32_t>(runs.size())});
+                    open = true;
+                }
+            }
+            continue;
+        }
         bool open = false; // the last run takes this manifold's next point when the pair is the same
         for (int j = 0; j < n; ++j) {
             const btManifoldPoint& pt = man->getContactPoint(j);

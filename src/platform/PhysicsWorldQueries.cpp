@@ -182,9 +182,10 @@ struct PhysicsWorldCasts {
     }
 };
 
-static void prepareQuery(PhysicsWorld& w, PhysicsWorld::Impl& m) {
+// Casts meet solid objects on the mask's layers: only those are brought up to date.
+static void prepareQuery(PhysicsWorld& w, PhysicsWorld::Impl& m, int layerMask) {
     if (m.structureDirty || !m.pending.empty()) PhysicsWorldOps::sync(w, false);
-    if (m.posesStale) PhysicsWorldOps::syncPoses(w);
+    if (m.posesStale) PhysicsWorldOps::syncPoses(w, static_cast<uint32_t>(layerMask));
 }
 
 bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, RaycastHit& hit, float maxDistance,
@@ -192,7 +193,7 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, RaycastHit& hit, flo
     hit = RaycastHit{};
     float len = glm::length(dir);
     if (!(len > 1e-12f) || !(maxDistance > 0.0f)) return false;
-    prepareQuery(*this, *impl_);
+    prepareQuery(*this, *impl_, layerMask);
     glm::vec3 d = dir / len;
     float reach = std::min(maxDistance, kMaxCastDistance);
     if (!PhysicsWorldCasts::ray(*impl_, origin, d, reach, layerMask, hit)) return false;
@@ -211,7 +212,7 @@ bool PhysicsWorld::sphereCast(glm::vec3 origin, float radius, glm::vec3 dir, Ray
     hit = RaycastHit{};
     float len = glm::length(dir);
     if (!(len > 1e-12f) || !(maxDistance >= 0.0f)) return false;
-    prepareQuery(*this, *impl_);
+    prepareQuery(*this, *impl_, layerMask);
     glm::vec3 d = dir / len;
     float reach = std::min(maxDistance, kMaxCastDistance);
     if (!PhysicsWorldCasts::sphere(*impl_, origin, radius, d, reach, layerMask, nullptr, hit)) return false;
@@ -228,7 +229,7 @@ bool PhysicsWorld::capsuleSweep(float radius, float height, glm::vec3 from, glm:
                                 const Collider* self, RaycastHit& hit, float& fraction) {
     hit = RaycastHit{};
     fraction = 1.0f;
-    prepareQuery(*this, *impl_);
+    prepareQuery(*this, *impl_, layerMask);
     glm::vec3 delta = to - from;
     float len = glm::length(delta);
     if (len < 1e-7f) return false;
@@ -260,7 +261,7 @@ bool PhysicsWorld::capsuleSweep(float radius, float height, glm::vec3 from, glm:
 
 glm::vec3 PhysicsWorld::capsuleDepenetration(float radius, float height, glm::vec3 centre, int layerMask,
                                              const Collider* self) {
-    prepareQuery(*this, *impl_);
+    prepareQuery(*this, *impl_, layerMask);
     btCapsuleShape shape(radius, std::max(0.0f, height - 2.0f * radius));
     btCollisionObject probe;
     probe.setCollisionShape(&shape);

@@ -92,15 +92,16 @@ struct ColliderSig {
     }
 };
 
-// A collider as the world knows it. It watches its transform: a static collider is looked at
-// again only when its transform changes or its fields are reported changed (Collider setters,
+// A collider as the world knows it. It watches its transform: a collider is looked at again only
+// when its transform changes or its fields are reported changed (Collider setters,
 // fieldsChanged), never by polling every step.
 struct ColliderRec final : TransformWatch {
     Collider* c = nullptr; // null once unregistered
     PhysicsWorld::Impl* world = nullptr;
     Transform* watched = nullptr; // the transform whose watch chain holds this record
     TransformWatch* nextWatch = nullptr;
-    bool pending = false; // queued for a look at the next sync
+    bool pending = false;   // queued for a look at the next sync
+    bool liveMoved = false; // a live collider queued because its transform moved
     void transformChanged() override;
     uint32_t id = 0;
     bool dead = false;
@@ -226,10 +227,14 @@ struct PhysicsWorld::Impl {
     LibraryProbe* probe() const { return engine->libraryProbe(); }
 
     std::vector<std::unique_ptr<ColliderRec>> colliders; // registration order
-    // Colliders that move with a body or by themselves: looked at every step. Static ones are
-    // looked at when queued in `pending` (registered, moved, changed, unregistered).
+    // Colliders that move with a body or by themselves and have an object of their own: their
+    // poses are synced every step.
     std::vector<ColliderRec*> live;
+    // Colliders are looked at when queued in `pending` (registered, changed by a setter,
+    // unregistered, and static ones moved) or, live ones, in `liveMoved` when their transform
+    // moved: only their scale and their owner can have changed then.
     std::vector<ColliderRec*> pending;
+    std::vector<ColliderRec*> liveMoved;
     std::vector<ColliderRec*> movedStatics; // pending statics whose pose the next syncPoses reads
     bool checkAll = true;                   // every collider again: layers, bodies came or went
     bool rebuild = false;                   // something is dirty
@@ -247,6 +252,9 @@ struct PhysicsWorld::Impl {
     // everything else solid (Bullet's sweep is asked only when the cast's mask meets these).
     std::vector<ColliderRec*> sweepMeshes;
     uint32_t otherSolidLayers = 0;
+    // Layers of the bodies and of the solid colliders with objects of their own that move: a query
+    // on none of them moves none of them.
+    uint32_t movingSolidLayers = 0;
     std::vector<SphereSweepHit> sweepScratch;
 
     Impl() {
@@ -311,7 +319,7 @@ struct Pose {
 inline Pose colliderPose(const Collider& c) {
     const Transform& t = c.transform();
     glm::quat q = t.rotation();
-    glm::vec3 p = t.position() + q * (c.center * t.lossyScale());
+    glm::vec3 p = t.position() + q * (c.center() * t.lossyScale());
     return {p, q};
 }
 
@@ -339,8 +347,10 @@ struct PhysicsWorldOps {
     // Brings the Bullet objects in line with the components: `poll` (a step) also looks at every
     // body and at the colliders that move; otherwise only at what was queued or marked.
     static void sync(PhysicsWorld& w, bool poll);
-    // Moves the Bullet objects of whatever moved in the scene since the last look.
-    static void syncPoses(PhysicsWorld& w);
+    // Moves the Bullet objects of whatever moved in the scene since the last look. A query passes
+    // the layers it can meet: then only solid objects on them are moved, and the rest wait for the
+    // step (or a query that meets them), in the same order.
+    static void syncPoses(PhysicsWorld& w, uint32_t layers = ~0u);
     // Drag and the gravity switch, just before the step.
     static void applyDrag(PhysicsWorld& w, float dt);
     static void stepBullet(PhysicsWorld& w, float dt);
@@ -352,6 +362,8 @@ struct PhysicsWorldOps {
     static void deliverContacts(std::vector<ContactEvent>& events);
 
     static void checkCollider(PhysicsWorld::Impl& m, ColliderRec& r);
+    // A live collider whose transform moved: the full look only when its scale or hierarchy did.
+    static void checkMovedCollider(PhysicsWorld::Impl& m, ColliderRec& r);
     static void poseCollider(PhysicsWorld::Impl& m, ColliderRec& r);
     static void destroyBody(PhysicsWorld::Impl& m, BodyRec& r);
     static void buildBody(PhysicsWorld& w, BodyRec& r);

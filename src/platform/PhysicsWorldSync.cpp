@@ -16,9 +16,9 @@ void PhysicsWorldOps::checkCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
     uint64_t version = c.transform().worldVersion();
     ColliderSig s;
     s.shape = c.shapeKey();
-    s.center = c.center;
+    s.center = c.center();
     s.layer = c.sceneObject().layer();
-    s.trigger = c.isTrigger;
+    s.trigger = c.isTrigger();
     s.scale = version == r.sigVersion ? r.sig.scale : c.transform().lossyScale();
     BodyRec* owner = r.owner;
     // The owner is the nearest body up the hierarchy: it changes only with the hierarchy
@@ -49,6 +49,19 @@ void PhysicsWorldOps::checkCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
     }
 }
 
+void PhysicsWorldOps::checkMovedCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
+    if (r.dead || !r.c || !r.live()) return; // unregistered or no longer live: queued in `pending`
+    const Transform& t = r.c->transform();
+    uint64_t version = t.worldVersion(); // also lets the watch hear the next move
+    if (version == r.sigVersion) return;
+    if (t.hierarchyVersion() != r.ownerHierarchy || r.ownerEpoch != m.bodyEpoch ||
+        !sameBits(t.lossyScale(), r.sig.scale)) {
+        checkCollider(m, r);
+        return;
+    }
+    r.sigVersion = version;
+}
+
 void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
     PhysicsWorld::Impl& m = *w.impl_;
     if (!poll && !m.structureDirty && m.pending.empty()) return;
@@ -63,15 +76,22 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
         m.checkAll = false;
         for (auto& r : m.colliders) {
             r->pending = false;
+            r->liveMoved = false;
             checkCollider(m, *r);
             if (!r->dirty && r->object && !r->live()) m.movedStatics.push_back(r.get());
         }
         m.pending.clear();
+        m.liveMoved.clear();
     } else {
-        // What moves with a body or by itself, every step; static colliders only when queued.
-        if (poll)
-            for (ColliderRec* r : m.live)
-                checkCollider(m, *r);
+        // Live colliders that moved, at the step; anything changed by a setter, and static
+        // colliders that moved, whenever queued.
+        if (poll) {
+            for (ColliderRec* r : m.liveMoved) {
+                r->liveMoved = false;
+                checkMovedCollider(m, *r);
+            }
+            m.liveMoved.clear();
+        }
         for (ColliderRec* r : m.pending) {
             r->pending = false;
             checkCollider(m, *r);
@@ -100,6 +120,7 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
     // Drop the records of what was unregistered.
     for (auto& r : m.colliders)
         if (r->owner && r->owner->dead) r->owner = nullptr;
+    std::erase_if(m.liveMoved, [](ColliderRec* r) { return r->dead; });
     m.colliders.erase(std::remove_if(m.colliders.begin(), m.colliders.end(), [](auto& r) { return r->dead; }),
                       m.colliders.end());
     m.bodies.erase(std::remove_if(m.bodies.begin(), m.bodies.end(), [](auto& r) { return r->dead; }),
@@ -123,16 +144,22 @@ void PhysicsWorldOps::indexColliders(PhysicsWorld::Impl& m) {
     m.live.clear();
     m.sweepMeshes.clear();
     m.otherSolidLayers = 0;
+    m.movingSolidLayers = 0;
     for (auto& r : m.colliders) {
-        if (r->live()) m.live.push_back(r.get());
         if (!r->object) continue;
+        if (r->live()) m.live.push_back(r.get());
+        uint32_t bit = 1u << std::clamp(r->sig.layer, 0, 31);
         if (r->info.ownSweep)
             m.sweepMeshes.push_back(r.get());
         else if (!r->trigger())
-            m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+            m.otherSolidLayers |= bit;
+        if (r->live() && !r->trigger()) m.movingSolidLayers |= bit;
     }
     for (auto& r : m.bodies)
-        if (r->body) m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+        if (r->body) {
+            m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+            m.movingSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+        }
 }
 
 void PhysicsWorldOps::buildBody(PhysicsWorld& w, BodyRec& r) {
@@ -282,37 +309,65 @@ void PhysicsWorldOps::poseCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
     r.grid.reset();
 }
 
-void PhysicsWorldOps::syncPoses(PhysicsWorld& w) {
+// The body's pose from its object's: Bullet's own product, inlined whole (it is not otherwise),
+// so the arithmetic is the same. Every moving rival's kinematic body is placed each step.
+[[gnu::flatten]] static btTransform bodyPose(glm::vec3 p, glm::quat q, const btTransform& offset) {
+    return toBt(p, q) * offset;
+}
+
+static bool onLayers(int layer, uint32_t layers) {
+    return (layers >> std::clamp(layer, 0, 31)) & 1u;
+}
+
+void PhysicsWorldOps::syncPoses(PhysicsWorld& w, uint32_t layers) {
     PhysicsWorld::Impl& m = *w.impl_;
-    for (auto& r : m.bodies) {
-        if (!r->body || !r->rb) continue;
-        RigidBody& rb = *r->rb;
-        Transform& t = rb.transform();
-        uint64_t version = t.worldVersion();
-        if (version == r->writtenVersion) continue; // nothing moved it since we last wrote it
-        r->writtenVersion = version;
-        glm::vec3 p = t.position();
-        glm::quat q = t.rotation();
-        if (r->sig.kinematic) {
-            // Bullet derives the kinematic body's velocity from this move over the step.
-            r->body->setWorldTransform(toBt(p, q) * r->offset);
-        } else if (!samePose(p, q, r->writtenPos, r->writtenRot)) {
-            // Code moved the object (spawn, reset, the controller turning the horse): place the body.
-            btTransform bt = toBt(p, q) * r->offset;
-            r->body->setWorldTransform(bt);
-            r->body->setInterpolationWorldTransform(bt);
-            r->body->activate(true);
-            m.world.updateSingleAabb(r->body.get());
+    bool all = layers == ~0u;
+    // A query meets solid objects only: the horse's ground probe sees the track and has no use
+    // for the rivals that moved since the last step.
+    if (all || (m.movingSolidLayers & layers)) {
+        for (auto& r : m.bodies) {
+            if (!r->body || !r->rb) continue;
+            if (!all && !onLayers(r->sig.layer, layers)) continue;
+            RigidBody& rb = *r->rb;
+            Transform& t = rb.transform();
+            uint64_t version = t.worldVersion();
+            if (version == r->writtenVersion) continue; // nothing moved it since we last wrote it
+            r->writtenVersion = version;
+            glm::vec3 p = t.position();
+            glm::quat q = t.rotation();
+            if (r->sig.kinematic) {
+                // Bullet derives the kinematic body's velocity from this move over the step.
+                r->body->setWorldTransform(bodyPose(p, q, r->offset));
+            } else if (!samePose(p, q, r->writtenPos, r->writtenRot)) {
+                // Code moved the object (spawn, reset, the controller turning the horse): place the body.
+                btTransform bt = bodyPose(p, q, r->offset);
+                r->body->setWorldTransform(bt);
+                r->body->setInterpolationWorldTransform(bt);
+                r->body->activate(true);
+                m.world.updateSingleAabb(r->body.get());
+            }
+            r->writtenPos = p;
+            r->writtenRot = q;
         }
-        r->writtenPos = p;
-        r->writtenRot = q;
+        for (ColliderRec* r : m.live)
+            if (all || (!r->trigger() && onLayers(r->sig.layer, layers))) poseCollider(m, *r);
     }
-    for (ColliderRec* r : m.live)
-        poseCollider(m, *r);
-    for (ColliderRec* r : m.movedStatics)
-        poseCollider(m, *r);
-    m.movedStatics.clear();
-    m.posesStale = false;
+    if (all) {
+        for (ColliderRec* r : m.movedStatics)
+            poseCollider(m, *r);
+        m.movedStatics.clear();
+        m.posesStale = false;
+        return;
+    }
+    // The statics the query does not meet keep their place in the queue.
+    size_t kept = 0;
+    for (ColliderRec* r : m.movedStatics) {
+        if (!r->trigger() && onLayers(r->sig.layer, layers))
+            poseCollider(m, *r);
+        else
+            m.movedStatics[kept++] = r;
+    }
+    m.movedStatics.resize(kept);
 }
 
 } // namespace hr

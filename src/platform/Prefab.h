@@ -6,10 +6,19 @@
 
 namespace hr {
 
+class Registry;
+class Resources;
+struct PreparedObjects; // SceneLoader's: the objects of a description, read and checked once
+
 struct TemplateData {
     std::string resourcePath; // e.g. "Levels/Level3"
     std::string file;         // e.g. "Levels/Level3.json", for error messages
     nlohmann::json root;      // the root object
+    // Made from `root` on the first instantiate, with the registry and resources it was read with;
+    // `root` must not change after that.
+    mutable std::shared_ptr<const PreparedObjects> prepared = nullptr;
+    mutable const Registry* preparedFor = nullptr;
+    mutable const Resources* preparedFrom = nullptr;
 };
 
 class Prefab {

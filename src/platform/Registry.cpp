@@ -27,10 +27,10 @@ void LoadContext::deferReference(const Json& spec, std::function<void(SceneObjec
     pending_.push_back({spec["ref"], path_, std::move(apply)});
 }
 
-void LoadContext::registerObject(SceneObject& obj, const Json* id) {
-    if (!id) return;
-    if (!id->is_number_integer()) fail("expected an integer id");
-    if (!ids_.emplace(id->get<int64_t>(), &obj).second) fail("duplicate id " + id->dump());
+int64_t LoadContext::checkId(const Json& id) {
+    if (!id.is_number_integer()) fail("expected an integer id");
+    if (!ids_.emplace(id.get<int64_t>(), nullptr).second) fail("duplicate id " + id.dump());
+    return id.get<int64_t>();
 }
 
 SceneObject* LoadContext::findByPath(std::string_view path) const {

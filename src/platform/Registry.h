@@ -67,7 +67,13 @@ public:
 
     // `spec` is {"ref": "Root/Child"} or {"ref": id}; `apply` receives the object once all exist.
     void deferReference(const Json& spec, std::function<void(SceneObject&)> apply);
-    void registerObject(SceneObject& obj, const Json* id);
+    // The id of an object description, checked (an integer, once per file) before the object exists.
+    int64_t checkId(const Json& id);
+    // An id already checked by checkId, for the object now made from that description.
+    void addId(int64_t id, SceneObject& obj) { ids_[id] = &obj; }
+    // The JSON path being read, kept with a value read later (see SceneLoader's prepared form).
+    const Json::json_pointer& path() const { return path_; }
+    void setPath(Json::json_pointer p) { path_ = std::move(p); }
     void addRoot(SceneObject& obj) { roots_.push_back(&obj); }
     const std::vector<SceneObject*>& roots() const { return roots_; }
     // Resolves every deferred reference; fails with the place of the first that dangles.
@@ -271,6 +277,29 @@ template <class A> struct FieldCodec<std::shared_ptr<A>, std::enable_if_t<std::i
     static std::string typeName() { return A::kKey; }
 };
 
+// Whether a field's value read from scene data depends on that data alone, so that a template can
+// read it once for all its instances. References resolve against each instance's own objects, and a
+// template named by a field may name the template holding it, so neither is.
+template <class F, class Enable = void> struct ReadOnce : std::false_type {};
+template <class F>
+struct ReadOnce<F, std::enable_if_t<std::is_arithmetic_v<F> || std::is_enum_v<F>>> : std::true_type {};
+template <> struct ReadOnce<std::string> : std::true_type {};
+template <> struct ReadOnce<glm::vec2> : std::true_type {};
+template <> struct ReadOnce<glm::vec3> : std::true_type {};
+template <> struct ReadOnce<glm::vec4> : std::true_type {};
+template <> struct ReadOnce<glm::quat> : std::true_type {};
+// Assets are cached by Resources: reading the path again gives the same one.
+template <class A>
+struct ReadOnce<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> : std::true_type {};
+template <class U> struct ReadOnce<std::vector<U>> : ReadOnce<U> {};
+
+// A field's value as read from scene data, set on each new component of the type it was read for.
+class FieldValue {
+public:
+    virtual ~FieldValue() = default;
+    virtual void apply(Component& c) const = 0;
+};
+
 // Plain records inside components (no component themselves): `static void reflect(StructBuilder<T>&)`.
 template <class S> class StructBuilder {
 public:
@@ -405,6 +434,8 @@ struct FieldInfo {
     std::string type;
     std::function<void(Component&, const Json&, LoadContext&)> read;
     std::function<Json(const Component&)> write;
+    // Reads the value once, for many components; empty where it must be read for each (ReadOnce).
+    std::function<std::unique_ptr<FieldValue>(const Json&, LoadContext&)> prepare = nullptr;
 };
 
 struct MethodInfo {
@@ -453,6 +484,14 @@ public:
                                 [member](const Component& c) {
                                     return FieldCodec<F>::write(static_cast<const T&>(c).*member);
                                 }});
+        // Every codec of a ReadOnce type overwrites the whole field, so a value read into a fresh F
+        // is the value the component would have read itself.
+        if constexpr (ReadOnce<F>::value)
+            info_.fields.back().prepare = [member](const Json& j, LoadContext& ctx) {
+                auto v = std::make_unique<Value<F, C>>(member);
+                FieldCodec<F>::read(j, v->value, ctx);
+                return std::unique_ptr<FieldValue>(std::move(v));
+            };
         return *this;
     }
 
@@ -460,11 +499,34 @@ public:
     // by. Scene data giving less is a content error naming the file and the field.
     template <class C, class F> TypeBuilder& field(std::string name, F C::*member, Above<F> rule) {
         field(name, member);
-        auto read = std::move(info_.fields.back().read);
-        info_.fields.back().read = [read, member, rule](Component& c, const Json& j, LoadContext& ctx) {
-            read(c, j, ctx);
-            if (!(static_cast<T&>(c).*member > rule.limit))
+        auto check = [rule](const F& v, const Json& j, LoadContext& ctx) {
+            if (!(v > rule.limit))
                 ctx.fail("must be above " + FieldCodec<F>::write(rule.limit).dump() + ", got " + j.dump());
+        };
+        FieldInfo& f = info_.fields.back();
+        f.read = [read = std::move(f.read), member, check](Component& c, const Json& j, LoadContext& ctx) {
+            read(c, j, ctx);
+            check(static_cast<T&>(c).*member, j, ctx);
+        };
+        if (f.prepare)
+            f.prepare = [prepare = std::move(f.prepare), check](const Json& j, LoadContext& ctx) {
+                auto v = prepare(j, ctx);
+                check(static_cast<const Value<F, C>&>(*v).value, j, ctx);
+                return v;
+            };
+        return *this;
+    }
+
+    // A field whose component must hear of a change made through the registry: `changed` is
+    // called after each read (physics reads a collider's fields only when told).
+    template <class C, class F, class D>
+    TypeBuilder& field(std::string name, F C::*member, void (D::*changed)()) {
+        static_assert(std::is_base_of_v<D, T>);
+        field(name, member);
+        auto read = std::move(info_.fields.back().read);
+        info_.fields.back().read = [read, changed](Component& c, const Json& j, LoadContext& ctx) {
+            read(c, j, ctx);
+            (static_cast<T&>(c).*changed)();
         };
         return *this;
     }
@@ -520,6 +582,12 @@ public:
     }
 
 private:
+    template <class F, class C> struct Value : FieldValue {
+        explicit Value(F C::*m) : member(m) {}
+        F C::*member;
+        F value{};
+        void apply(Component& c) const override { static_cast<T&>(c).*member = value; }
+    };
     template <class F> void add(std::string name, ArgKind kind, bool routine, F fn, MethodInfo::Thunk thunk) {
         static_assert(sizeof(F) <= sizeof(MethodInfo::member) && std::is_trivially_copyable_v<F>);
         MethodInfo m;

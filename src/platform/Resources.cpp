@@ -1,6 +1,10 @@
 #include "platform/Resources.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <typeinfo>
 
 #include "platform/BakedContent.h"
 #include "platform/LoadError.h"
@@ -13,22 +17,23 @@ namespace fs = std::filesystem;
 // What may be read at all, before anything is opened: a FIFO or a device would block the open or
 // the read forever, and a file larger than its kind ever is (a sparse one of 64 GB, say) would
 // only exhaust memory. A path the file system does not know is left to the source (a phone's
-// packed assets are not files).
-static FileRead checkReadable(const fs::path& file, size_t maxBytes, std::string* why) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(file, ec);
-    if (st.type() == fs::file_type::not_found) return FileRead::Ok;
-    if (ec || st.type() == fs::file_type::directory) return FileRead::Missing;
+// packed assets are not files). One stat() tells the kind and the size.
+static FileRead checkReadable(const fs::path& file, size_t maxBytes, std::string* why, bool& onDisk) {
+    onDisk = false;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileRead::Ok : FileRead::Missing;
+    if (S_ISDIR(st.st_mode)) return FileRead::Missing;
     auto refuse = [&](std::string reason) {
         if (why) *why = std::move(reason);
         return FileRead::Unreadable;
     };
-    if (st.type() != fs::file_type::regular) return refuse("is not a regular file");
-    const uintmax_t size = fs::file_size(file, ec);
-    if (ec) return refuse("cannot be read");
+    if (!S_ISREG(st.st_mode)) return refuse("is not a regular file");
+    const auto size = uintmax_t(st.st_size);
     if (size > maxBytes)
         return refuse("is " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
                       " a file of this kind may have");
+    onDisk = true;
     return FileRead::Ok;
 }
 
@@ -36,11 +41,14 @@ FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes, const 
                        size_t maxBytes, std::string* why) {
     bytes.clear();
     if (why) why->clear();
-    if (const FileRead checked = checkReadable(file, maxBytes, why); checked != FileRead::Ok) return checked;
+    bool onDisk = false;
+    if (const FileRead checked = checkReadable(file, maxBytes, why, onDisk); checked != FileRead::Ok)
+        return checked;
 
     std::unique_ptr<FileReader> in = source.open(file);
     std::error_code ec;
-    if (!in || fs::is_directory(file, ec)) return FileRead::Missing;
+    // (A regular file a moment ago: asking again whether it is a folder is a system call a file.)
+    if (!in || (!onDisk && fs::is_directory(file, ec))) return FileRead::Missing;
     const int64_t size = in->size();
     if (size < 0) return FileRead::Unreadable;
     if (static_cast<uintmax_t>(size) > maxBytes) { // grew since the check
@@ -134,7 +142,7 @@ fs::path Resources::resolve(std::string_view resourcePath, std::string_view exte
     fs::path full = root_ / (p + std::string(extension));
     // Links inside the content tree must not lead outside it.
     std::error_code ec;
-    fs::path canon = fs::weakly_canonical(full, ec);
+    fs::path canon = canonicalFile(full, ec);
     if (ec) throw refuse("cannot be resolved");
     auto rootStr = canonicalRoot_.string();
     auto canonStr = canon.string();
@@ -142,6 +150,24 @@ fs::path Resources::resolve(std::string_view resourcePath, std::string_view exte
         (canonStr.size() > rootStr.size() && canonStr[rootStr.size()] != '/'))
         throw refuse("it leads outside the content folder");
     return full;
+}
+
+fs::path Resources::canonicalFile(const fs::path& full, std::error_code& ec) const {
+    const fs::path name = full.filename();
+    std::error_code linkEc;
+    const fs::file_status st = fs::symlink_status(full, linkEc);
+    if (name.empty() || name == "." || st.type() == fs::file_type::symlink ||
+        (linkEc && st.type() != fs::file_type::not_found))
+        return fs::weakly_canonical(full, ec);
+    const fs::path folder = full.parent_path();
+    auto it = canonicalFolders_.find(folder.native());
+    if (it == canonicalFolders_.end()) {
+        fs::path canon = fs::weakly_canonical(folder, ec);
+        if (ec) return {};
+        it = canonicalFolders_.emplace(folder.native(), std::move(canon)).first;
+    }
+    ec.clear();
+    return it->second / name;
 }
 
 void Resources::useBakedContent(std::shared_ptr<BakedContent> pack, BakedNote note) {
@@ -161,6 +187,7 @@ nlohmann::json Resources::readTree(std::string_view relativeFile) {
         std::string why;
         if (std::optional<nlohmann::json> tree = baked_->find(relativeFile, text, miss, why)) {
             ++bakedCount_;
+            fromPack_.emplace(relativeFile);
             return std::move(*tree);
         }
         if (bakedNote_) {
@@ -181,6 +208,20 @@ nlohmann::json Resources::readTree(std::string_view relativeFile) {
         }
     }
     return parseJsonText(text, relativeFile);
+}
+
+void Resources::adoptBakedTrees(Resources&& other) {
+    const FileSource &mine = *files_, &theirs = *other.files_;
+    if (!baked_ || !other.baked_ || other.baked_->path() != baked_->path() || other.root_ != root_ ||
+        typeid(mine) != typeid(theirs))
+        return;
+    for (const std::string& file : other.fromPack_) {
+        auto it = other.json_.find(file);
+        if (it == other.json_.end() || json_.count(file)) continue;
+        json_.emplace(file, it->second);
+        fromPack_.insert(file);
+    }
+    other.clearCache();
 }
 
 std::shared_ptr<const nlohmann::json> Resources::loadJson(std::string_view relativeFile) {

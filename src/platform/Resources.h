@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,10 @@ public:
     using BakedNote = std::function<void(const std::string& line, bool damaged)>;
     void useBakedContent(std::shared_ptr<BakedContent> pack, BakedNote note);
     size_t bakedFileCount() const { return bakedCount_; }
+    // Takes over the trees `other` (a Resources of the same content folder that read ahead, such
+    // as the --level check before the session) decoded from the same pack: they are the trees this
+    // one would decode. What `other` parsed from text is left, so it is read, and noted, again.
+    void adoptBakedTrees(Resources&& other);
 
     // The file for a resource path such as "Levels/Level3" + ".json". A path that is absolute,
     // climbs with "..", or leads outside the root through a link is refused with a LoadError.
@@ -95,6 +100,8 @@ public:
     // Forget parsed files (tools and tests that rewrite content while running).
     void clearCache() {
         json_.clear();
+        fromPack_.clear();
+        canonicalFolders_.clear();
         templates_.clear();
         assets_.clear();
     }
@@ -111,7 +118,16 @@ private:
     std::shared_ptr<BakedContent> baked_;
     BakedNote bakedNote_;
     size_t bakedCount_ = 0;
+    // The files of `json_` whose trees came from the pack.
+    std::set<std::string, std::less<>> fromPack_;
 
+    // Content folders as weakly_canonical() gives them, by their path under the root.
+    mutable std::map<std::string, std::filesystem::path, std::less<>> canonicalFolders_;
+
+    // weakly_canonical() of a file under the root with its folder's part remembered: resolving a
+    // path asks the file system about each of its components, a dozen system calls a file (650 of
+    // the 2,100 a race's start made). A file that is itself a link is resolved whole every time.
+    std::filesystem::path canonicalFile(const std::filesystem::path& full, std::error_code& ec) const;
     // A content file's tree: from the pack when it matches, else parsed.
     nlohmann::json readTree(std::string_view relativeFile);
 };

@@ -1,6 +1,10 @@
 #pragma once
 // Turns scene and template JSON into scene objects. Nothing runs until every object of the file
 // exists and every reference has resolved; a mistake throws a LoadError naming file and JSON path.
+//
+// A description is first read into a prepared form (the objects in creation order, each component's
+// type and its fields' values already converted), then objects are made from that. A template
+// keeps its prepared form, so its later instances read no JSON but their references.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -25,10 +29,7 @@ public:
                                       const glm::vec3* position, const glm::quat* rotation);
 
 private:
-    static SceneObject& buildObject(Scene& scene, const nlohmann::json& j, Transform* parent,
-                                    LoadContext& ctx);
-    static void readTransform(SceneObject& o, const nlohmann::json& j, LoadContext& ctx);
-    static void readComponent(Scene& scene, SceneObject& o, const nlohmann::json& j, LoadContext& ctx);
+    static const PreparedObjects& prepared(const TemplateData& data, LoadContext& ctx);
 };
 
 } // namespace hr

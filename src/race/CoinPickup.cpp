@@ -6,7 +6,7 @@
 namespace hr {
 
 void CoinPickup::onTriggerEnter(Collider& other) {
-    if (taken_ || other.isTrigger) return; // a sensing volume takes nothing, as with `collect`
+    if (taken_ || other.isTrigger()) return; // a sensing volume takes nothing, as with `collect`
     for (Transform* t = &other.transform(); t; t = t->parent()) {
         if (!t->sceneObject().getComponent<MyBaseController>()) continue;
         taken_ = true;

@@ -57,7 +57,7 @@ void Autopilot::lookUp(Scene& scene) {
     if (TrackPath* track = track_.get()) {
         for (SceneObject* o : scene.findAllWithTag("hit")) {
             auto* c = o->getComponent<Collider>();
-            if (!c || c->isTrigger) continue;
+            if (!c || c->isTrigger()) continue;
             glm::vec3 p = o->transform().position();
             float along = track->distanceAlong(p);
             obstacles_.push_back({along, track->sideOf(p, along)});

@@ -278,11 +278,16 @@ std::string parse(CLI::App& app, const std::vector<std::string>& args, std::stri
 
 std::string checkAgainstContent(const Options& o) {
     if (!o.level && o.horse < 0) return "";
-    fs::path root = GameSession::findContentRoot(o.content);
+    // Read as the game reads it (the baked tree when it matches): a bad file is the load's to report.
+    Resources content(GameSession::findContentRoot(o.content));
+    if (o.level) GameSession::useBakedContent(content, nullptr);
+    return checkAgainstContent(o, content);
+}
+
+std::string checkAgainstContent(const Options& o, Resources& content) {
+    if (!o.level && o.horse < 0) return "";
+    const fs::path& root = content.root();
     if (o.level) {
-        // Read as the game reads it (the baked tree when it matches): a bad file is the load's to report.
-        Resources content(root);
-        GameSession::useBakedContent(content, nullptr);
         std::shared_ptr<const nlohmann::json> file;
         try {
             file = content.loadJson("scenes/GamePlay.json");
@@ -293,13 +298,20 @@ std::string checkAgainstContent(const Options& o) {
         if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) return "";
         size_t levels = 0;
         bool found = false;
-        for (auto& obj : scene["objects"])
-            for (auto& comp : obj.value("components", nlohmann::json::array()))
-                if (comp.value("type", "") == "LevelController" && comp.contains("levels_name") &&
-                    comp["levels_name"].is_array()) {
-                    levels = comp["levels_name"].size();
+        // Looked up in place: each object's components copied out cost more than reading the file.
+        for (const auto& obj : scene["objects"]) {
+            auto components = obj.is_object() ? obj.find("components") : obj.end();
+            if (components == obj.end() || !components->is_array()) continue;
+            for (const auto& comp : *components) {
+                if (!comp.is_object()) continue;
+                auto type = comp.find("type"), names = comp.find("levels_name");
+                if (type != comp.end() && *type == "LevelController" && names != comp.end() &&
+                    names->is_array()) {
+                    levels = names->size();
                     found = true;
                 }
+            }
+        }
         if (found && size_t(*o.level) >= levels)
             return "--level " + std::to_string(*o.level) + ": the content has levels 0 to " +
                    std::to_string(int(levels) - 1);

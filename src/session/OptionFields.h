@@ -10,6 +10,9 @@
 namespace CLI {
 class App;
 }
+namespace hr {
+class Resources;
+}
 
 namespace hr::cli {
 
@@ -56,5 +59,8 @@ std::string crossCheck(const Options& o);
 // --level and --horse must name a level and a horse the content has. "" when they do (or when
 // the content cannot be read: the run itself then reports that).
 std::string checkAgainstContent(const Options& o);
+// The same, reading the content through `content` (rooted at the content folder of the options,
+// with the baked pack in use), which keeps what it read for the run to take over.
+std::string checkAgainstContent(const Options& o, Resources& content);
 
 } // namespace hr::cli

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "platform/Animator.h"
 #include "platform/LoadError.h"
@@ -324,6 +325,78 @@ TEST_F(AnimatorTest, PoseReportsStateBlendAndFloats) {
     ASSERT_EQ(p.floats.size(), 2u);
     EXPECT_EQ(p.floats[0].first, "Speed");
     EXPECT_FLOAT_EQ(p.floats[0].second, 0.75f);
+}
+
+// A step looks for a transition only when something it reads may have changed, so every way of
+// changing a parameter or the state must lead to a search, however long the animator stood still.
+TEST(AnimatorSearch, EveryParameterWriteAndEveryStateChangeIsSeenByTheNextStep) {
+    const char* graph = R"({
+      "parameters": [{"name": "Speed", "type": "float"}, {"name": "Go", "type": "bool"},
+                     {"name": "Mode", "type": "int"}, {"name": "Hop", "type": "trigger"}],
+      "states": [{"name": "Wait", "length": 1, "loop": true}, {"name": "Done", "length": 1, "loop": true}],
+      "transitions": [
+        {"from": "Wait", "to": "Done", "conditions": [{"param": "Speed", "op": "greater", "value": 0.5}]},
+        {"from": "Wait", "to": "Done", "conditions": [{"param": "Go"}]},
+        {"from": "Wait", "to": "Done", "conditions": [{"param": "Mode", "op": "equals", "value": 3}]},
+        {"from": "Wait", "to": "Done", "conditions": [{"param": "Hop"}]}
+      ]
+    })";
+    const int speed = Animator::stringToHash("Speed"), go = Animator::stringToHash("Go");
+    const int mode = Animator::stringToHash("Mode"), hop = Animator::stringToHash("Hop");
+    const float dt = 1.0f / 60.0f;
+    struct Case {
+        const char* what;
+        std::function<void(Animator&)> write;
+    };
+    const Case cases[] = {
+        {"setFloat by name", [](Animator& a) { a.setFloat("Speed", 0.75f); }},
+        {"setFloat by id", [&](Animator& a) { a.setFloat(speed, 0.75f); }},
+        {"damped setFloat by name", [&](Animator& a) { a.setFloat("Speed", 60.0f, 0.1f, dt); }},
+        {"damped setFloat by id", [&](Animator& a) { a.setFloat(speed, 60.0f, 0.1f, dt); }},
+        {"setBool by name", [](Animator& a) { a.setBool("Go", true); }},
+        {"setBool by id", [&](Animator& a) { a.setBool(go, true); }},
+        {"setInteger by name", [](Animator& a) { a.setInteger("Mode", 3); }},
+        {"setInteger by id", [&](Animator& a) { a.setInteger(mode, 3); }},
+        {"setTrigger by name", [](Animator& a) { a.setTrigger("Hop"); }},
+        {"setTrigger by id", [&](Animator& a) { a.setTrigger(hop); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::EngineWorld w;
+        Animator* a = w.scene().createObject("Horse").addComponent<Animator>();
+        a->setController(AnimatorGraph::parse(Json::parse(graph), "test.json"));
+        a->setFloat("Speed", 0.25f); // a write that makes no condition hold
+        w.frames(30);
+        ASSERT_EQ(a->currentStateName(), "Wait");
+        c.write(*a);
+        w.frames(1);
+        EXPECT_EQ(a->currentStateName(), "Done");
+    }
+
+    // With Go already true, entering Wait again by play() or at the end of a cross-fade is
+    // enough: no parameter is written after the state changes.
+    test::EngineWorld w;
+    Animator* a = w.scene().createObject("Horse").addComponent<Animator>();
+    a->setController(AnimatorGraph::parse(Json::parse(graph), "test.json"));
+    a->setBool("Go", true);
+    w.frames(5);
+    ASSERT_EQ(a->currentStateName(), "Done");
+    a->play("Wait");
+    EXPECT_EQ(a->currentStateName(), "Wait");
+    w.frames(1);
+    EXPECT_EQ(a->currentStateName(), "Done");
+    w.frames(5);
+    a->crossFadeInFixedTime("Wait", 0.1f);
+    w.frames(8); // the step that ends the 0.1 s blend finds Wait -> Done
+    EXPECT_FALSE(a->isInTransition());
+    EXPECT_EQ(a->currentStateName(), "Done");
+    // A new controller starts in its default state, where its defaults may already hold.
+    Json eager = Json::parse(graph);
+    eager["parameters"][1]["default"] = true;
+    a->setController(AnimatorGraph::parse(eager, "eager.json"));
+    EXPECT_EQ(a->currentStateName(), "Wait");
+    w.frames(1);
+    EXPECT_EQ(a->currentStateName(), "Done");
 }
 
 // ---- the graph file -----------------------------------------------------------------------------

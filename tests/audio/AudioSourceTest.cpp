@@ -2,6 +2,11 @@
 // one-shot factors, and how long a clip plays (real time, scaled by the pitch).
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
+#include <random>
+#include <vector>
+
 #include "audio/AudioFixture.h"
 #include "platform/AudioSource.h"
 #include "support/EngineWorld.h"
@@ -77,6 +82,39 @@ TEST_F(AudioSourceTest, EveryPlayIsRecordedAndLoggedWithGameTimePathAndEffective
     s.playOneShotPanned(beep, 1.0f, -0.375f);
     EXPECT_EQ(lastAudioLine(),
               "t=0.250 src=Sounds/Vfx clip=sounds/beep vol=0.800 pitch=1.12 pan=-0.38 one-shot");
+}
+
+// The log line's numbers are written by hand for speed; they must read exactly as printf's
+// "%.3f" / "%.2f" of the same float would, over ties, signs, tiny and huge values.
+TEST_F(AudioSourceTest, LoggedNumbersReadAsTheStandardFixedFormat) {
+    auto fixed = [](float v, int decimals) {
+        char buf[64];
+        auto r =
+            std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, decimals);
+        return std::string(buf, r.ptr);
+    };
+    std::vector<std::array<float, 3>> cases = {
+        // volume factor, pitch, pan
+        {0.0625f, 1.125f, -0.375f}, {0.1875f, 0.625f, 0.125f}, {0.0005f, 0.005f, -0.005f},
+        {0.9995f, 9.995f, 0.995f},  {0.0f, -0.004f, -0.001f},  {1.0f, 123456.789f, 1.0f},
+        {0.04f, 3.0e15f, -1.0f},    {0.08f, -7.5e30f, 0.3f},   {1e-7f, 1e-30f, -1e-9f},
+    };
+    std::mt19937 random(19);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f), signedUnit(-1.0f, 1.0f), wide(-50.0f, 50.0f);
+    for (int i = 0; i < 2000; ++i)
+        cases.push_back({unit(random), wide(random), signedUnit(random)});
+
+    AudioSource& s = source();
+    w->frames(7); // a game time that is no round number: 0.11666...
+    const std::string t = fixed(w->clock().time(), 3);
+    for (const auto& [factor, pitch, pan] : cases) {
+        s.setPitch(pitch);
+        s.playOneShotPanned(beep, factor, pan);
+        std::string want = "t=" + t + " src=Sounds/Vfx clip=sounds/beep vol=" + fixed(factor, 3) +
+                           " pitch=" + fixed(pitch, 2) + (pan != 0.0f ? " pan=" + fixed(pan, 2) : "") +
+                           " one-shot";
+        ASSERT_EQ(lastAudioLine(), want) << "factor " << factor << " pitch " << pitch << " pan " << pan;
+    }
 }
 
 TEST_F(AudioSourceTest, OneShotPlaysAtTheFactorTimesTheClampedSourceVolume) {
@@ -263,6 +301,21 @@ TEST_F(AudioSourceTest, TheRecordsKeepOnlyTheNewestEntries) {
     for (size_t i = 0; i < n; ++i)
         s.setVolume(static_cast<float>(i % 2));
     EXPECT_LE(rec().events().size(), cap);
+
+    // Past the bound the oldest records make room for the newest: each must carry its own
+    // source and clip, whatever the one it replaced held.
+    AudioSource& far = source("AMuchLongerNameThanTheOther");
+    far.playOneShot(longClip);
+    s.playOneShot(beep);
+    far.playOneShot(beep);
+    ASSERT_EQ(rec().plays().size(), cap);
+    const auto& plays = rec().plays();
+    EXPECT_EQ(plays[cap - 3].source, "Sounds/AMuchLongerNameThanTheOther");
+    EXPECT_EQ(plays[cap - 3].clip, "sounds/long");
+    EXPECT_EQ(plays[cap - 2].source, "Sounds/Vfx");
+    EXPECT_EQ(plays[cap - 2].clip, "sounds/beep");
+    EXPECT_EQ(plays[cap - 1].source, "Sounds/AMuchLongerNameThanTheOther");
+    EXPECT_EQ(plays[cap - 1].clip, "sounds/beep");
 }
 
 } // namespace

@@ -164,6 +164,30 @@ TEST(AdCard, PacingHoldsBackEarlyInterstitialsAndScriptedRunsNeverWait) {
     EXPECT_EQ(s.timeScale, 0.5f);
 }
 
+// The card on every window shape the game runs in: on the window, its words readable, its button
+// big enough to press with a thumb and wide enough for its label.
+TEST(AdCard, ReadsAndPressesOnEveryWindowShape) {
+    Font font;
+    if (!font.loadSystemFont()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
+    const glm::vec2 shapes[] = {{1280, 720}, {1024, 768}, {1680, 720}, {405, 878}, {390, 845}, {845, 390}};
+    auto within = [](const PixelRect& r, glm::vec2 w) {
+        return r.x >= 0 && r.y >= 0 && r.x + r.w <= w.x + 0.5f && r.y + r.h <= w.y + 0.5f;
+    };
+    for (glm::vec2 w : shapes) {
+        SCOPED_TRACE(std::to_string(int(w.x)) + "x" + std::to_string(int(w.y)));
+        const DesktopAds::Layout l = DesktopAds::layout(w);
+        EXPECT_TRUE(within(l.button, w) && within(l.panel, w) && within(l.progress, w));
+        EXPECT_GE(l.button.h, 32.0f) << "the skip / close button is too small to press";
+        for (float size : {DesktopAds::kBodySize, DesktopAds::kLineSize, DesktopAds::kButtonSize})
+            EXPECT_GE(size * l.scale, 12.0f) << "words of the card drawn at " << size * l.scale << " px";
+        for (const char* label : {DesktopAds::kSkipLabel, DesktopAds::kCloseLabel})
+            EXPECT_LE(font.measure(label, DesktopAds::kButtonSize * l.scale), l.button.w) << label;
+        EXPECT_FALSE(l.button.x < l.panel.x + l.panel.w && l.panel.x < l.button.x + l.button.w &&
+                     l.button.y < l.panel.y + l.panel.h && l.panel.y < l.button.y + l.button.h)
+            << "the button lies on the advert";
+    }
+}
+
 TEST(HorseGait, StatesReadAsGaits) {
     EXPECT_EQ(gaitOf("H_Idle_01", "Idle"), Gait::Idle);
     EXPECT_EQ(gaitOf("Gallop", "Gallop"), Gait::Gallop);

@@ -169,6 +169,35 @@ TEST(UiHitTest, CanvasesStackBySortOrderAndScaleWithTheWindow) {
     EXPECT_FLOAT_EQ(e->scale, 2.0f);
 }
 
+// A screen shown only to be watched keeps what it reads out and loses its controls with their
+// labels: a timer, a panel, a gauge stay; a button, a virtual button, a movable slider go.
+TEST(UiHitTest, DroppingControlsKeepsReadoutsAndGauges) {
+    MenuWorld w;
+    SceneObject& hud = w.element("Hud", *w.canvas, {0, 0}, {1280, 720});
+    w.image(hud, {0, 0, 0, 0.3f});
+    w.element("Timer", hud, {0, 300}, {200, 60}).addComponent<Text>()->text = "00:31";
+    SceneObject& pause = w.element("Pause", hud, {600, 300}, {70, 70});
+    w.image(pause);
+    pause.addComponent<Button>();
+    w.element("Label", pause, {0, 0}, {70, 70}).addComponent<Text>()->text = "II";
+    SceneObject& run = w.element("Run", hud, {500, -300}, {150, 150});
+    w.image(run);
+    run.addComponent<VirtualButton>()->buttonName = "Run";
+    w.element("Label", run, {0, 0}, {150, 150}).addComponent<Text>()->text = "RUN";
+    SceneObject& gauge = w.element("Gauge", hud, {-500, 300}, {300, 28});
+    gauge.addComponent<Slider>()->interactable = false;
+    w.element("Volume", hud, {0, 0}, {300, 40}).addComponent<Slider>();
+    w.element("Coins", hud, {-500, 250}, {200, 60}).addComponent<Text>()->text = "105";
+
+    w.layout.build(w.scene(), {1280, 720});
+    w.layout.dropControls();
+    std::vector<std::string> left;
+    for (const UiElement& e : w.layout.elements())
+        left.push_back(e.object->name());
+    EXPECT_EQ(left, (std::vector<std::string>{"Hud", "Timer", "Gauge", "Coins"}));
+    EXPECT_LT(w.layout.hitTest({1140, 660}).element, 0) << "a dropped control still takes presses";
+}
+
 TEST(UiHitTest, SliderValueFollowsThePointerAcrossItsTrack) {
     Slider s;
     s.minValue = 0;

@@ -146,14 +146,14 @@ TEST_F(Race, RunningIntoAsManyHurdlesAsTheCounterHoldsFailsOnIt) {
         bar.setTag("singlehurdle");
         bar.transform().setLocalPosition({0, 0.5f, 0});
         auto* trigger = bar.addComponent<BoxCollider>();
-        trigger->size = {10, 1, 0.4f};
-        trigger->isTrigger = true;
+        trigger->setSize({10, 1, 0.4f});
+        trigger->setIsTrigger(true);
         for (int k = 0; k < 2; ++k) {
             SceneObject& piece = w.scene().createObject("Piece", &bar.transform());
             piece.transform().setLocalPosition({k * 2.0f - 1.0f, 0.3f, 0});
             auto* c = piece.addComponent<BoxCollider>();
-            c->size = {1.5f, 0.2f, 0.2f};
-            c->isTrigger = true;
+            c->setSize({1.5f, 0.2f, 0.2f});
+            c->setIsTrigger(true);
         }
     }
     ride(40, false);
@@ -168,7 +168,7 @@ TEST_F(Race, RunningIntoAsManyHurdlesAsTheCounterHoldsFailsOnIt) {
     ASSERT_NE(last, nullptr);
     for (Transform* piece : last->transform().child(0)->children()) {
         EXPECT_NE(piece->sceneObject().getComponent<RigidBody>(), nullptr);
-        EXPECT_FALSE(piece->sceneObject().getComponent<BoxCollider>()->isTrigger);
+        EXPECT_FALSE(piece->sceneObject().getComponent<BoxCollider>()->isTrigger());
     }
 }
 
@@ -184,7 +184,7 @@ TEST_F(Race, SolidHitsDrainTheBarAndARefillRaisesIt) {
         hit.setTag("hit");
         hit.transform().setPosition(h.position() + h.forward() * 4.0f + glm::vec3(0, 1, 0));
         hit.transform().setRotation(h.rotation());
-        hit.addComponent<BoxCollider>()->size = {6, 2, 0.5f};
+        hit.addComponent<BoxCollider>()->setSize({6, 2, 0.5f});
         for (int f = 0; f < 120 && gm().CurrentHealth == before; ++f)
             w.frames(1);
         EXPECT_NEAR(gm().CurrentHealth, before - 0.1f, 1e-4f) << "hit " << i;
@@ -251,8 +251,8 @@ TEST_F(Race, RefillTriggerRaisesTheBarOncePerEntry) {
     save.transform().setPosition(h.position() + h.forward() * 8.0f + glm::vec3(0, 1, 0));
     save.transform().setRotation(h.rotation());
     auto* sc = save.addComponent<BoxCollider>();
-    sc->size = {8, 3, 2};
-    sc->isTrigger = true;
+    sc->setSize({8, 3, 2});
+    sc->setIsTrigger(true);
     for (int f = 0; f < 180 && gm().CurrentHealth < 1.0f; ++f)
         w.frames(1);
     EXPECT_NEAR(gm().CurrentHealth, 1.0f, 1e-4f);

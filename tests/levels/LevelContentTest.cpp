@@ -39,13 +39,13 @@ void collect(SceneObject& o, std::vector<SceneObject*>& out) {
 // World-space top of a box collider on an unrotated-in-pitch object.
 float boxTop(const BoxCollider& b) {
     const Transform& t = b.transform();
-    return t.transformPoint(b.center + glm::vec3(0, b.size.y / 2, 0)).y;
+    return t.transformPoint(b.center() + glm::vec3(0, b.size().y / 2, 0)).y;
 }
 
 // Does the box (any rotation about Y, any scale) hold the ground point p, seen from above?
 bool boxHolds(const BoxCollider& b, glm::vec3 p) {
-    glm::vec3 l = b.transform().inverseTransformPoint(p) - b.center;
-    return std::fabs(l.x) <= b.size.x / 2 + 1e-4f && std::fabs(l.z) <= b.size.z / 2 + 1e-4f;
+    glm::vec3 l = b.transform().inverseTransformPoint(p) - b.center();
+    return std::fabs(l.x) <= b.size().x / 2 + 1e-4f && std::fabs(l.z) <= b.size().z / 2 + 1e-4f;
 }
 
 // Sideways offset of p from the centreline, positive to the right.
@@ -140,7 +140,7 @@ TEST_P(LevelContent, TrackIsTheOnlyGroundAndWindsUpward) {
     auto* nav = track.getComponent<NavSurface>();
     auto* look = track.getComponent<Renderer>();
     ASSERT_TRUE(mesh && nav && look);
-    EXPECT_FALSE(mesh->isTrigger);
+    EXPECT_FALSE(mesh->isTrigger());
     ASSERT_FALSE(mesh->triangles.empty());
     // The rivals walk the same track, except where a water jump cuts it in two areas.
     auto gaps = l.waterJumps();
@@ -189,7 +189,7 @@ TEST_P(LevelContent, FencesCloseBothEdgesWithoutGaps) {
     for (auto* o : l.objects)
         if (o->layer() == 0)
             if (auto* b = o->getComponent<BoxCollider>();
-                b && !b->isTrigger && o->name().rfind("Rail", 0) == 0) {
+                b && !b->isTrigger() && o->name().rfind("Rail", 0) == 0) {
                 boards.push_back(b);
                 // A held jump lifts the horse's feet some 5.5 m; its capsule is 2 m tall.
                 EXPECT_GE(boxTop(*b), 7.5f) << o->name() << ": a jump must not clear the fence";
@@ -251,10 +251,10 @@ TEST_P(LevelContent, HurdlesBreakTheWayTheHorseExpects) {
         auto* trigger = h.getComponent<BoxCollider>();
         auto* capsule = h.getComponent<CapsuleCollider>();
         ASSERT_TRUE(trigger && capsule);
-        EXPECT_TRUE(trigger->isTrigger);
+        EXPECT_TRUE(trigger->isTrigger());
         EXPECT_LE(boxTop(*trigger), 1.1f);
-        EXPECT_FALSE(capsule->isTrigger);
-        EXPECT_EQ(capsule->direction, 0);
+        EXPECT_FALSE(capsule->isTrigger());
+        EXPECT_EQ(capsule->direction(), 0);
         ASSERT_NE(h.transform().parent(), nullptr);
         EXPECT_NE(h.transform().parent()->sceneObject().getComponent<NavObstacle>(), nullptr);
         int pieces = h.transform().childCount();
@@ -264,7 +264,7 @@ TEST_P(LevelContent, HurdlesBreakTheWayTheHorseExpects) {
             // A solid piece on a held body, tagged for the rivals' knock: the break frees it.
             auto* b = c->sceneObject().getComponent<BoxCollider>();
             ASSERT_NE(b, nullptr);
-            EXPECT_FALSE(b->isTrigger);
+            EXPECT_FALSE(b->isTrigger());
             EXPECT_EQ(c->sceneObject().tag(), "hurdle");
             auto* body = c->sceneObject().getComponent<RigidBody>();
             ASSERT_NE(body, nullptr);
@@ -274,7 +274,8 @@ TEST_P(LevelContent, HurdlesBreakTheWayTheHorseExpects) {
         float along = l.path->distanceAlong(h.transform().position());
         EXPECT_NEAR(along, l.path->hurdleDistances[i], 0.05f);
         // Across the racing line, with an opening of 3-4 m at one fence for the rivals.
-        float xa = trigger->center.x - trigger->size.x / 2, xb = trigger->center.x + trigger->size.x / 2;
+        float xa = trigger->center().x - trigger->size().x / 2,
+              xb = trigger->center().x + trigger->size().x / 2;
         EXPECT_LT(xa, -1.0f);
         EXPECT_GT(xb, 1.0f);
         float gap = std::max(xa + half, half - xb);
@@ -284,7 +285,7 @@ TEST_P(LevelContent, HurdlesBreakTheWayTheHorseExpects) {
         for (auto* j : jumps) {
             float d = l.path->distanceAlong(j->transform().position());
             auto* z = j->getComponent<BoxCollider>();
-            if (d > along - 8 && d < along - 2 && z && z->isTrigger && z->size.x >= l.path->width - 0.01f)
+            if (d > along - 8 && d < along - 2 && z && z->isTrigger() && z->size().x >= l.path->width - 0.01f)
                 ++zones;
         }
         EXPECT_EQ(zones, 1) << "a jump zone a few metres before the hurdle";
@@ -301,14 +302,14 @@ TEST_P(LevelContent, WaterObstaclesAndRefills) {
         EXPECT_EQ(w->layer(), waterLayer);
         auto* b = w->getComponent<BoxCollider>();
         ASSERT_NE(b, nullptr);
-        EXPECT_TRUE(b->isTrigger);
+        EXPECT_TRUE(b->isTrigger());
         float d = l.path->distanceAlong(w->transform().position());
         bool jump = false;
         for (auto [near, far] : l.waterJumps())
             jump = jump || (d > near && d < far);
-        EXPECT_GE(b->size.z, jump ? 3.0f : 6.0f);
-        EXPECT_LE(b->size.z, jump ? 6.0f : 12.0f);
-        EXPECT_GE(b->size.x, l.path->width - 0.01f);
+        EXPECT_GE(b->size().z, jump ? 3.0f : 6.0f);
+        EXPECT_LE(b->size().z, jump ? 6.0f : 12.0f);
+        EXPECT_GE(b->size().x, l.path->width - 0.01f);
         EXPECT_NE(w->getComponent<Renderer>(), nullptr);
         EXPECT_GT(d, 0.0f);
         EXPECT_LT(d, l.path->finishDistance);
@@ -320,14 +321,14 @@ TEST_P(LevelContent, WaterObstaclesAndRefills) {
     for (auto* h : hits) {
         auto* c = h->getComponent<Collider>();
         ASSERT_NE(c, nullptr);
-        EXPECT_FALSE(c->isTrigger) << "a hit obstacle is solid";
+        EXPECT_FALSE(c->isTrigger()) << "a hit obstacle is solid";
         EXPECT_LE(std::fabs(lateral(*l.path, h->transform().position())), l.path->width / 2 - 2.5f + 0.01f)
             << "room to pass it by the fence";
     }
     for (auto* s : l.tagged("save")) {
         auto* c = s->getComponent<Collider>();
         ASSERT_NE(c, nullptr);
-        EXPECT_TRUE(c->isTrigger);
+        EXPECT_TRUE(c->isTrigger());
         EXPECT_LT(std::fabs(lateral(*l.path, s->transform().position())), l.path->width / 2 - 1.0f);
     }
 }
@@ -348,8 +349,8 @@ TEST_P(LevelContent, FinishLineAndRivalsTarget) {
     ASSERT_EQ(colliders.size(), 1u); // the finish switches off the first collider it finds
     auto* box = dynamic_cast<BoxCollider*>(colliders[0]);
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->isTrigger);
-    EXPECT_GE(box->size.x, l.path->width - 0.01f);
+    EXPECT_TRUE(box->isTrigger());
+    EXPECT_GE(box->size().x, l.path->width - 0.01f);
     EXPECT_GE(boxTop(*box), 7.5f) << "a horse in its highest jump still crosses the finish";
     bool banner = false;
     for (auto* o : l.objects)

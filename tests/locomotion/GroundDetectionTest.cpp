@@ -33,7 +33,7 @@ struct GroundDetectionTest : ::testing::Test {
         o.transform().setPosition(pos);
         o.transform().setEulerAngles(euler);
         auto* b = o.addComponent<BoxCollider>();
-        b->size = size;
+        b->setSize(size);
         return b;
     }
     bool probeAt(glm::vec3 p) {

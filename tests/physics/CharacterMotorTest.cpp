@@ -77,7 +77,7 @@ struct Horse {
         obj = &w.scene().createObject("Horse");
         obj->setLayer(test::kHorse);
         obj->transform().setPosition(at);
-        obj->addComponent<CapsuleCollider>()->center = {0, 1, 0};
+        obj->addComponent<CapsuleCollider>()->setCenter({0, 1, 0});
         rb = obj->addComponent<RigidBody>();
         motor = obj->addComponent<CharacterMotor>();
         obj->addComponent<SphereProbe>();

@@ -2,6 +2,8 @@
 // when a body of several parts starts touching with all of them in one step.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "PhysicsKit.h"
 
 namespace hr {
@@ -22,7 +24,7 @@ TEST(PhysicsContactPoints, EveryPointReachesTheHookOfItsOwnPair) {
         SceneObject& part = w.scene().createObject(side < 0 ? "Left" : "Right");
         part.transform().setParent(&crate.transform(), false);
         part.transform().setLocalPosition({side * 1.5f, 0, 0});
-        part.addComponent<BoxCollider>()->size = {1, 1, 1};
+        part.addComponent<BoxCollider>()->setSize({1, 1, 1});
     }
     ticks(w, 100);
 
@@ -36,6 +38,35 @@ TEST(PhysicsContactPoints, EveryPointReachesTheHookOfItsOwnPair) {
             EXPECT_LT(p.normal.y, -0.99f); // from the part down toward the floor
         }
     }
+}
+
+// A body of one box dropped flat: all the corners it lands on reach both hooks, each seen from
+// its own side.
+TEST(PhysicsContactPoints, ABoxLandingFlatHandsEveryCornerToBothSides) {
+    test::EngineWorld w;
+    SceneObject& floor = box(w.scene(), "Floor", {0, -0.5f, 0}, {20, 1, 20});
+    auto* floorLog = floor.addComponent<HookLog>();
+    SceneObject& crate = box(w.scene(), "Crate", {0, 1, 0}, {1, 1, 1});
+    crate.addComponent<RigidBody>()->freezeRotation = true;
+    auto* crateLog = crate.addComponent<HookLog>();
+    ticks(w, 100);
+
+    ASSERT_EQ(floorLog->collisions.size(), 1u);
+    ASSERT_EQ(crateLog->collisions.size(), 1u);
+    const auto& below = floorLog->collisions[0].contacts;
+    const auto& above = crateLog->collisions[0].contacts;
+    ASSERT_EQ(below.size(), 4u);
+    ASSERT_EQ(above.size(), below.size());
+    int corners = 0;
+    for (size_t i = 0; i < below.size(); ++i) {
+        EXPECT_NEAR(std::fabs(below[i].point.x), 0.5f, 0.05f);
+        EXPECT_NEAR(std::fabs(below[i].point.z), 0.5f, 0.05f);
+        corners |= 1 << ((below[i].point.x > 0) + 2 * (below[i].point.z > 0));
+        EXPECT_EQ(above[i].point, below[i].point);
+        EXPECT_LT(below[i].normal.y, -0.99f); // from the crate down toward the floor
+        EXPECT_GT(above[i].normal.y, 0.99f);
+    }
+    EXPECT_EQ(corners, 0xF) << "each corner once";
 }
 
 } // namespace

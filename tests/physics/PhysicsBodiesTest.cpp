@@ -127,7 +127,7 @@ TEST(PhysicsBodies, FreezeRotationKeepsABodyShovedHighUpright) {
         float z = freeze ? 4.0f : -4.0f;
         SceneObject& o = w.scene().createObject(freeze ? "Frozen" : "Free");
         o.transform().setPosition({0, 0, z});
-        o.addComponent<CapsuleCollider>()->center = {0, 1, 0};
+        o.addComponent<CapsuleCollider>()->setCenter({0, 1, 0});
         o.addComponent<RigidBody>()->freezeRotation = freeze;
         // A kinematic board that sweeps through at shoulder height.
         SceneObject& p = box(w.scene(), "Board", {-2, 1.8f, z}, {1, 0.3f, 1});
@@ -184,7 +184,7 @@ std::vector<float> runRace(int steps) {
         SceneObject& o = s.createObject("Horse" + std::to_string(i));
         o.transform().setPosition({-8.0f + 2.0f * i, 1.0f + 0.1f * i, 0});
         auto* c = o.addComponent<CapsuleCollider>();
-        c->center = {0, 1, 0};
+        c->setCenter({0, 1, 0});
         auto* rb = o.addComponent<RigidBody>();
         rb->freezeRotation = i % 2 == 0;
         rb->setVelocity({0.3f * (i - 4), 0, 4.0f + 0.5f * i});

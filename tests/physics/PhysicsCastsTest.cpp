@@ -1,10 +1,13 @@
 // Ray and sphere casts through the real engine: masks, triggers, moved and scaled colliders.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "PhysicsKit.h"
+#include "platform/CapsuleMover.h"
 #include "platform/Engine.h"
+#include "platform/Registry.h"
 
 namespace hr {
 namespace {
@@ -107,9 +110,8 @@ TEST(PhysicsCasts, StaticCollidersAreLookedAtAgainWhenMovedOrChanged) {
     EXPECT_LT(topOfCrate({5, 0, 5}), 0.0f);
     EXPECT_NEAR(topOfCrate({-5, 0, -5}), 1.0f, 1e-4f);
 
-    // Bigger, once told.
-    crate.getComponent<BoxCollider>()->size = {1, 3, 1};
-    crate.getComponent<BoxCollider>()->fieldsChanged();
+    // Bigger: the setter tells the world.
+    crate.getComponent<BoxCollider>()->setSize({1, 3, 1});
     ticks(w, 1);
     EXPECT_NEAR(topOfCrate({-5, 0, -5}), 2.0f, 1e-4f);
 
@@ -127,6 +129,178 @@ TEST(PhysicsCasts, StaticCollidersAreLookedAtAgainWhenMovedOrChanged) {
     ASSERT_TRUE(Physics::sphereCast(sc, {1, 2, 1}, 0.5f, {0, -1, 0}, hit, 5.0f, 1 << test::kGround));
     EXPECT_NEAR(hit.point.y, 0.4f, 1e-4f);
     EXPECT_NEAR(hit.distance, 2.0f - 0.4f - 0.5f, 1e-4f);
+}
+
+// Colliders that move with a body (or by themselves) are not looked at every step either: a
+// setter, a field set through the registry, or a new scale says they changed. Each case builds
+// a kinematic post at the origin, lets the world build it, changes it, and measures its top
+// under a ray at `probe` (-1: missed).
+TEST(PhysicsCasts, CollidersOnABodyAreRebuiltWhenTheirFieldsOrScaleChange) {
+    using Edit = std::function<void(SceneObject&)>;
+    auto setField = [](const char* type, const char* field, Json value) {
+        return [=](SceneObject& o) {
+            Collider* c = o.getComponent<Collider>();
+            LoadContext ctx("test", nullptr, nullptr);
+            o.scene().engine().registry().find(type)->field(field)->read(*c, value, ctx);
+        };
+    };
+    struct Case {
+        const char* what;
+        Edit make, change;
+        glm::vec3 probe;
+        float before, after;
+    };
+    const Case cases[] = {
+        {"box size",
+         [](SceneObject& o) { o.addComponent<BoxCollider>(); },
+         [](SceneObject& o) {
+             o.getComponent<BoxCollider>()->setSize({1, 3, 1});
+         },
+         {0, 0, 0},
+         0.5f,
+         1.5f},
+        {"box centre",
+         [](SceneObject& o) { o.addComponent<BoxCollider>(); },
+         [](SceneObject& o) {
+             o.getComponent<BoxCollider>()->setCenter({0, 1, 0});
+         },
+         {0, 0, 0},
+         0.5f,
+         1.5f},
+        {"box turned trigger",
+         [](SceneObject& o) { o.addComponent<BoxCollider>(); },
+         [](SceneObject& o) { o.getComponent<BoxCollider>()->setIsTrigger(true); },
+         {0, 0, 0},
+         0.5f,
+         -1.0f},
+        {"sphere radius",
+         [](SceneObject& o) { o.addComponent<SphereCollider>(); },
+         [](SceneObject& o) { o.getComponent<SphereCollider>()->setRadius(1.0f); },
+         {0, 0, 0},
+         0.5f,
+         1.0f},
+        {"capsule height",
+         [](SceneObject& o) { o.addComponent<CapsuleCollider>(); },
+         [](SceneObject& o) { o.getComponent<CapsuleCollider>()->setHeight(4.0f); },
+         {0, 0, 0},
+         1.0f,
+         2.0f},
+        {"capsule radius",
+         [](SceneObject& o) { o.addComponent<CapsuleCollider>(); },
+         [](SceneObject& o) { o.getComponent<CapsuleCollider>()->setRadius(0.9f); },
+         {0.7f, 0, 0},
+         -1.0f,
+         0.1f + std::sqrt(0.9f * 0.9f - 0.7f * 0.7f)}, // the top cap's sphere sits at y 0.1
+        {"capsule direction",
+         [](SceneObject& o) { o.addComponent<CapsuleCollider>(); },
+         [](SceneObject& o) { o.getComponent<CapsuleCollider>()->setDirection(0); },
+         {0, 0, 0},
+         1.0f,
+         0.5f},
+        {"mover height",
+         [](SceneObject& o) {
+             o.addComponent<CapsuleMover>(); // centre (0, 1, 0), height 2
+         },
+         [](SceneObject& o) { o.getComponent<CapsuleMover>()->setHeight(4.0f); },
+         {0, 0, 0},
+         2.0f,
+         3.0f},
+        {"box size through the registry",
+         [](SceneObject& o) { o.addComponent<BoxCollider>(); },
+         setField("BoxCollider", "size", Json::array({1, 3, 1})),
+         {0, 0, 0},
+         0.5f,
+         1.5f},
+        {"trigger flag through the registry",
+         [](SceneObject& o) { o.addComponent<SphereCollider>(); },
+         setField("SphereCollider", "isTrigger", true),
+         {0, 0, 0},
+         0.5f,
+         -1.0f},
+        {"capsule height through the registry",
+         [](SceneObject& o) { o.addComponent<CapsuleCollider>(); },
+         setField("CapsuleCollider", "height", 4.0),
+         {0, 0, 0},
+         1.0f,
+         2.0f},
+        {"object scaled",
+         [](SceneObject& o) { o.addComponent<BoxCollider>(); },
+         [](SceneObject& o) {
+             o.transform().setLocalScale({1, 3, 1});
+         },
+         {0, 0, 0},
+         0.5f,
+         1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::EngineWorld w;
+        Scene& sc = w.scene();
+        SceneObject& post = sc.createObject("Post");
+        c.make(post);
+        if (!post.getComponent<CapsuleMover>()) post.addComponent<RigidBody>()->isKinematic = true;
+        ticks(w, 2);
+        auto topAt = [&](glm::vec3 at) {
+            RaycastHit hit;
+            bool got = Physics::raycast(sc, at + glm::vec3(0, 10, 0), {0, -1, 0}, hit, 20.0f);
+            return got ? 10.0f - hit.distance : -1.0f;
+        };
+        EXPECT_NEAR(topAt(c.probe), c.before, 1e-3f);
+        c.change(post);
+        ticks(w, 1);
+        EXPECT_NEAR(topAt(c.probe), c.after, 1e-3f);
+    }
+}
+
+// A cast brings up to date only the solid objects on its layers; whatever else moved since the
+// last step (the rivals, for the horse's ground probe) waits for the step, or for a cast that
+// meets it. Each case moves a body or a static collider by code after the world has built it,
+// casts on the Ground layer only, then looks for the moved one on its own layer.
+TEST(PhysicsCasts, ACastOnOtherLayersLeavesMovesForTheStepAndForCastsThatMeetThem) {
+    enum Kind { Kinematic, Dynamic, Static };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool stepBetween; // a physics step between the Ground cast and the look
+    };
+    // A kinematic body moved by code is met by casts only after a step (its bounds in the
+    // broadphase move with the step), so it is looked for after one.
+    const Case cases[] = {
+        {"kinematic body, after a step", Kinematic, true}, {"dynamic body, next cast", Dynamic, false},
+        {"dynamic body, after a step", Dynamic, true},     {"static collider, next cast", Static, false},
+        {"static collider, after a step", Static, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::EngineWorld w;
+        Scene& sc = w.scene();
+        test::meshFloor(sc, "Track", 20, 8, 0.0f, test::kGround);
+        SceneObject& mover = box(sc, "Mover", {-5, 1, -5}, {1, 1, 1}, 0);
+        if (c.kind != Static) {
+            auto* rb = mover.addComponent<RigidBody>();
+            rb->isKinematic = c.kind == Kinematic;
+            rb->useGravity = false;
+        }
+        // On the probe's layer and moved as well: the Ground cast must see its new place at once.
+        SceneObject& platform = box(sc, "Platform", {8, 0.5f, 8}, {2, 1, 2}, test::kGround);
+        platform.addComponent<RigidBody>()->useGravity = false;
+        ticks(w, 2);
+
+        mover.transform().setPosition({5, 1, 5});
+        platform.transform().setPosition({-8, 0.5f, -8});
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::sphereCast(sc, {-8, 3, -8}, 0.25f, {0, -1, 0}, hit, 5.0f, 1 << test::kGround));
+        EXPECT_EQ(hit.collider->sceneObject().name(), "Platform");
+        EXPECT_NEAR(hit.distance, 3.0f - 1.0f - 0.25f, 1e-3f);
+        if (c.stepBetween) ticks(w, 1);
+
+        auto topAt = [&](glm::vec3 at) {
+            bool got = Physics::raycast(sc, at + glm::vec3(0, 10, 0), {0, -1, 0}, hit, 20.0f, 1 << 0);
+            return got ? 10.0f - hit.distance : -1.0f;
+        };
+        EXPECT_NEAR(topAt({5, 0, 5}), 1.5f, 1e-3f);
+        EXPECT_LT(topAt({-5, 0, -5}), 0.0f) << "still met where it stood";
+    }
 }
 
 // A probe sphere that already touches or sinks a little into the ground must still find it, with
@@ -175,7 +349,7 @@ TEST(PhysicsCasts, ShapesTakeTheObjectsWorldScaleAndCentre) {
     const Case cases[] = {
         {"box",
          [](SceneObject& o) {
-             o.addComponent<BoxCollider>()->size = {1, 1, 1};
+             o.addComponent<BoxCollider>()->setSize({1, 1, 1});
          },
          {1, 3, 1},
          {0, 10, 0},
@@ -184,14 +358,14 @@ TEST(PhysicsCasts, ShapesTakeTheObjectsWorldScaleAndCentre) {
         {"box with centre",
          [](SceneObject& o) {
              auto* c = o.addComponent<BoxCollider>();
-             c->center = {0, 1, 0};
+             c->setCenter({0, 1, 0});
          },
          {1, 2, 1},
          {0, 10, 0},
          {0, -1, 0},
          10 - 3.0f},
         {"sphere",
-         [](SceneObject& o) { o.addComponent<SphereCollider>()->radius = 0.5f; },
+         [](SceneObject& o) { o.addComponent<SphereCollider>()->setRadius(0.5f); },
          {2, 2, 2},
          {0, 10, 0},
          {0, -1, 0},
@@ -199,8 +373,8 @@ TEST(PhysicsCasts, ShapesTakeTheObjectsWorldScaleAndCentre) {
         {"upright capsule",
          [](SceneObject& o) {
              auto* c = o.addComponent<CapsuleCollider>();
-             c->radius = 0.25f;
-             c->height = 3.0f;
+             c->setRadius(0.25f);
+             c->setHeight(3.0f);
          },
          {1, 2, 1},
          {0, 10, 0},
@@ -209,9 +383,9 @@ TEST(PhysicsCasts, ShapesTakeTheObjectsWorldScaleAndCentre) {
         {"capsule along x",
          [](SceneObject& o) {
              auto* c = o.addComponent<CapsuleCollider>();
-             c->radius = 0.25f;
-             c->height = 3.0f;
-             c->direction = 0;
+             c->setRadius(0.25f);
+             c->setHeight(3.0f);
+             c->setDirection(0);
          },
          {1, 1, 1},
          {10, 0, 0},

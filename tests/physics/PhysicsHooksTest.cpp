@@ -147,7 +147,7 @@ public:
         SceneObject& piece = transform().child(0)->sceneObject();
         auto* rb = piece.addComponent<RigidBody>();
         rb->addForce({0, 0, 4}, ForceMode::VelocityChange);
-        piece.getComponent<BoxCollider>()->isTrigger = false;
+        piece.getComponent<BoxCollider>()->setIsTrigger(false);
         getComponent<BoxCollider>()->setEnabled(false);
     }
 };

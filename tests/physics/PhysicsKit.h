@@ -29,8 +29,8 @@ inline SceneObject& box(Scene& s, const std::string& name, glm::vec3 pos, glm::v
     o.setLayer(layer);
     o.transform().setPosition(pos);
     auto* c = o.addComponent<BoxCollider>();
-    c->size = size;
-    c->isTrigger = trigger;
+    c->setSize(size);
+    c->setIsTrigger(trigger);
     return o;
 }
 
@@ -39,7 +39,7 @@ inline SceneObject& ball(Scene& s, const std::string& name, glm::vec3 pos, float
     SceneObject& o = s.createObject(name);
     o.setLayer(layer);
     o.transform().setPosition(pos);
-    o.addComponent<SphereCollider>()->radius = radius;
+    o.addComponent<SphereCollider>()->setRadius(radius);
     o.addComponent<RigidBody>();
     return o;
 }

@@ -199,6 +199,35 @@ TEST(BakedPack, FilesComeFromThePackUnlessChanged) {
     EXPECT_FALSE(f.notes[0].second);
 }
 
+TEST(BakedPack, TreesReadAheadAreTakenOverWhenTheyCameFromThePack) {
+    // The option checks read the gameplay scene before the session exists; the session takes that
+    // tree over instead of decoding it again, but reads (and notes) again what was parsed as text.
+    PackFixture f;
+    auto ahead = f.resources();
+    const std::shared_ptr<const nlohmann::json> menu = ahead->loadJson("scenes/Menu.json");
+    f.dir.write("content/Props/Box.json", R"({"name": "Box", "components": []})");
+    ahead->loadJson("Props/Box.json");
+    ASSERT_EQ(f.notes.size(), 1u);
+
+    auto session = f.resources();
+    session->adoptBakedTrees(std::move(*ahead));
+    EXPECT_EQ(session->loadJson("scenes/Menu.json"), menu);
+    EXPECT_EQ(session->bakedFileCount(), 0u);
+    EXPECT_TRUE(session->loadJson("Props/Box.json")->at("components").empty());
+    ASSERT_EQ(f.notes.size(), 2u);
+    EXPECT_EQ(f.notes[1].first, f.notes[0].first);
+
+    // Another content folder's trees are not this one's.
+    test::TempDir other{"baked-other"};
+    other.write("content/scenes/Menu.json", R"({"name": "Other", "objects": []})");
+    auto elsewhere = std::make_unique<Resources>(other / "content");
+    elsewhere->useBakedContent(std::make_shared<BakedContent>(f.pack), nullptr);
+    auto fresh = f.resources();
+    fresh->loadJson("scenes/Menu.json");
+    elsewhere->adoptBakedTrees(std::move(*fresh));
+    EXPECT_EQ((*elsewhere->loadJson("scenes/Menu.json"))["name"], "Other");
+}
+
 TEST(BakedPack, ContentErrorsOfTheJsonReadAsBefore) {
     // A file the bake left out is parsed, and its mistake is told exactly as without a pack.
     PackFixture f;

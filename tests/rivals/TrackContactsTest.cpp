@@ -54,11 +54,11 @@ struct TrackContacts : ::testing::Test {
         SceneObject& o = w.scene().createObject(tag, &parent.transform());
         o.setTag(tag);
         auto* box = o.addComponent<BoxCollider>();
-        box->isTrigger = true;
+        box->setIsTrigger(true);
         o.addComponent<CapsuleCollider>();
         for (int i = 0; i < pieces; ++i) {
             SceneObject& p = w.scene().createObject("Piece", &o.transform());
-            p.addComponent<BoxCollider>()->isTrigger = true;
+            p.addComponent<BoxCollider>()->setIsTrigger(true);
         }
         return *box;
     }
@@ -127,7 +127,7 @@ TEST_F(TrackContacts, EveryHurdleTagButTheFreeOneCostsOnePointAndAllBreak) {
         EXPECT_EQ(h.transform().parent()->sceneObject().getComponent<NavObstacle>()->enabled(), !isHurdle);
         for (Transform* piece : h.transform().children()) {
             EXPECT_EQ(piece->sceneObject().getComponent<RigidBody>() != nullptr, isHurdle);
-            EXPECT_EQ(piece->sceneObject().getComponent<BoxCollider>()->isTrigger, !isHurdle);
+            EXPECT_EQ(piece->sceneObject().getComponent<BoxCollider>()->isTrigger(), !isHurdle);
         }
     }
 }
@@ -152,7 +152,7 @@ TEST_F(TrackContacts, ABrokenHurdleFreesItsHeldPieceAndPushesItAlongTheHorse) {
     // on the resting body the level gave it, now dynamic and under gravity.
     Collider& h = trigger("singlehurdle", 1);
     SceneObject& piece = h.transform().child(0)->sceneObject();
-    piece.getComponent<BoxCollider>()->isTrigger = false;
+    piece.getComponent<BoxCollider>()->setIsTrigger(false);
     auto* held = piece.addComponent<RigidBody>();
     held->mass = 20.0f;
     held->isKinematic = true;

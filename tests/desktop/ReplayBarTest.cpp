@@ -1,0 +1,133 @@
+// Watching a replay in the real desktop game under Xvfb: WATCH REPLAY pressed where it is drawn on
+// the results panel brings up the replay's bar, which lies wholly on the window at 16:9, 4:3 and
+// on a portrait phone, with none of the race's buttons drawn under it (only the bar answers
+// presses while a replay plays). Each case runs in a child process under xvfb-run.
+#include <gtest/gtest.h>
+
+#ifdef HR_HAS_DESKTOP
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/DesktopGame.h"
+#include "desktop/UiLayout.h"
+#include "locomotion/MyBaseController.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "race/GameManager.h"
+#include "support/DesktopRun.h"
+
+namespace hr::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shape {
+    const char* name;
+    int w, h;
+};
+const Shape kShapes[] = {{"Wide16x9", 1280, 720}, {"Classic4x3", 1024, 768}, {"Portrait", 405, 878}};
+void PrintTo(const Shape& s, std::ostream* os) {
+    *os << s.name;
+}
+
+std::string pathOf(const SceneObject* o) {
+    std::string p;
+    for (const Transform* t = &o->transform(); t; t = t->parent())
+        p = t->sceneObject().name() + (p.empty() ? "" : "/" + p);
+    return p;
+}
+
+class WatchingReplay : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(WatchingReplay, TheBarLiesOnTheWindowOverNoneOfTheRacesButtons) {
+    if (!std::getenv("HR_REPLAY_BAR_CHILD")) {
+        if (!test::onPath("xvfb-run"))
+            GTEST_SKIP() << "xvfb-run is missing (package xvfb): replay bar skipped";
+        test::runThisTestUnderXvfb("HR_REPLAY_BAR_CHILD");
+        return;
+    }
+    const Shape shape = GetParam();
+    const fs::path dir = fs::temp_directory_path() / ("hr-replay-bar-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        Options o;
+        o.prefs = (dir / "progress.db").string();
+        o.level = 0;
+        DesktopFlags flags;
+        flags.windowSize = {shape.w, shape.h};
+        flags.unpaced = true;
+        DesktopGame game(o, flags);
+        DesktopResult r;
+        ASSERT_TRUE(game.open(r)) << r.message;
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                game.frame(1.0 / 60.0);
+        };
+        auto until = [&](const std::function<bool()>& done, double seconds) {
+            for (int i = 0; i < int(seconds * 60.0) && !done(); ++i)
+                game.frame(1.0 / 60.0);
+            return done();
+        };
+        auto element = [&](const std::string& path) -> const UiElement* {
+            for (const UiElement& e : game.layout().elements())
+                if (pathOf(e.object) == path) return &e;
+            return nullptr;
+        };
+        ASSERT_TRUE(until(
+            [] {
+                return GameManager::inst && GameManager::inst->horseController &&
+                       GameManager::inst->horseController->hasStarted();
+            },
+            20.0))
+            << "the race never started";
+        frames(120); // something to watch
+        GameManager::inst->LevelComplete();
+        ASSERT_TRUE(until([&] { return element("Canvas/LevelComplete/WatchReplayButton") != nullptr; }, 2.0));
+
+        const glm::vec2 at = element("Canvas/LevelComplete/WatchReplayButton")->rect.centre();
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = int(std::lround(at.x));
+            e.button.y = int(std::lround(at.y));
+            SDL_PushEvent(&e);
+            frames(1);
+        }
+        ASSERT_TRUE(until([&] { return game.replayBar().z > 0.0f; }, 3.0)) << "the replay never showed";
+        frames(10); // the bar sizes itself to its buttons over its first frames
+
+        const glm::vec4 bar = game.replayBar();
+        const glm::vec2 window(game.windowSize());
+        EXPECT_GE(bar.x, 0.0f);
+        EXPECT_GE(bar.y, 0.0f);
+        EXPECT_LE(bar.x + bar.z, window.x)
+            << "the bar's buttons run off the right edge: " << bar.x << " + " << bar.z;
+        EXPECT_LE(bar.y + bar.w, window.y) << "the bar's buttons run off the bottom edge";
+        int drawn = 0;
+        for (const UiElement& e : game.layout().elements()) {
+            ++drawn;
+            EXPECT_FALSE(e.button || e.virtualButton)
+                << pathOf(e.object) << " is drawn while the replay plays";
+        }
+        EXPECT_GT(drawn, 0) << "the replay's readouts are not drawn";
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WatchingReplay, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
+
+} // namespace
+} // namespace hr::desktop
+#endif
