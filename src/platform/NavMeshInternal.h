@@ -153,8 +153,8 @@ struct NavigationSystem::GroundGrid {
     static int split(float v, float origin) {
         const float s = (v - origin) * (float(kSplit) / kBucket);
         int k = 0;
-        for (int edge = 1; edge < kSplit; ++edge)
-            k += s >= float(edge); // without a branch: the edges rise, so this counts those passed
+        while (k < kSplit - 1 && s >= float(k + 1))
+            ++k;
         return k;
     }
 
