@@ -523,11 +523,16 @@ public:
     TypeBuilder& field(std::string name, F C::*member, void (D::*changed)()) {
         static_assert(std::is_base_of_v<D, T>);
         field(name, member);
-        auto read = std::move(info_.fields.back().read);
-        info_.fields.back().read = [read, changed](Component& c, const Json& j, LoadContext& ctx) {
+        FieldInfo& f = info_.fields.back();
+        f.read = [read = std::move(f.read), changed](Component& c, const Json& j, LoadContext& ctx) {
             read(c, j, ctx);
             (static_cast<T&>(c).*changed)();
         };
+        // A value read once is set on each instance the same way: then the component hears of it.
+        if (f.prepare)
+            f.prepare = [prepare = std::move(f.prepare), changed](const Json& j, LoadContext& ctx) {
+                return std::unique_ptr<FieldValue>(std::make_unique<Notified<D>>(prepare(j, ctx), changed));
+            };
         return *this;
     }
 
@@ -587,6 +592,15 @@ private:
         F C::*member;
         F value{};
         void apply(Component& c) const override { static_cast<T&>(c).*member = value; }
+    };
+    template <class D> struct Notified : FieldValue {
+        Notified(std::unique_ptr<FieldValue> v, void (D::*c)()) : value(std::move(v)), changed(c) {}
+        std::unique_ptr<FieldValue> value;
+        void (D::*changed)();
+        void apply(Component& c) const override {
+            value->apply(c);
+            (static_cast<T&>(c).*changed)();
+        }
     };
     template <class F> void add(std::string name, ArgKind kind, bool routine, F fn, MethodInfo::Thunk thunk) {
         static_assert(sizeof(F) <= sizeof(MethodInfo::member) && std::is_trivially_copyable_v<F>);

@@ -135,6 +135,29 @@ TEST(TemplateInstances, ReferencesPointIntoTheirOwnInstance) {
               b->getComponent<MyEnemy>()->riderAnimator.get());
 }
 
+// A field that tells its component when the registry writes it (as colliders tell physics).
+class Watched : public Component {
+public:
+    float size = 1.0f;
+    int heard = 0;
+    void sizeChanged() { ++heard; }
+    static void reflect(TypeBuilder<Watched>& t) { t.field("size", &Watched::size, &Watched::sizeChanged); }
+};
+
+TEST(TemplateInstances, AFieldWithAChangeHookIsHeardOnEveryInstance) {
+    test::TestWorld w;
+    w.registry.add<Watched>("Watched");
+    auto data = std::make_shared<TemplateData>(TemplateData{
+        "Test/W", "Test/W.json", Json::parse(R"({"components": [{"type": "Watched", "size": 4}]})")});
+    for (int instance = 0; instance < 3; ++instance) {
+        SceneObject* o = w.scene().instantiate(Prefab(data));
+        ASSERT_NE(o, nullptr);
+        Watched* c = o->getComponent<Watched>();
+        EXPECT_EQ(c->size, 4.0f) << instance;
+        EXPECT_EQ(c->heard, 1) << instance;
+    }
+}
+
 // A mistake is found while the form is prepared, but reported where reading the file reported it:
 // on each instantiate, once, and a mistake in a field read per instance (a reference, a binding)
 // that comes earlier in the file still comes first. References resolve after every object exists,
