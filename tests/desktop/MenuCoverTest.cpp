@@ -10,7 +10,6 @@
 
 #include "desktop/Font.h"
 #include "desktop/UiLayout.h"
-#include "locomotion/MyBaseController.h"
 #include "platform/Image.h"
 #include "platform/Scene.h"
 #include "platform/Slider.h"
@@ -215,13 +214,7 @@ TEST(MenuCover, RacePanelsKeepTheirOwnPartsApart) {
         s.window = shape.window;
         PlayerPrefsManager::setCurrentLevel(0);
         s.w.engine->scenes().loadNow("GamePlay");
-        auto racing = [] {
-            return GameManager::inst && GameManager::inst->horseController &&
-                   GameManager::inst->horseController->hasStarted();
-        };
-        for (int f = 0; f < 60 * 20 && !racing(); ++f)
-            s.w.frames(1);
-        ASSERT_TRUE(racing()) << "the race never started";
+        ASSERT_TRUE(s.w.untilRaceStarts()) << "the race never started";
         {
             SCOPED_TRACE("race");
             s.expectNothingHalfCovered("Canvas/HUD", "Canvas/HUD");

@@ -38,6 +38,7 @@
 #include "platform/Slider.h"
 #include "race/GameManager.h"
 #include "support/DesktopRun.h"
+#include "support/TestWorld.h"
 
 namespace hr::desktop {
 namespace {
@@ -155,8 +156,8 @@ struct Player {
     bool untilRacing() {
         bool ok = until(
             [&] {
-                return scene() == "GamePlay" && shown("Canvas/Controls/RunButton") && GameManager::inst &&
-                       GameManager::inst->horseController && GameManager::inst->horseController->hasStarted();
+                return scene() == "GamePlay" && shown("Canvas/Controls/RunButton") &&
+                       test::playerHorseStarted();
             },
             20.0);
         frames(2);

@@ -16,11 +16,11 @@
 
 #include "desktop/DesktopGame.h"
 #include "desktop/UiLayout.h"
-#include "locomotion/MyBaseController.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "race/GameManager.h"
 #include "support/DesktopRun.h"
+#include "support/TestWorld.h"
 
 namespace hr::desktop {
 namespace {
@@ -79,13 +79,7 @@ TEST_P(WatchingReplay, TheBarLiesOnTheWindowOverNoneOfTheRacesButtons) {
                 if (pathOf(e.object) == path) return &e;
             return nullptr;
         };
-        ASSERT_TRUE(until(
-            [] {
-                return GameManager::inst && GameManager::inst->horseController &&
-                       GameManager::inst->horseController->hasStarted();
-            },
-            20.0))
-            << "the race never started";
+        ASSERT_TRUE(until(test::playerHorseStarted, 20.0)) << "the race never started";
         frames(120); // something to watch
         GameManager::inst->LevelComplete();
         ASSERT_TRUE(until([&] { return element("Canvas/LevelComplete/WatchReplayButton") != nullptr; }, 2.0));

@@ -29,6 +29,7 @@
 #include "race/GameManager.h"
 #include "race/GhostRider.h"
 #include "support/DesktopRun.h"
+#include "support/TestWorld.h"
 
 namespace hr::desktop {
 namespace {
@@ -323,9 +324,8 @@ TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
     ASSERT_TRUE(pointTo(0.5f));
     ASSERT_TRUE(s.until(
         [&] {
-            auto* gm = GameManager::inst.get();
-            return s.scene() == "GamePlay" && s.element("Canvas/Controls/RunButton") && gm &&
-                   gm->horseController && gm->horseController->hasStarted();
+            return s.scene() == "GamePlay" && s.element("Canvas/Controls/RunButton") &&
+                   test::playerHorseStarted();
         },
         20.0));
     MyBaseController* horse = GameManager::inst->horseController.get();

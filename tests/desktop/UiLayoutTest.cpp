@@ -7,7 +7,6 @@
 
 #include "desktop/Font.h"
 #include "desktop/UiLayout.h"
-#include "locomotion/MyBaseController.h"
 #include "platform/Animator.h"
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
@@ -452,13 +451,7 @@ TEST(UiLayout, RacePanelLabelsAreReadableOnAPortraitPhone) {
     if (!p.font.loadSystemFont()) GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
     PlayerPrefsManager::setCurrentLevel(0);
     p.w.engine->scenes().loadNow("GamePlay");
-    auto racing = [] {
-        return GameManager::inst && GameManager::inst->horseController &&
-               GameManager::inst->horseController->hasStarted();
-    };
-    for (int f = 0; f < 60 * 20 && !racing(); ++f)
-        p.w.frames(1);
-    ASSERT_TRUE(racing()) << "the race never started";
+    ASSERT_TRUE(p.w.untilRaceStarts()) << "the race never started";
     {
         SCOPED_TRACE("race");
         p.expectReadable("Canvas/HUD/", {"TimerText", "PlacingText", "CoinText"});
