@@ -16,6 +16,7 @@
 #include "platform/Text.h"
 #include "race/GameManager.h"
 #include "race/PlayerPrefsManager.h"
+#include "support/ObjectPath.h"
 #include "support/TestWorld.h"
 
 namespace hr::desktop {
@@ -27,12 +28,7 @@ struct Shape {
 };
 const Shape kShapes[] = {{"16:9", {1280, 720}}, {"4:3", {1024, 768}}, {"portrait", {405, 878}}};
 
-std::string pathOf(const SceneObject& o) {
-    std::string p;
-    for (const Transform* t = &o.transform(); t; t = t->parent())
-        p = t->sceneObject().name() + (p.empty() ? "" : "/" + p);
-    return p;
-}
+using test::pathOf;
 
 bool under(const std::string& path, const std::string& root) {
     return path == root || path.rfind(root + "/", 0) == 0;

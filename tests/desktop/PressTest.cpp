@@ -38,6 +38,7 @@
 #include "platform/Slider.h"
 #include "race/GameManager.h"
 #include "support/DesktopRun.h"
+#include "support/ObjectPath.h"
 #include "support/TestWorld.h"
 
 namespace hr::desktop {
@@ -70,12 +71,7 @@ void PrintTo(const Shape& s, std::ostream* os) {
         return;                                                                                              \
     }
 
-std::string pathOf(const SceneObject* o) {
-    std::string p;
-    for (const Transform* t = &o->transform(); t; t = t->parent())
-        p = t->sceneObject().name() + (p.empty() ? "" : "/" + p);
-    return p;
-}
+using test::pathOf;
 
 bool isControl(const UiElement& e) {
     if (e.virtualButton || e.slider) return true;

@@ -20,6 +20,7 @@
 #include "platform/Scene.h"
 #include "race/GameManager.h"
 #include "support/DesktopRun.h"
+#include "support/ObjectPath.h"
 #include "support/TestWorld.h"
 
 namespace hr::desktop {
@@ -36,12 +37,7 @@ void PrintTo(const Shape& s, std::ostream* os) {
     *os << s.name;
 }
 
-std::string pathOf(const SceneObject* o) {
-    std::string p;
-    for (const Transform* t = &o->transform(); t; t = t->parent())
-        p = t->sceneObject().name() + (p.empty() ? "" : "/" + p);
-    return p;
-}
+using test::pathOf;
 
 class WatchingReplay : public ::testing::TestWithParam<Shape> {};
 

@@ -29,6 +29,7 @@
 #include "race/GameManager.h"
 #include "race/GhostRider.h"
 #include "support/DesktopRun.h"
+#include "support/ObjectPath.h"
 #include "support/TestWorld.h"
 
 namespace hr::desktop {
@@ -57,12 +58,7 @@ bool inChildUnderXvfb() {
         GTEST_SKIP() << "xvfb-run is missing (package xvfb): settings press tests skipped";                  \
     if (!inChildUnderXvfb()) return
 
-std::string pathOf(const SceneObject* o) {
-    std::string p;
-    for (const Transform* t = &o->transform(); t; t = t->parent())
-        p = t->sceneObject().name() + (p.empty() ? "" : "/" + p);
-    return p;
-}
+using test::pathOf;
 
 constexpr const char* kPanel = "Canvas/SettingsPanel/";
 

@@ -16,6 +16,7 @@
 #include "race/GameManager.h"
 #include "race/PlayerPrefsManager.h"
 #include "race/RaceRecords.h"
+#include "support/ObjectPath.h"
 #include "support/TestWorld.h"
 
 namespace hr::desktop {
@@ -343,17 +344,13 @@ TEST(UiLayout, SmallLabelsGrowToAReadableSizeWithinTheirBox) {
 
 // The labels of the menus and race panels, laid out for a portrait phone (9:19.5) and measured
 // with the game's font the way the renderer sizes them: each must be drawn at a readable size.
+using test::pathOf;
+
 struct PortraitLabels {
     static constexpr float kLeast = 12.0f;
     Font font;
     test::TestWorld w;
 
-    static std::string pathOf(const SceneObject& o) {
-        std::string p;
-        for (const Transform* t = &o.transform(); t; t = t->parent())
-            p = t->sceneObject().name() + (p.empty() ? "" : "/" + p);
-        return p;
-    }
     void press(const std::string& path) {
         SceneObject* o = w.scene().find(path);
         ASSERT_NE(o, nullptr) << path;
