@@ -158,6 +158,7 @@ void Scene::destroy(SceneObject& obj) {
     collectSubtree(obj, sub);
     for (SceneObject* o : sub)
         o->destroyPending_ = true;
+    lookupsChanged();
     destroyQueue_.push_back(&obj);
 }
 
@@ -181,8 +182,15 @@ SceneObject* Scene::find(std::string_view nameOrPath) const {
 }
 
 SceneObject* Scene::findWithTag(std::string_view tag) const {
+    auto memo = tagMemo_.find(tag);
+    if (memo != tagMemo_.end() && memo->second.epoch == lookupEpoch_)
+        return static_cast<SceneObject*>(memo->second.found);
     for (auto& o : objects_)
-        if (o->activeInHierarchy() && !o->destroyPending() && o->tag() == tag) return o.get();
+        if (o->activeInHierarchy() && !o->destroyPending() && o->tag() == tag) {
+            if (memo == tagMemo_.end()) memo = tagMemo_.emplace(std::string(tag), LookupMemo{}).first;
+            memo->second = {lookupEpoch_, o.get()};
+            return o.get();
+        }
     return nullptr;
 }
 
@@ -265,6 +273,7 @@ void Scene::guiPass(ImmediateGui& gui) {
 }
 
 void Scene::removeObjects(SceneObject& root) {
+    lookupsChanged();
     std::vector<SceneObject*> sub;
     collectSubtree(root, sub);
     root.transform().setParent(nullptr, false);
@@ -290,6 +299,7 @@ void Scene::flushDestroyed() {
             routines_.stopAll(c);
             calls_.cancel(c);
             forgetComponents([c](Component* x) { return x == c; });
+            lookupsChanged();
             ++c->object_->componentsVersion_;
             auto& list = c->object_->components_;
             list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),

@@ -1,6 +1,8 @@
 #pragma once
 // One loaded scene: owns its objects, runs their hooks in the frame's order, and holds the
 // per-scene services (routines, scheduled calls, physics, animation, navigation).
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,13 +48,21 @@ public:
     void destroy(Component& component);
 
     // Lookups see active objects only, in creation order. `find` also takes a path "A/B/C".
+    // The first object with a tag and the first component of a type are remembered until an
+    // object or component that could come before it, or it itself, changes (see lookupsChanged):
+    // every spawned rival asks for the same track and target, and a scan walks the whole level.
     SceneObject* find(std::string_view nameOrPath) const;
     SceneObject* findWithTag(std::string_view tag) const;
     std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
     template <class T> T* findComponent() const {
+        LookupMemo& memo = componentMemo_[std::type_index(typeid(T))];
+        if (memo.epoch == lookupEpoch_) return static_cast<T*>(memo.found);
         for (auto& o : objects_)
             if (o->activeInHierarchy() && !o->destroyPending())
-                if (auto* c = o->getComponent<T>()) return c;
+                if (auto* c = o->getComponent<T>()) {
+                    memo = {lookupEpoch_, static_cast<void*>(c)};
+                    return c;
+                }
         return nullptr;
     }
     template <class T> std::vector<T*> findComponents() const {
@@ -113,6 +123,10 @@ private:
     void queueStart(Component& c);
     void collectSubtree(SceneObject& root, std::vector<SceneObject*>& out) const;
     void removeObjects(SceneObject& root);
+    // Forgets every remembered lookup. Called when an object's activity, tag, pending destruction
+    // or components change, or objects go away: anything but a new object (which comes after every
+    // remembered one in creation order) or what is done to an object still being built (likewise).
+    void lookupsChanged() { ++lookupEpoch_; }
     // Drops components from the component list and the hook lists, keeping their order.
     template <class Pred> void forgetComponents(Pred pred);
 
@@ -133,6 +147,14 @@ private:
     CallScheduler calls_;
     RoutineScheduler routines_;
     bool shutDown_ = false;
+    // A remembered lookup holds while its epoch is the scene's; only hits are remembered.
+    struct LookupMemo {
+        uint64_t epoch = 0;
+        void* found = nullptr;
+    };
+    uint64_t lookupEpoch_ = 1;
+    mutable std::unordered_map<std::type_index, LookupMemo> componentMemo_;
+    mutable std::map<std::string, LookupMemo, std::less<>> tagMemo_;
 };
 
 } // namespace hr

@@ -24,6 +24,11 @@ void SceneObject::setLayer(int layer) {
         if (auto* col = dynamic_cast<Collider*>(c.get())) col->fieldsChanged();
 }
 
+void SceneObject::setTag(std::string t) {
+    tag_ = std::move(t);
+    if (built_) scene_.lookupsChanged();
+}
+
 void SceneObject::setActive(bool active) {
     if (active_ == active) return;
     active_ = active;
@@ -37,15 +42,20 @@ void SceneObject::onParentChanged() {
 void SceneObject::refreshHierarchyActivity() {
     // Recompute the flag for this subtree and tell the scene which objects flipped, in hierarchy order.
     std::vector<SceneObject*> turnedOn, turnedOff;
+    bool flipped = false;
     auto walk = [&](auto& self, SceneObject& o, bool parentActive) -> void {
         bool now = o.active_ && parentActive;
-        if (now != o.activeInHierarchy_ && o.built_) (now ? turnedOn : turnedOff).push_back(&o);
+        if (now != o.activeInHierarchy_) {
+            flipped = true;
+            if (o.built_) (now ? turnedOn : turnedOff).push_back(&o);
+        }
         o.activeInHierarchy_ = now;
         for (Transform* c : o.transform_.children())
             self(self, c->sceneObject(), now);
     };
     Transform* p = transform_.parent();
     walk(walk, *this, p ? p->sceneObject().activeInHierarchy_ : true);
+    if (flipped) scene_.lookupsChanged();
     if (!turnedOff.empty()) scene_.activationChanged(turnedOff, false);
     if (!turnedOn.empty()) scene_.activationChanged(turnedOn, true);
 }
@@ -56,6 +66,7 @@ Component* SceneObject::attach(std::unique_ptr<Component> component, bool runHoo
     if (!c->type_) c->type_ = scene_.engine().registry().find(typeid(*c));
     components_.push_back(std::move(component));
     ++componentsVersion_;
+    if (built_) scene_.lookupsChanged();
     scene_.componentAttached(*c, runHooks);
     return c;
 }

@@ -1,0 +1,131 @@
+// The scene's lookups by type and by tag remember their answer: after any change that could give
+// another answer, the next lookup must give what a fresh scan of the scene would.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/Component.h"
+#include "support/EngineWorld.h"
+
+namespace hr {
+namespace {
+
+class Marker : public Component {};
+
+// Three objects in creation order: Early (bare, or what a case makes of it), Found (a Marker,
+// tagged "Goal", under a parent) and Late (bare).
+struct Field {
+    test::EngineWorld w;
+    SceneObject* early = nullptr;
+    SceneObject* parent = nullptr;
+    SceneObject* found = nullptr;
+    SceneObject* late = nullptr;
+    Field() {
+        early = &w.scene().createObject("Early");
+        parent = &w.scene().createObject("Parent");
+        found = &w.scene().createObject("Found", &parent->transform());
+        found->addComponent<Marker>();
+        found->setTag("Goal");
+        late = &w.scene().createObject("Late");
+    }
+    SceneObject* byComponent() {
+        Marker* m = w.scene().findComponent<Marker>();
+        return m ? &m->sceneObject() : nullptr;
+    }
+};
+
+struct Change {
+    const char* what;
+    std::function<void(Field&)> before; // done before the first lookup
+    std::function<void(Field&)> change; // done after it
+    std::string byComponent, byTag;     // object names the lookups must give then ("" for none)
+};
+
+std::string nameOf(SceneObject* o) {
+    return o ? o->name() : std::string();
+}
+
+TEST(SceneLookup, AnswersAsAFreshScanAfterEveryChange) {
+    const Change cases[] = {
+        {"the found object deactivated", {}, [](Field& f) { f.found->setActive(false); }, "", ""},
+        {"its parent deactivated", {}, [](Field& f) { f.parent->setActive(false); }, "", ""},
+        {"the found object marked for destruction", {}, [](Field& f) { f.w.scene().destroy(*f.found); }, "",
+         ""},
+        {"the found object destroyed",
+         {},
+         [](Field& f) {
+             f.w.scene().destroy(*f.found);
+             f.w.frames(1);
+         },
+         "",
+         ""},
+        {"its component destroyed",
+         {},
+         [](Field& f) {
+             f.w.scene().destroy(*f.found->getComponent<Marker>());
+             f.w.frames(1);
+         },
+         "",
+         "Found"},
+        {"its tag changed", {}, [](Field& f) { f.found->setTag("Other"); }, "Found", ""},
+        {"an earlier object given the component and the tag",
+         {},
+         [](Field& f) {
+             f.early->addComponent<Marker>();
+             f.early->setTag("Goal");
+         },
+         "Early",
+         "Early"},
+        {"an earlier object with both activated",
+         [](Field& f) {
+             f.early->addComponent<Marker>();
+             f.early->setTag("Goal");
+             f.early->setActive(false);
+         },
+         [](Field& f) { f.early->setActive(true); },
+         "Early",
+         "Early"},
+        {"a later object given both (the first stays first)",
+         {},
+         [](Field& f) {
+             f.late->addComponent<Marker>();
+             f.late->setTag("Goal");
+         },
+         "Found",
+         "Found"},
+        {"a new object with both",
+         {},
+         [](Field& f) {
+             SceneObject& o = f.w.scene().createObject("New");
+             o.addComponent<Marker>();
+             o.setTag("Goal");
+         },
+         "Found",
+         "Found"},
+        {"nothing found at first, then a new object with both",
+         [](Field& f) {
+             f.found->setActive(false);
+         },
+         [](Field& f) {
+             SceneObject& o = f.w.scene().createObject("New");
+             o.addComponent<Marker>();
+             o.setTag("Goal");
+         },
+         "New",
+         "New"},
+    };
+    for (const Change& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field f;
+        if (c.before) c.before(f);
+        f.byComponent();
+        f.w.scene().findWithTag("Goal");
+        c.change(f);
+        EXPECT_EQ(nameOf(f.byComponent()), c.byComponent);
+        EXPECT_EQ(nameOf(f.w.scene().findWithTag("Goal")), c.byTag);
+    }
+}
+
+} // namespace
+} // namespace hr
