@@ -312,9 +312,11 @@ public:
         members.push_back({name,
                            [m](S& s, const Json& j, LoadContext& c) { FieldCodec<F>::read(j, s.*m, c); },
                            [m](const S& s) { return FieldCodec<F>::write(s.*m); }});
+        readOnce = readOnce && ReadOnce<F>::value;
         return *this;
     }
     std::vector<Member> members;
+    bool readOnce = true; // every member is ReadOnce
 };
 
 template <class S>
@@ -353,6 +355,12 @@ template <ReflectedStruct S> struct FieldCodec<S> {
         return o;
     }
     static std::string typeName() { return "record"; }
+};
+
+// A list of records whose members are all ReadOnce is too: its codec makes every record afresh.
+template <class F> struct RecordList : std::false_type {};
+template <ReflectedStruct S> struct RecordList<std::vector<S>> : std::true_type {
+    static bool readOnce() { return FieldCodec<S>::table().readOnce; }
 };
 
 // ---- Operation arguments ----------------------------------------------------------------------
@@ -486,12 +494,15 @@ public:
                                 }});
         // Every codec of a ReadOnce type overwrites the whole field, so a value read into a fresh F
         // is the value the component would have read itself.
-        if constexpr (ReadOnce<F>::value)
-            info_.fields.back().prepare = [member](const Json& j, LoadContext& ctx) {
-                auto v = std::make_unique<Value<F, C>>(member);
-                FieldCodec<F>::read(j, v->value, ctx);
-                return std::unique_ptr<FieldValue>(std::move(v));
-            };
+        bool readOnce = ReadOnce<F>::value;
+        if constexpr (RecordList<F>::value) readOnce = RecordList<F>::readOnce();
+        if constexpr (ReadOnce<F>::value || RecordList<F>::value)
+            if (readOnce)
+                info_.fields.back().prepare = [member](const Json& j, LoadContext& ctx) {
+                    auto v = std::make_unique<Value<F, C>>(member);
+                    FieldCodec<F>::read(j, v->value, ctx);
+                    return std::unique_ptr<FieldValue>(std::move(v));
+                };
         return *this;
     }
 

@@ -152,6 +152,10 @@ SceneObject* Scene::instantiate(const Prefab& prefab, glm::vec3 position, glm::q
     return o;
 }
 
+void Scene::prepare(const Prefab& prefab) {
+    if (prefab) SceneLoader::prepareTemplate(*this, *prefab.data());
+}
+
 void Scene::destroy(SceneObject& obj) {
     if (obj.destroyPending_) return;
     std::vector<SceneObject*> sub;

@@ -43,6 +43,9 @@ public:
     SceneObject* instantiate(const Prefab& prefab, Transform* parent = nullptr);
     SceneObject* instantiate(const Prefab& prefab, glm::vec3 position, glm::quat rotation,
                              Transform* parent = nullptr);
+    // Reads a template's description and the assets it names now (while a level loads) rather
+    // than at its first instantiate (in a frame). Its mistakes are still each instantiate's to report.
+    void prepare(const Prefab& prefab);
     // Deferred to the end of the frame.
     void destroy(SceneObject& obj);
     void destroy(Component& component);

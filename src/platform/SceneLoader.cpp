@@ -350,6 +350,11 @@ const PreparedObjects& SceneLoader::prepared(const TemplateData& data, LoadConte
     return *data.prepared;
 }
 
+void SceneLoader::prepareTemplate(Scene& scene, const TemplateData& data) {
+    LoadContext ctx(data.file, &scene.engine().resources(), &scene.engine().registry());
+    prepared(data, ctx);
+}
+
 SceneObject* SceneLoader::buildTemplate(Scene& scene, const TemplateData& data, Transform* parent,
                                         const glm::vec3* position, const glm::quat* rotation) {
     LoadContext ctx(data.file, &scene.engine().resources(), &scene.engine().registry());

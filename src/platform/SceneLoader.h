@@ -27,6 +27,9 @@ public:
     // One template instance under `parent`; position and rotation override the template root's.
     static SceneObject* buildTemplate(Scene& scene, const TemplateData& data, Transform* parent,
                                       const glm::vec3* position, const glm::quat* rotation);
+    // Reads a template into its prepared form now, with the assets its fields name; a mistake is
+    // kept in the form, for each instantiate to report.
+    static void prepareTemplate(Scene& scene, const TemplateData& data);
 
 private:
     static const PreparedObjects& prepared(const TemplateData& data, LoadContext& ctx);

@@ -1,8 +1,14 @@
 #include "race/LevelRivals.h"
 
+#include "platform/Scene.h"
 #include "race/EnemySpwaner.h"
 
 namespace hr {
+
+void LevelRivals::onCreate() {
+    for (const Prefab& p : enemy)
+        scene().prepare(p);
+}
 
 void LevelRivals::onStart() {
     EnemySpwaner* spawner = EnemySpwaner::inst.get();

@@ -18,6 +18,13 @@ void PlayerSpwaner::onCreate() {
     playerCam.reset(scene().findComponent<PlayerCamera>());
     cinBrain.reset(camefollow ? camefollow->getComponent<CameraRigBrain>() : nullptr);
     current_Player = prefs().getInt(PrefKeys::kCurrentPlayerSelect, 0);
+    // The horse is read while the level loads; a mistake is reported when it would be spawned.
+    try {
+        horse_ = resources().loadTemplate("Horse/MyHorse" + std::to_string(current_Player));
+        scene().prepare(horse_);
+    } catch (const LoadError& e) {
+        horseError_ = e.what();
+    }
 }
 
 void PlayerSpwaner::onEnable() {
@@ -41,14 +48,10 @@ void PlayerSpwaner::InstiateHorse() {
     if (gm && gm->fadeInOut) gm->fadeInOut->setActive(true);
     startRoutine(CountDown());
     if (gm) gm->time = true;
-    Prefab horse;
-    try {
-        horse = resources().loadTemplate("Horse/MyHorse" + std::to_string(current_Player));
-    } catch (const LoadError& e) {
+    if (!horseError_.empty())
         reportContentError("PlayerSpwaner on '" + sceneObject().name() + "', current_Player " +
-                           std::to_string(current_Player) + ": " + e.what());
-    }
-    player.reset(scene().instantiate(horse, transform().position(), transform().rotation()));
+                           std::to_string(current_Player) + ": " + horseError_);
+    player.reset(scene().instantiate(horse_, transform().position(), transform().rotation()));
     if (gm && player) gm->horseController.reset(player->getComponent<MyBaseController>());
     if (cinBrain) cinBrain->setEnabled(false);
     SceneObject* followed = scene().findWithTag("Player");

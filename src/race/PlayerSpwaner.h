@@ -32,6 +32,8 @@ private:
     Ref<CameraRigBrain> cinBrain;
     std::vector<Ref<SceneObject>> gateObjects;
     int current_Player = 0;
+    Prefab horse_;           // the selected horse's template, read at load
+    std::string horseError_; // why it could not be read
 };
 
 } // namespace hr

@@ -50,7 +50,10 @@ TEST(SceneLookup, AnswersAsAFreshScanAfterEveryChange) {
     const Change cases[] = {
         {"the found object deactivated", {}, [](Field& f) { f.found->setActive(false); }, "", ""},
         {"its parent deactivated", {}, [](Field& f) { f.parent->setActive(false); }, "", ""},
-        {"the found object marked for destruction", {}, [](Field& f) { f.w.scene().destroy(*f.found); }, "",
+        {"the found object marked for destruction",
+         {},
+         [](Field& f) { f.w.scene().destroy(*f.found); },
+         "",
          ""},
         {"the found object destroyed",
          {},
@@ -83,9 +86,7 @@ TEST(SceneLookup, AnswersAsAFreshScanAfterEveryChange) {
              f.early->setTag("Goal");
              f.early->setActive(false);
          },
-         [](Field& f) { f.early->setActive(true); },
-         "Early",
-         "Early"},
+         [](Field& f) { f.early->setActive(true); }, "Early", "Early"},
         {"a later object given both (the first stays first)",
          {},
          [](Field& f) {
@@ -103,17 +104,13 @@ TEST(SceneLookup, AnswersAsAFreshScanAfterEveryChange) {
          },
          "Found",
          "Found"},
-        {"nothing found at first, then a new object with both",
-         [](Field& f) {
-             f.found->setActive(false);
-         },
+        {"nothing found at first, then a new object with both", [](Field& f) { f.found->setActive(false); },
          [](Field& f) {
              SceneObject& o = f.w.scene().createObject("New");
              o.addComponent<Marker>();
              o.setTag("Goal");
          },
-         "New",
-         "New"},
+         "New", "New"},
     };
     for (const Change& c : cases) {
         SCOPED_TRACE(c.what);

@@ -183,19 +183,27 @@ TEST(TemplateInstances, AMistakeIsReportedOnEachInstantiateAtItsPlace) {
          R"({"name": "T", "components": [{"type": "FadeOut", "m_BlinkImage": {"ref": "T/Nope"}}]})",
          "Test/T.json: /components/0/m_BlinkImage: reference to 'T/Nope' names no object in this file"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        test::TestWorld w;
-        Scene& scene = w.scene();
-        SceneObject& keep = scene.createObject("Keep");
-        auto data =
-            std::make_shared<TemplateData>(TemplateData{"Test/T", "Test/T.json", Json::parse(c.root)});
-        for (int attempt = 1; attempt <= 2; ++attempt) {
-            EXPECT_EQ(scene.instantiate(Prefab(data), &keep.transform()), nullptr);
-            EXPECT_EQ(w.engine->contentErrors(), attempt);
-            EXPECT_EQ(w.engine->lastContentError().rfind(c.error, 0), 0u) << w.engine->lastContentError();
-            EXPECT_EQ(scene.objects().size(), 1u);
-            EXPECT_EQ(keep.transform().childCount(), 0);
+    // Read at first instantiate, or ahead of it (as a level's load does): the same reports.
+    for (bool preparedAhead : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (preparedAhead ? ", prepared ahead" : ""));
+            test::TestWorld w;
+            Scene& scene = w.scene();
+            SceneObject& keep = scene.createObject("Keep");
+            auto data =
+                std::make_shared<TemplateData>(TemplateData{"Test/T", "Test/T.json", Json::parse(c.root)});
+            if (preparedAhead) {
+                scene.prepare(Prefab(data));
+                EXPECT_EQ(w.engine->contentErrors(), 0);
+                EXPECT_EQ(scene.objects().size(), 1u);
+            }
+            for (int attempt = 1; attempt <= 2; ++attempt) {
+                EXPECT_EQ(scene.instantiate(Prefab(data), &keep.transform()), nullptr);
+                EXPECT_EQ(w.engine->contentErrors(), attempt);
+                EXPECT_EQ(w.engine->lastContentError().rfind(c.error, 0), 0u) << w.engine->lastContentError();
+                EXPECT_EQ(scene.objects().size(), 1u);
+                EXPECT_EQ(keep.transform().childCount(), 0);
+            }
         }
     }
 }

@@ -1,7 +1,9 @@
 // The gameplay scene builds the level of the current level index under its spawn points.
 #include <gtest/gtest.h>
 
+#include "platform/Resources.h"
 #include "platform/Scene.h"
+#include "race/EnemySpwaner.h"
 #include "race/PlayerPrefsManager.h"
 #include "support/TestWorld.h"
 #include "variants/InlineScene.h"
@@ -33,6 +35,42 @@ INSTANTIATE_TEST_SUITE_P(Indices, LevelAssembly,
                                            std::make_tuple(9, "Env1_10", "Level10"),
                                            std::make_tuple(10, "Environment 11_20", "Level11"),
                                            std::make_tuple(19, "Environment 11_20", "Level20")));
+
+// The level's rivals and the selected horse are read with every asset they name while the scene
+// loads: the frame that spawns them (the worst of a race) reads no content.
+TEST(LevelAssemblyEdge, TheSpawningFrameReadsNoContent) {
+    for (int level : {0, 19}) {
+        SCOPED_TRACE(level);
+        test::TestWorld w;
+        PlayerPrefsManager::setCurrentLevel(level);
+        w.engine->scenes().loadNow("GamePlay");
+        Resources& r = w.engine->resources();
+        const size_t files = r.parsedFileCount(), templates = r.cachedTemplateCount(),
+                     assets = r.cachedAssetCount();
+        w.frames(1);
+        ASSERT_NE(EnemySpwaner::inst, nullptr);
+        EXPECT_FALSE(EnemySpwaner::inst->enemyClone.empty());
+        EXPECT_NE(w.scene().findWithTag("Player"), nullptr);
+        EXPECT_EQ(r.parsedFileCount(), files);
+        EXPECT_EQ(r.cachedTemplateCount(), templates);
+        EXPECT_EQ(r.cachedAssetCount(), assets);
+        EXPECT_EQ(w.engine->contentErrors(), 0);
+    }
+}
+
+// Read at load, a horse the content does not have is still reported when it would have spawned.
+TEST(LevelAssemblyEdge, AHorseThatCannotBeReadIsReportedWhenItWouldSpawn) {
+    test::TestWorld w;
+    w.prefs.setInt(PrefKeys::kCurrentPlayerSelect, 7);
+    w.engine->scenes().loadNow("GamePlay");
+    EXPECT_EQ(w.engine->contentErrors(), 0);
+    w.frames(1);
+    EXPECT_EQ(w.engine->contentErrors(), 1);
+    EXPECT_EQ(w.engine->lastContentError(),
+              "scenes/GamePlay.json: PlayerSpwaner on 'PlayerSpawner', current_Player 7: template "
+              "'Horse/MyHorse7': Horse/MyHorse7.json: file not found in the content folder");
+    EXPECT_EQ(w.scene().findWithTag("Player"), nullptr);
+}
 
 TEST(LevelAssemblyEdge, IndexBeyondTheListPlacesOnlyTheEnvironment) {
     test::TestWorld w;
