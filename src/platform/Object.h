@@ -8,22 +8,26 @@ namespace hr {
 
 class Object {
 public:
-    Object() : life_(std::make_shared<Object*>(this)) { ++liveCount_; }
+    Object() { ++liveCount_; }
     virtual ~Object() {
-        *life_ = nullptr;
+        if (life_) *life_ = nullptr;
         --liveCount_;
     }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    // Shared with every Ref to this object; cleared when the object is destroyed.
-    const std::shared_ptr<Object*>& lifeToken() const { return life_; }
+    // Shared with every Ref to this object; cleared when the object is destroyed. Made when first
+    // asked for: most parts of a spawned horse, and their renderers, are never referred to.
+    const std::shared_ptr<Object*>& lifeToken() const {
+        if (!life_) life_ = std::make_shared<Object*>(const_cast<Object*>(this));
+        return life_;
+    }
 
     // Objects alive in the process, for leak checks. Objects live on the main thread only.
     static int64_t liveCount() { return liveCount_; }
 
 private:
-    std::shared_ptr<Object*> life_;
+    mutable std::shared_ptr<Object*> life_;
     static inline int64_t liveCount_ = 0;
 };
 
