@@ -13,6 +13,13 @@ namespace {
 
 class Marker : public Component {};
 
+// What both lookups look for: a Marker and the tag "Goal".
+SceneObject& makeGoal(SceneObject& o) {
+    o.addComponent<Marker>();
+    o.setTag("Goal");
+    return o;
+}
+
 // Three objects in creation order: Early (bare, or what a case makes of it), Found (a Marker,
 // tagged "Goal", under a parent) and Late (bare).
 struct Field {
@@ -24,9 +31,7 @@ struct Field {
     Field() {
         early = &w.scene().createObject("Early");
         parent = &w.scene().createObject("Parent");
-        found = &w.scene().createObject("Found", &parent->transform());
-        found->addComponent<Marker>();
-        found->setTag("Goal");
+        found = &makeGoal(w.scene().createObject("Found", &parent->transform()));
         late = &w.scene().createObject("Late");
     }
     SceneObject* byComponent() {
@@ -74,43 +79,23 @@ TEST(SceneLookup, AnswersAsAFreshScanAfterEveryChange) {
         {"its tag changed", {}, [](Field& f) { f.found->setTag("Other"); }, "Found", ""},
         {"an earlier object given the component and the tag",
          {},
-         [](Field& f) {
-             f.early->addComponent<Marker>();
-             f.early->setTag("Goal");
-         },
+         [](Field& f) { makeGoal(*f.early); },
          "Early",
          "Early"},
-        {"an earlier object with both activated",
-         [](Field& f) {
-             f.early->addComponent<Marker>();
-             f.early->setTag("Goal");
-             f.early->setActive(false);
-         },
+        {"an earlier object with both activated", [](Field& f) { makeGoal(*f.early).setActive(false); },
          [](Field& f) { f.early->setActive(true); }, "Early", "Early"},
         {"a later object given both (the first stays first)",
          {},
-         [](Field& f) {
-             f.late->addComponent<Marker>();
-             f.late->setTag("Goal");
-         },
+         [](Field& f) { makeGoal(*f.late); },
          "Found",
          "Found"},
         {"a new object with both",
          {},
-         [](Field& f) {
-             SceneObject& o = f.w.scene().createObject("New");
-             o.addComponent<Marker>();
-             o.setTag("Goal");
-         },
+         [](Field& f) { makeGoal(f.w.scene().createObject("New")); },
          "Found",
          "Found"},
         {"nothing found at first, then a new object with both", [](Field& f) { f.found->setActive(false); },
-         [](Field& f) {
-             SceneObject& o = f.w.scene().createObject("New");
-             o.addComponent<Marker>();
-             o.setTag("Goal");
-         },
-         "New", "New"},
+         [](Field& f) { makeGoal(f.w.scene().createObject("New")); }, "New", "New"},
     };
     for (const Change& c : cases) {
         SCOPED_TRACE(c.what);
