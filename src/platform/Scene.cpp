@@ -49,9 +49,14 @@ void Scene::finishBuild(const std::vector<SceneObject*>& roots) {
     std::vector<SceneObject*> all;
     for (SceneObject* r : roots)
         collectSubtree(*r, all);
-    for (SceneObject* o : all) {
-        o->built_ = true;
-        o->refreshHierarchyActivity();
+    // A root's walk sets the activity of its whole subtree, built after it: the walk of each
+    // descendant would find nothing left to change.
+    for (size_t i = 0, next = 0; i < all.size(); ++i) {
+        all[i]->built_ = true;
+        if (next < roots.size() && all[i] == roots[next]) {
+            ++next;
+            all[i]->refreshHierarchyActivity();
+        }
     }
     std::vector<SceneObject*> active;
     for (SceneObject* o : all)

@@ -103,6 +103,32 @@ TEST(Lifecycle, InactiveObjectIsCreatedAtFirstActivation) {
     EXPECT_EQ(j.lines, (std::vector<std::string>{"a.create", "a.enable", "a.disable", "a.enable"}));
 }
 
+// A build of several roots, each with inactive objects at some depth: only what is active in the
+// hierarchy is created and enabled, and every object's activity is right once the build is done.
+TEST(Lifecycle, ABuildOfSeveralRootsActivatesWhatIsActiveInTheHierarchy) {
+    Journal j;
+    test::EngineWorld w;
+    Scene& s = w.scene();
+    SceneObject& a = s.createUnbuilt("A", nullptr);
+    SceneObject& a1 = s.createUnbuilt("A1", &a.transform());
+    SceneObject& a11 = s.createUnbuilt("A11", &a1.transform());
+    SceneObject& b = s.createUnbuilt("B", nullptr);
+    SceneObject& b1 = s.createUnbuilt("B1", &b.transform());
+    SceneObject& c = s.createUnbuilt("C", nullptr);
+    SceneObject& c1 = s.createUnbuilt("C1", &c.transform());
+    a1.setActive(false);
+    b.setActive(false);
+    const std::pair<SceneObject*, bool> expected[] = {{&a, true},   {&a1, false}, {&a11, false}, {&b, false},
+                                                      {&b1, false}, {&c, true},   {&c1, true}};
+    for (auto [o, active] : expected)
+        addProbe(*o, j, o->name());
+    s.finishBuild({&a, &b, &c});
+    for (auto [o, active] : expected)
+        EXPECT_EQ(o->activeInHierarchy(), active) << o->name();
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"A.create", "C.create", "C1.create", "A.enable", "C.enable",
+                                                 "C1.enable"}));
+}
+
 TEST(Lifecycle, ParentDeactivationDisablesChildrenAndDestroyIsDeferred) {
     Journal j; // outlives the world: teardown hooks still write to it
     test::EngineWorld w;
