@@ -205,10 +205,11 @@ FirstFrame firstFrameOf(const char* program) {
     long long mono = 0;
     double rssReported = 0.0;
     const size_t at = r.output.find("start-up: first frame done after ");
-    f.reported = at != std::string::npos &&
-                 std::sscanf(r.output.c_str() + at,
-                             "start-up: first frame done after %lf ms CPU, peak RSS %lf MiB, monotonic %lld ns",
-                             &f.cpuMs, &rssReported, &mono) == 3;
+    f.reported =
+        at != std::string::npos &&
+        std::sscanf(r.output.c_str() + at,
+                    "start-up: first frame done after %lf ms CPU, peak RSS %lf MiB, monotonic %lld ns",
+                    &f.cpuMs, &rssReported, &mono) == 3;
     if (f.reported) f.firstMs = double(mono) / 1e6 - r.startMs;
     return f;
 }

@@ -221,8 +221,9 @@ std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::stri
         std::vector<uint8_t> bytes;
         uint64_t fileSize = 0;
         std::string why;
-        check(readFileHead(file, bytes, kHeadBytes, fileSize, resources.fileSource(), kMaxClipFileBytes, &why),
-              why);
+        check(
+            readFileHead(file, bytes, kHeadBytes, fileSize, resources.fileSource(), kMaxClipFileBytes, &why),
+            why);
         size_t dataPos = 0;
         std::shared_ptr<AudioClip> clip = readHeader(bytes, fileSize, name, dataPos);
         if (clip) {

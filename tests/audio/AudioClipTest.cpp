@@ -200,7 +200,8 @@ TEST_F(AudioClipTest, ALoadReadsTheHeaderAndTheSamplesOnlyWhenFirstAskedFor) {
         bool headerInFirstBytes;
     } cases[] = {
         {"plain", riff(fmt(1, 8000, 16) + data(pcm16(samples))), true},
-        {"tagged", riff(chunk("LIST", std::string(300, 't')) + fmt(1, 8000, 16) + data(pcm16(samples))), true},
+        {"tagged", riff(chunk("LIST", std::string(300, 't')) + fmt(1, 8000, 16) + data(pcm16(samples))),
+         true},
         // The samples come before the format: the file is read whole at once.
         {"data_first", riff(data(pcm16(samples)) + fmt(1, 8000, 16)), false},
         {"long_tag", riff(chunk("LIST", std::string(9000, 't')) + fmt(1, 8000, 16) + data(pcm16(samples))),
@@ -250,7 +251,8 @@ TEST_F(AudioClipTest, AFileChangedAfterItsHeaderWasReadPlaysAsSilenceAndSaysSo) 
         EXPECT_EQ(clip->samples(), std::vector<int16_t>(4, 0)) << c.name;
         EXPECT_EQ(clip->sampleError().rfind(file + ": changed since it was loaded", 0), 0u)
             << c.name << ": " << clip->sampleError();
-        EXPECT_NE(clip->sampleError().find(c.why), std::string::npos) << c.name << ": " << clip->sampleError();
+        EXPECT_NE(clip->sampleError().find(c.why), std::string::npos)
+            << c.name << ": " << clip->sampleError();
     }
     // Unchanged, the same steps give the samples.
     content.write("sounds/kept.wav", good);
