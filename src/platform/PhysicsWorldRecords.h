@@ -221,12 +221,13 @@ struct QueryFilter {
 struct PhysicsWorld::Impl {
     PairFilter filter; // outlives the broadphase that points at it
     // Bullet's default pools (4096 manifolds and as many collision algorithms, 4.4 MB written when
-    // the world is made, a quarter of a headless race's memory) dwarf a race's contacts; past
-    // these sizes a pool hands out heap memory instead.
+    // the world is made, a quarter of a headless race's memory) dwarf a race's contacts: the
+    // largest level holds 89 manifolds at most, 64 rivals 96. Past these sizes a pool hands out
+    // heap memory instead.
     static btDefaultCollisionConstructionInfo poolSizes() {
         btDefaultCollisionConstructionInfo info;
-        info.m_defaultMaxPersistentManifoldPoolSize = 1024;
-        info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
         return info;
     }
     btDefaultCollisionConfiguration config{poolSizes()};
