@@ -32,18 +32,19 @@ TEST(Angle, DeltaAngleIsTheLibraryFormToTheBit) {
     struct Case {
         float current, target;
     } cases[] = {
-        {0.0f, 0.0f},       {0.0f, -0.0f},      {-0.0f, 0.0f},        {10.0f, 10.0f},   {180.0f, 0.0f},
-        {0.0f, 180.0f},     {-180.0f, 0.0f},    {0.0f, -180.0f},      {0.0f, 360.0f},   {0.0f, -360.0f},
-        {0.0f, justUnder},  {0.0f, -justUnder}, {-180.5f, 180.5f},    {179.9f, -179.9f}, {0.0f, 540.0f},
-        {0.0f, -540.0f},    {0.0f, 721.25f},    {1e9f, -1e9f},        {0.0f, tiny},     {tiny, 0.0f},
-        {0.0f, inf},        {inf, 0.0f},        {inf, inf},           {0.0f, nan},      {nan, 0.0f},
+        {0.0f, 0.0f},      {0.0f, -0.0f},      {-0.0f, 0.0f},     {10.0f, 10.0f},    {180.0f, 0.0f},
+        {0.0f, 180.0f},    {-180.0f, 0.0f},    {0.0f, -180.0f},   {0.0f, 360.0f},    {0.0f, -360.0f},
+        {0.0f, justUnder}, {0.0f, -justUnder}, {-180.5f, 180.5f}, {179.9f, -179.9f}, {0.0f, 540.0f},
+        {0.0f, -540.0f},   {0.0f, 721.25f},    {1e9f, -1e9f},     {0.0f, tiny},      {tiny, 0.0f},
+        {0.0f, inf},       {inf, 0.0f},        {inf, inf},        {0.0f, nan},       {nan, 0.0f},
     };
     for (const Case& c : cases) {
         float got = math::deltaAngle(c.current, c.target), want = libraryDeltaAngle(c.current, c.target);
         if (std::isnan(want))
             EXPECT_TRUE(std::isnan(got)) << c.current << " -> " << c.target;
         else
-            EXPECT_EQ(bits(got), bits(want)) << c.current << " -> " << c.target << ": " << got << " vs " << want;
+            EXPECT_EQ(bits(got), bits(want))
+                << c.current << " -> " << c.target << ": " << got << " vs " << want;
     }
     // Headings as atan2 gives them in degrees, and a little beyond a turn either way.
     std::mt19937 gen(7);
