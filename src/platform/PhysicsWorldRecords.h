@@ -83,12 +83,13 @@ struct ColliderSig {
     glm::vec3 center{0.0f};
     int layer = -1;
     bool trigger = false;
+    uint32_t contactLayers = 0xFFFFFFFFu;
     // Compared for every collider every step: bit for bit, which is cheaper than float equality
     // and lets a NaN field compare equal to itself instead of rebuilding the shape each step.
     bool operator==(const ColliderSig& o) const {
         return std::memcmp(shape.data(), o.shape.data(), sizeof(float) * shape.size()) == 0 &&
                sameBits(scale, o.scale) && sameBits(center, o.center) && layer == o.layer &&
-               trigger == o.trigger;
+               trigger == o.trigger && contactLayers == o.contactLayers;
     }
 };
 
@@ -199,6 +200,12 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
+// Works out a pair's contacts only when some component could hear of them: a trigger pair (all
+// the filter lets through besides pairs with a dynamic body) whose sides have no trigger hook, such
+// as a hurdle's trigger box around its own posts, keeps its collision algorithm and manifold, so
+// Bullet's lists stay as they were, but gets no new points.
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
 // Casts: solid objects on the mask's layers, minus the caster's own object.
 struct QueryFilter {
     int mask = -1;
@@ -259,6 +266,7 @@ struct PhysicsWorld::Impl {
 
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        dispatcher.setNearCallback(nearCallback);
         world.setForceUpdateAllAabbs(false);
         gContactAddedCallback = adjustMeshEdgeContact;
     }
