@@ -27,13 +27,16 @@ struct TypeInfo;
 
 // The per-frame hooks a scene calls on every live component. A scene keeps one list per hook of
 // the components whose class overrides it, so the frame loop skips the hundreds of props and
-// colliders that have nothing to do each frame.
+// colliders that have nothing to do each frame. The contact hooks are marked too: physics does
+// not work out overlaps that no component could hear.
 enum ComponentHook : uint8_t {
     kHookFrame = 1,
     kHookLateFrame = 2,
     kHookPhysicsTick = 4,
     kHookGui = 8,
-    kAllHooks = 15,
+    kHookTrigger = 16,   // trigger entered or left
+    kHookCollision = 32, // collision entered
+    kAllHooks = 63,
 };
 
 class Component : public Object {
@@ -93,14 +96,18 @@ public:
     const TypeInfo* typeInfo() const { return type_; }
     std::string_view typeName() const;
 
-    // Which per-frame hooks T overrides (anywhere between Component and T). A member pointer to a
-    // hook T inherits unchanged has Component as its class; an override gives the overriding class.
+    // Which hooks T overrides (anywhere between Component and T). A member pointer to a hook T
+    // inherits unchanged has Component as its class; an override gives the overriding class.
     template <class T> static constexpr uint8_t hooksOf() {
         uint8_t h = 0;
         if (!std::is_same_v<decltype(&T::onFrame), void (Component::*)()>) h |= kHookFrame;
         if (!std::is_same_v<decltype(&T::onLateFrame), void (Component::*)()>) h |= kHookLateFrame;
         if (!std::is_same_v<decltype(&T::onPhysicsTick), void (Component::*)()>) h |= kHookPhysicsTick;
         if (!std::is_same_v<decltype(&T::onGui), void (Component::*)(ImmediateGui&)>) h |= kHookGui;
+        if (!std::is_same_v<decltype(&T::onTriggerEnter), void (Component::*)(Collider&)>) h |= kHookTrigger;
+        if (!std::is_same_v<decltype(&T::onTriggerExit), void (Component::*)(Collider&)>) h |= kHookTrigger;
+        if (!std::is_same_v<decltype(&T::onCollisionEnter), void (Component::*)(const Collision&)>)
+            h |= kHookCollision;
         return h;
     }
     // Set by whoever creates the component knowing its class; unknown classes get every hook.

@@ -10,6 +10,48 @@ static bool isCompound(const btCollisionObject* o) {
     return info && !info->collider && info->body && info->body->compound;
 }
 
+// Whether a trigger hook on one of the objects a contact on `info` would be delivered to: its
+// collider's object and its body's object (every part's, for a body).
+static bool hearsTriggers(const ObjInfo& info) {
+    auto hears = [](const SceneObject& o) { return (o.contactHooks() & kHookTrigger) != 0; };
+    if (const ColliderRec* r = info.collider) {
+        if (r->c && hears(r->c->sceneObject())) return true;
+        return r->owner && r->owner->rb && hears(r->owner->rb->sceneObject());
+    }
+    if (const BodyRec* b = info.body) {
+        if (b->rb && hears(b->rb->sceneObject())) return true;
+        for (const ColliderRec* part : b->parts)
+            if (part->c && hears(part->c->sceneObject())) return true;
+        return false;
+    }
+    return true;
+}
+
+static bool heard(const btCollisionObject* o0, const btCollisionObject* o1) {
+    auto* i0 = static_cast<const ObjInfo*>(o0->getUserPointer());
+    auto* i1 = static_cast<const ObjInfo*>(o1->getUserPointer());
+    if (!i0 || !i1) return true;
+    // Solid pairs are let through only with a dynamic body, which needs the contacts to move.
+    if (!i0->trigger && !i1->trigger) return true;
+    return hearsTriggers(*i0) || hearsTriggers(*i1);
+}
+
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (heard(o0, o1)) {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    if (!dispatcher.needsCollision(o0, o1)) return;
+    if (!pair.m_algorithm) {
+        btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+        btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+        pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    }
+    // Points left from when a listener was there are not read: collectContacts asks `heard` too.
+}
+
 std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
     PhysicsWorld::Impl& m = *w.impl_;
     // A manifold's points mostly belong to one collider pair: they are gathered as runs of
@@ -24,6 +66,7 @@ std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
         if (n == 0) continue;
         const btCollisionObject* o0 = man->getBody0();
         const btCollisionObject* o1 = man->getBody1();
+        if (!heard(o0, o1)) continue;
         if (!isCompound(o0) && !isCompound(o1)) {
             // One collider on each side: every point has the same pair, found once. A solid pair's
             // points are one run; a trigger pair's are split by the points still apart.

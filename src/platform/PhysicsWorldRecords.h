@@ -199,6 +199,12 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
+// Works out a pair's contacts only when some component could hear of them: a trigger pair (all
+// the filter lets through besides pairs with a dynamic body) whose sides have no trigger hook, such
+// as a hurdle's trigger box around its own posts, keeps its collision algorithm and manifold, so
+// Bullet's lists stay as they were, but gets no new points.
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
 // Casts: solid objects on the mask's layers, minus the caster's own object.
 struct QueryFilter {
     int mask = -1;
@@ -259,6 +265,7 @@ struct PhysicsWorld::Impl {
 
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        dispatcher.setNearCallback(nearCallback);
         world.setForceUpdateAllAabbs(false);
         gContactAddedCallback = adjustMeshEdgeContact;
     }

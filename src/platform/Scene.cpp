@@ -290,10 +290,11 @@ void Scene::flushDestroyed() {
             routines_.stopAll(c);
             calls_.cancel(c);
             forgetComponents([c](Component* x) { return x == c; });
-            ++c->object_->componentsVersion_;
-            auto& list = c->object_->components_;
+            SceneObject* owner = c->object_;
+            auto& list = owner->components_;
             list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
                        list.end());
+            owner->componentsChanged();
         }
         auto queue = std::move(destroyQueue_);
         destroyQueue_.clear();

@@ -55,9 +55,17 @@ Component* SceneObject::attach(std::unique_ptr<Component> component, bool runHoo
     c->object_ = this;
     if (!c->type_) c->type_ = scene_.engine().registry().find(typeid(*c));
     components_.push_back(std::move(component));
-    ++componentsVersion_;
+    componentsChanged();
     scene_.componentAttached(*c, runHooks);
     return c;
+}
+
+void SceneObject::componentsChanged() {
+    ++componentsVersion_;
+    uint8_t hooks = 0;
+    for (auto& c : components_)
+        hooks |= c->hooks();
+    contactHooks_ = hooks & (kHookTrigger | kHookCollision);
 }
 
 Component* SceneObject::getComponentByTypeName(std::string_view typeName) const {

@@ -39,6 +39,9 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     // Changes whenever a component is attached or removed: what binds to the components checks it.
     uint64_t componentsVersion() const { return componentsVersion_; }
+    // The contact hooks (kHookTrigger, kHookCollision) some component of this object overrides,
+    // enabled or not: what physics must keep working out for it.
+    uint8_t contactHooks() const { return contactHooks_; }
 
     template <class T> T* getComponent() const {
         for (auto& c : components_)
@@ -76,6 +79,7 @@ private:
     friend class Transform;
     void onParentChanged();
     void refreshHierarchyActivity();
+    void componentsChanged(); // after one was attached or removed
 
     Scene& scene_;
     std::string name_;
@@ -88,6 +92,7 @@ private:
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     uint64_t componentsVersion_ = 1;
+    uint8_t contactHooks_ = 0;
 };
 
 } // namespace hr

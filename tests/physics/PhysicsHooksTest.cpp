@@ -94,6 +94,30 @@ TEST(PhysicsHooks, CollisionEnterOncePerContactStart) {
     EXPECT_EQ(ballLog->count("hit:Floor"), 2);
 }
 
+// A hurdle's trigger box around its own kinematic posts: nothing on either side has a trigger hook,
+// so the overlap is not worked out at all, until a component that can hear it arrives.
+TEST(PhysicsHooks, AnOverlapNobodyCanHearIsWorkedOutOnlyOnceSomebodyCan) {
+    test::EngineWorld w;
+    box(w.scene(), "Zone", {0, 1, 0}, {6, 2, 2}, 0, true);
+    SceneObject& post = box(w.scene(), "Post", {2, 1, 0}, {0.3f, 1.5f, 0.3f});
+    post.addComponent<RigidBody>()->isKinematic = true;
+    ticks(w, 3);
+    EXPECT_EQ(physics(w).trackedPairCount(), 0);
+
+    auto* log = post.addComponent<HookLog>();
+    ticks(w, 1);
+    EXPECT_EQ(log->lines, (std::vector<std::string>{"enter:Zone"}));
+    EXPECT_EQ(physics(w).trackedPairCount(), 1);
+
+    // Gone again: the points found while it listened are not read as a lasting overlap.
+    w.scene().destroy(*log);
+    ticks(w, 2);
+    EXPECT_EQ(physics(w).trackedPairCount(), 0);
+    auto* again = post.addComponent<HookLog>();
+    ticks(w, 1);
+    EXPECT_EQ(again->lines, (std::vector<std::string>{"enter:Zone"}));
+}
+
 // Switches off the zone's collider, or destroys the zone, from inside its own enter hook.
 class ZoneBreaker : public Component {
 public:
