@@ -60,7 +60,8 @@ void UiLayout::build(const Scene& scene, glm::vec2 windowSize, const SafeArea& s
         CanvasRect whole{safe.left / scale, safe.bottom / scale, inner.x / scale, inner.y / scale};
         // A canvas taller than its design (a portrait phone) has room to spread each panel up and
         // down, so that its controls can grow to a finger's size without touching one another.
-        const float room = r.canvas->referenceResolution.y > 0 ? whole.h / r.canvas->referenceResolution.y : 1.0f;
+        const float room =
+            r.canvas->referenceResolution.y > 0 ? whole.h / r.canvas->referenceResolution.y : 1.0f;
         addChildren(*r.obj, whole, scale, windowSize.y, 0, nullptr, {room, 1.0f});
     }
 }

@@ -27,8 +27,11 @@ struct Shape {
     const char* name;
     glm::vec2 window;
 };
-const Shape kShapes[] = {{"16:9", {1280, 720}},     {"4:3", {1024, 768}},       {"portrait", {405, 878}},
-                         {"phone", {390, 845}},     {"wide phone", {2400, 1080}}};
+const Shape kShapes[] = {{"16:9", {1280, 720}},
+                         {"4:3", {1024, 768}},
+                         {"portrait", {405, 878}},
+                         {"phone", {390, 845}},
+                         {"wide phone", {2400, 1080}}};
 
 using test::pathOf;
 

@@ -125,7 +125,8 @@ TEST_P(WatchingReplay, TheBarLiesOnTheWindowOverNoneOfTheRacesButtons) {
     const glm::vec2 window(w.game->windowSize());
     EXPECT_GE(bar.x, 0.0f);
     EXPECT_GE(bar.y, 0.0f);
-    EXPECT_LE(bar.x + bar.z, window.x) << "the bar's buttons run off the right edge: " << bar.x << " + " << bar.z;
+    EXPECT_LE(bar.x + bar.z, window.x)
+        << "the bar's buttons run off the right edge: " << bar.x << " + " << bar.z;
     EXPECT_LE(bar.y + bar.w, window.y) << "the bar's buttons run off the bottom edge";
     int drawn = 0;
     for (const UiElement& e : w.game->layout().elements()) {
