@@ -14,7 +14,16 @@
 //   autopilot_us the autopilot before each frame, not part of frame_us;
 //   slowest_m    the shortest distance any rival covered in the timed frames: the case fails
 //                unless every rival ran (a standing horse costs less than a running one).
+// Under callgrind with --collect-atstart=no, instructions are collected in exactly the frames that
+// are timed (not the loading, the countdown or the autopilot), so the counts and the times measure
+// the same work.
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define HR_COLLECT_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#else
+#define HR_COLLECT_TOGGLE() ((void)0)
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -71,7 +80,9 @@ void BM_RaceFrameVsBareLibraries(benchmark::State& state) {
             auto t0 = std::chrono::steady_clock::now();
             race.pilot->beforeFrame();
             auto t1 = std::chrono::steady_clock::now();
+            HR_COLLECT_TOGGLE();
             race.engine->frameSeconds(bench::kFrame);
+            HR_COLLECT_TOGGLE();
             auto t2 = std::chrono::steady_clock::now();
             pilotTotal += seconds(t1 - t0);
             frameTotal += seconds(t2 - t1);

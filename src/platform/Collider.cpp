@@ -58,7 +58,8 @@ struct OwnedMeshShape : MeshArrays, btBvhTriangleMeshShape {
 // Fields set through the registry after the collider joined a world are reported like a setter's.
 template <class T> void Collider::reflectCommon(TypeBuilder<T>& t) {
     t.field("isTrigger", &Collider::isTrigger_, &Collider::fieldsChanged)
-        .field("center", &Collider::center_, &Collider::fieldsChanged);
+        .field("center", &Collider::center_, &Collider::fieldsChanged)
+        .field("contactLayers", &Collider::contactLayers_, &Collider::fieldsChanged);
 }
 
 Collider::~Collider() {

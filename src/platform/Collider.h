@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/Component.h"
+#include "platform/Layers.h"
 
 class btCollisionShape;
 
@@ -52,6 +53,10 @@ public:
     void setIsTrigger(bool t) { change(isTrigger_, t); }
     glm::vec3 center() const { return center_; } // in the object's local space
     void setCenter(glm::vec3 c) { change(center_, c); }
+    // The layers this collider meets at all, within what the world's layer matrix allows: a
+    // sensor that only cares about rivals is not tested against the track every step.
+    LayerMask contactLayers() const { return contactLayers_; }
+    void setContactLayers(LayerMask m) { change(contactLayers_, m); }
     // Tells physics to read this collider's fields again before the next step or cast.
     void fieldsChanged();
 
@@ -75,11 +80,12 @@ protected:
         field = value;
         fieldsChanged();
     }
-    // The fields every collider type gives content: isTrigger, center.
+    // The fields every collider type gives content: isTrigger, center, contactLayers.
     template <class T> static void reflectCommon(TypeBuilder<T>& t);
 
     bool isTrigger_ = false;
     glm::vec3 center_{0.0f};
+    LayerMask contactLayers_;
 
 private:
     friend class PhysicsWorld;

@@ -1,6 +1,7 @@
 #pragma once
 // Layer numbers by name. Content may give a layer as a number or as one of these names.
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace hr {
@@ -36,6 +37,12 @@ private:
             "JumpIgnore", "Ground",        "Rocks",          "Horse", "Rival", "Hurdle", "Track", "Trigger"};
         return n;
     }
+};
+
+// A set of layers, as content names it: a list of layer names. Every layer unless given.
+struct LayerMask {
+    uint32_t bits = 0xFFFFFFFFu;
+    bool operator==(const LayerMask&) const = default;
 };
 
 } // namespace hr

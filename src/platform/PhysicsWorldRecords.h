@@ -83,12 +83,13 @@ struct ColliderSig {
     glm::vec3 center{0.0f};
     int layer = -1;
     bool trigger = false;
+    uint32_t contactLayers = 0xFFFFFFFFu;
     // Compared for every collider every step: bit for bit, which is cheaper than float equality
     // and lets a NaN field compare equal to itself instead of rebuilding the shape each step.
     bool operator==(const ColliderSig& o) const {
         return std::memcmp(shape.data(), o.shape.data(), sizeof(float) * shape.size()) == 0 &&
                sameBits(scale, o.scale) && sameBits(center, o.center) && layer == o.layer &&
-               trigger == o.trigger;
+               trigger == o.trigger && contactLayers == o.contactLayers;
     }
 };
 

@@ -19,6 +19,7 @@ void PhysicsWorldOps::checkCollider(PhysicsWorld::Impl& m, ColliderRec& r) {
     s.center = c.center();
     s.layer = c.sceneObject().layer();
     s.trigger = c.isTrigger();
+    s.contactLayers = c.contactLayers().bits;
     s.scale = version == r.sigVersion ? r.sig.scale : c.transform().lossyScale();
     BodyRec* owner = r.owner;
     // The owner is the nearest body up the hierarchy: it changes only with the hierarchy
@@ -237,7 +238,12 @@ void PhysicsWorldOps::buildBody(PhysicsWorld& w, BodyRec& r) {
     r.info.dynamic = !kinematic;
     body.setUserPointer(&r.info);
     int layer = std::clamp(r.sig.layer, 0, 31);
-    m.world.addRigidBody(&body, static_cast<int>(1u << layer), w.layerCollisionMask(layer));
+    // A body meets what any of its parts may meet.
+    uint32_t contacts = r.parts.empty() ? 0xFFFFFFFFu : 0u;
+    for (const ColliderRec* part : r.parts)
+        contacts |= part->sig.contactLayers;
+    m.world.addRigidBody(&body, static_cast<int>(1u << layer),
+                         w.layerCollisionMask(layer) & static_cast<int>(contacts));
     if (!rb.useGravity && !kinematic) body.setGravity(btVector3(0, 0, 0));
     if (!kinematic) {
         body.setLinearVelocity(toBt(rb.velocity_));
@@ -292,7 +298,8 @@ void PhysicsWorldOps::buildColliderObject(PhysicsWorld& w, ColliderRec& r) {
     o.setCollisionFlags(flags);
     o.setUserPointer(&r.info);
     int layer = std::clamp(r.sig.layer, 0, 31);
-    m.world.addCollisionObject(&o, static_cast<int>(1u << layer), w.layerCollisionMask(layer));
+    m.world.addCollisionObject(&o, static_cast<int>(1u << layer),
+                               w.layerCollisionMask(layer) & static_cast<int>(r.sig.contactLayers));
 }
 
 void PhysicsWorldOps::poseCollider(PhysicsWorld::Impl& m, ColliderRec& r) {

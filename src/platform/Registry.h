@@ -21,6 +21,7 @@
 
 #include "platform/Asset.h"
 #include "platform/Component.h"
+#include "platform/Layers.h"
 #include "platform/LoadError.h"
 #include "platform/Math.h"
 #include "platform/Prefab.h"
@@ -206,6 +207,35 @@ template <> struct FieldCodec<glm::quat> {
     static std::string typeName() { return "euler"; }
 };
 
+// A list of layers, each a name or a number as an object's "layer" is; a name no layer has, or a
+// number past the last layer, is refused.
+template <> struct FieldCodec<LayerMask> {
+    static void read(const Json& j, LayerMask& v, LoadContext& c) {
+        if (!j.is_array()) c.fail("expected an array of layers");
+        v.bits = 0;
+        for (size_t i = 0; i < j.size(); ++i) {
+            LoadContext::Scope s(c, i);
+            int layer = -1;
+            if (j[i].is_string()) {
+                layer = Layers::nameToLayer(j[i].get<std::string>());
+                if (layer < 0) c.fail("no layer is named '" + j[i].get<std::string>() + "'");
+            } else {
+                FieldCodec<int>::read(j[i], layer, c);
+                if (layer < 0 || layer >= Layers::kCount) c.fail("no layer " + j[i].dump());
+            }
+            v.bits |= 1u << layer;
+        }
+    }
+    static Json write(const LayerMask& v) {
+        Json a = Json::array();
+        for (int l = 0; l < Layers::kCount; ++l)
+            if ((v.bits >> l) & 1u)
+                a.push_back(Layers::layerToName(l).empty() ? Json(l) : Json(Layers::layerToName(l)));
+        return a;
+    }
+    static std::string typeName() { return "layers"; }
+};
+
 template <class U> struct FieldCodec<std::vector<U>> {
     static void read(const Json& j, std::vector<U>& v, LoadContext& c) {
         if (!j.is_array()) c.fail("expected an array");
@@ -288,6 +318,7 @@ template <> struct ReadOnce<glm::vec2> : std::true_type {};
 template <> struct ReadOnce<glm::vec3> : std::true_type {};
 template <> struct ReadOnce<glm::vec4> : std::true_type {};
 template <> struct ReadOnce<glm::quat> : std::true_type {};
+template <> struct ReadOnce<LayerMask> : std::true_type {};
 // Assets are cached by Resources: reading the path again gives the same one.
 template <class A>
 struct ReadOnce<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> : std::true_type {};

@@ -118,6 +118,27 @@ TEST(PhysicsHooks, AnOverlapNobodyCanHearIsWorkedOutOnlyOnceSomebodyCan) {
     EXPECT_EQ(again->lines, (std::vector<std::string>{"enter:Zone"}));
 }
 
+// A sensor that only meets one layer, as the horse's fight zone only meets rivals: what is on other
+// layers never reaches its hooks, and changing the list at run time applies from the next step.
+TEST(PhysicsHooks, ContactLayersLimitWhatAColliderMeets) {
+    test::EngineWorld w;
+    const int rival = Layers::nameToLayer("Rival");
+    SceneObject& zone = box(w.scene(), "Zone", {0, 0, 0}, {4, 4, 4}, 0, true);
+    auto* log = zone.addComponent<HookLog>();
+    auto* zoneCollider = zone.getComponent<BoxCollider>();
+    zoneCollider->setContactLayers(LayerMask{1u << rival});
+    for (auto [name, layer] : {std::pair{"OnRival", rival}, std::pair{"OnDefault", 0}}) {
+        SceneObject& b = ball(w.scene(), name, {0, 0, 0}, 0.5f, layer);
+        b.getComponent<RigidBody>()->isKinematic = true;
+    }
+    ticks(w, 2);
+    EXPECT_EQ(log->lines, (std::vector<std::string>{"enter:OnRival"}));
+
+    zoneCollider->setContactLayers(LayerMask{});
+    ticks(w, 2);
+    EXPECT_EQ(log->count("enter:OnDefault"), 1);
+}
+
 // Switches off the zone's collider, or destroys the zone, from inside its own enter hook.
 class ZoneBreaker : public Component {
 public:
