@@ -110,15 +110,19 @@ struct Watcher {
     }
 };
 
+// The parent process hands the case to a child under Xvfb; the child runs the body.
+#define HR_REPLAY_UNDER_XVFB()                                                                               \
+    if (!std::getenv("HR_REPLAY_BAR_CHILD")) {                                                               \
+        if (!test::onPath("xvfb-run"))                                                                       \
+            GTEST_SKIP() << "xvfb-run is missing (package xvfb): replay bar skipped";                        \
+        test::runThisTestUnderXvfb("HR_REPLAY_BAR_CHILD");                                                   \
+        return;                                                                                              \
+    }
+
 class WatchingReplay : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(WatchingReplay, TheBarLiesOnTheWindowOverNoneOfTheRacesButtons) {
-    if (!std::getenv("HR_REPLAY_BAR_CHILD")) {
-        if (!test::onPath("xvfb-run"))
-            GTEST_SKIP() << "xvfb-run is missing (package xvfb): replay bar skipped";
-        test::runThisTestUnderXvfb("HR_REPLAY_BAR_CHILD");
-        return;
-    }
+    HR_REPLAY_UNDER_XVFB();
     Watcher w(GetParam());
     ASSERT_NO_FATAL_FAILURE(w.watchTheWonRace());
     const glm::vec4 bar = w.game->replayBar();
@@ -140,12 +144,7 @@ TEST_P(WatchingReplay, TheBarLiesOnTheWindowOverNoneOfTheRacesButtons) {
 // race's own again: 2X COINS plays its video and pays, and hides itself. The replay's scene had
 // taken over the instances the reward goes through, and the reward used to go nowhere.
 TEST(WatchingReplayThenBack, TheResultsPanelStillPays) {
-    if (!std::getenv("HR_REPLAY_BAR_CHILD")) {
-        if (!test::onPath("xvfb-run"))
-            GTEST_SKIP() << "xvfb-run is missing (package xvfb): replay bar skipped";
-        test::runThisTestUnderXvfb("HR_REPLAY_BAR_CHILD");
-        return;
-    }
+    HR_REPLAY_UNDER_XVFB();
     Watcher w(kShapes[0]);
     ASSERT_NO_FATAL_FAILURE(w.watchTheWonRace());
     const glm::vec4 bar = w.game->replayBar();
