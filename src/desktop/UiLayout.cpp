@@ -115,13 +115,15 @@ float shortestTapTarget(const SceneObject& o) {
     return shortest;
 }
 
-} // namespace
-
+// The factor for one panel of the canvas laid out at `scale`, with `room` times its design's height.
 float spreadFor(const SceneObject& panel, float scale, float room) {
+    if (room <= 1.0f || scale <= 0.0f) return 1.0f; // no room: a landscape window, or a 16:9 one
     const float shortest = shortestTapTarget(panel);
-    if (shortest <= 0.0f || scale <= 0.0f || room <= 1.0f) return 1.0f;
+    if (shortest <= 0.0f) return 1.0f;
     return std::clamp(kTapPixels / (shortest * scale), 1.0f, room);
 }
+
+} // namespace
 
 void UiLayout::addChildren(SceneObject& parent, const CanvasRect& parentRect, float scale, float windowHeight,
                            int depth, Button* owner, Stretch stretch) {

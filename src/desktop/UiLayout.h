@@ -114,8 +114,6 @@ private:
 // height, within the canvas's room. Offsets and heights grow by the same factor, so nothing that
 // was apart comes to overlap; pictures and labels keep their size.
 inline constexpr float kTapPixels = 44.0f;
-// The factor for one panel of the canvas laid out at `scale`, with `room` times its design's height.
-float spreadFor(const SceneObject& panel, float scale, float room);
 
 // The pixel size a label is drawn at. The canvas scale shrinks everything with a small window's
 // short side, which leaves labels of a portrait phone (the width fitted to a landscape canvas)

@@ -3,9 +3,9 @@
 // tilt's sensitivity and recentring), Run held or toggled, the race camera, the ghost horse, the
 // texture filtering, the 3D scene's resolution and the window. Each button flips its choice,
 // stores it at once and rewrites its own label, so what the panel shows is what is stored (also
-// when a choice is stored from outside it, as F11 does). A row of
-// the keys page asks for the next key or controller button for its action; the desktop's input
-// takes that press, stores it and writes the rows' prompts (headless there is no key to press).
+// when a choice is stored from outside it, as F11 does). A row of the keys page asks for the next
+// key or controller button for its action; the desktop's input takes that press, stores it and
+// writes the rows' prompts (headless there is no key to press).
 #include <string>
 
 #include "platform/AppServices.h"
