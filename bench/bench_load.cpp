@@ -22,8 +22,9 @@
 // monotonic clock it prints) and to its exit. The same run spawns /bin/true as the floor that
 // starting any program costs. Counters: first_frame_ms (the reported time), cpu_ms (the child's
 // CPU time to its first frame), exit_ms, floor_ms, peak_rss_mib, budget_ms. With
-// HR_BASELINE_HORSERACE naming another build's program (one without --stats), each iteration runs
-// that one too, start to exit: baseline_exit_ms against exit_ms.
+// HR_BASELINE_HORSERACE naming another build's program, each iteration runs that one too, the same
+// way: baseline_exit_ms against exit_ms, and baseline_first_frame_ms and baseline_cpu_ms when it
+// reports its first frame (a build older than --stats does not).
 //
 // BM_SplashToMenu: from a new engine to the main menu in place, headless, as a returning player
 // (the first-run notice waits for a click). Counters: menu_ms, frames, parsed_files, budget_ms.
@@ -187,38 +188,61 @@ Spawned spawnAndWait(const std::vector<std::string>& argv) {
     return r;
 }
 
+// One start of `program`: its first frame as it reports it (`--stats`), in ms from the spawn.
+struct FirstFrame {
+    bool ok = false, reported = false;
+    double firstMs = 0.0, cpuMs = 0.0, exitMs = 0.0, rssMiB = 0.0;
+    std::string output;
+};
+
+FirstFrame firstFrameOf(const char* program) {
+    Spawned r = spawnAndWait({program, "race", "--level", "9", "--max-seconds", "0.017", "--stats"});
+    FirstFrame f;
+    f.ok = r.ok;
+    f.output = r.output;
+    f.exitMs = r.exitMs - r.startMs;
+    f.rssMiB = r.peakRssMiB;
+    long long mono = 0;
+    double rssReported = 0.0;
+    const size_t at = r.output.find("start-up: first frame done after ");
+    f.reported =
+        at != std::string::npos &&
+        std::sscanf(r.output.c_str() + at,
+                    "start-up: first frame done after %lf ms CPU, peak RSS %lf MiB, monotonic %lld ns",
+                    &f.cpuMs, &rssReported, &mono) == 3;
+    if (f.reported) f.firstMs = double(mono) / 1e6 - r.startMs;
+    return f;
+}
+
 void BM_HeadlessFirstFrame(benchmark::State& state) {
-    double first = 0.0, cpu = 0.0, exit = 0.0, floor = 0.0, rss = 0.0, baseline = 0.0;
+    double first = 0.0, cpu = 0.0, exit = 0.0, floor = 0.0, rss = 0.0;
+    double baseline = 0.0, baselineFirst = 0.0, baselineCpu = 0.0;
+    bool baselineReports = true;
     const char* baselineProgram = std::getenv("HR_BASELINE_HORSERACE");
     for (auto _ : state) {
         if (baselineProgram) {
-            Spawned b = spawnAndWait({baselineProgram, "race", "--level", "9", "--max-seconds", "0.017"});
+            const FirstFrame b = firstFrameOf(baselineProgram);
             if (!b.ok) {
                 state.SkipWithError("the baseline program failed");
                 break;
             }
-            baseline += b.exitMs - b.startMs;
+            baseline += b.exitMs;
+            baselineReports = baselineReports && b.reported;
+            baselineFirst += b.firstMs;
+            baselineCpu += b.cpuMs;
         }
         Spawned f = spawnAndWait({"/bin/true"});
-        Spawned r =
-            spawnAndWait({HR_HORSERACE_EXE, "race", "--level", "9", "--max-seconds", "0.017", "--stats"});
-        long long mono = 0;
-        double cpuMs = 0.0, rssMiB = 0.0;
-        const size_t at = r.output.find("start-up: first frame done after ");
-        if (!f.ok || !r.ok || at == std::string::npos ||
-            std::sscanf(r.output.c_str() + at,
-                        "start-up: first frame done after %lf ms CPU, peak RSS %lf MiB, monotonic %lld ns",
-                        &cpuMs, &rssMiB, &mono) != 3) {
+        const FirstFrame r = firstFrameOf(HR_HORSERACE_EXE);
+        if (!f.ok || !r.ok || !r.reported) {
             state.SkipWithError(("the race did not report its first frame: " + r.output).c_str());
             break;
         }
-        const double firstMs = double(mono) / 1e6 - r.startMs;
-        first += firstMs;
-        cpu += cpuMs;
-        exit += r.exitMs - r.startMs;
+        first += r.firstMs;
+        cpu += r.cpuMs;
+        exit += r.exitMs;
         floor += f.exitMs - f.startMs;
-        rss = std::max(rss, r.peakRssMiB);
-        state.SetIterationTime(firstMs / 1000.0);
+        rss = std::max(rss, r.rssMiB);
+        state.SetIterationTime(r.firstMs / 1000.0);
     }
     const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["first_frame_ms"] = first / n;
@@ -226,7 +250,14 @@ void BM_HeadlessFirstFrame(benchmark::State& state) {
     state.counters["exit_ms"] = exit / n;
     state.counters["floor_ms"] = floor / n;
     state.counters["peak_rss_mib"] = rss;
-    if (baselineProgram) state.counters["baseline_exit_ms"] = baseline / n;
+    if (baselineProgram) {
+        state.counters["baseline_exit_ms"] = baseline / n;
+        // A baseline older than --stats is timed to its exit only.
+        if (baselineReports) {
+            state.counters["baseline_first_frame_ms"] = baselineFirst / n;
+            state.counters["baseline_cpu_ms"] = baselineCpu / n;
+        }
+    }
     state.counters["budget_ms"] = 15.0;
 }
 BENCHMARK(BM_HeadlessFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -85,7 +85,10 @@ Mix_Chunk* DesktopAudio::chunkFor(const std::shared_ptr<const AudioClip>& clip, 
     int key = int(std::lround(std::clamp(pitch, 0.1f, 4.0f) * 100.0f));
     auto it = chunks_.find({clip.get(), key});
     if (it != chunks_.end()) return it->second.chunk;
+    const bool seen = std::find(keepAlive_.begin(), keepAlive_.end(), clip) != keepAlive_.end();
     const auto& src = clip->samples();
+    if (!seen && !clip->sampleError().empty())
+        std::fprintf(stderr, "horserace: %s\n", clip->sampleError().c_str());
     int inCh = std::max(1, clip->channels());
     size_t inFrames = clip->frameCount();
     if (inFrames == 0 || clip->sampleRate() <= 0) return nullptr;

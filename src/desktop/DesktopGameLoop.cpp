@@ -116,9 +116,20 @@ bool Game::frame(double dt, int& code) {
     Uint64 start = SDL_GetPerformanceCounter();
     bool running = true;
     glm::vec2 logical = glm::vec2(window_.size());
+    // Presses are found in the layout the last picture was drawn with; a window that changed size
+    // since (fitted to the screen, resized) gets one for its new size first, or a press would be
+    // looked up where the controls were (a finger's place comes as a fraction of the new size).
+    auto relayout = [&] {
+        logical = glm::vec2(window_.size());
+        if (logical == layout_.windowSize() || !shown().hasScene()) return;
+        layout_.build(shown().scene(), logical);
+        if (viewer_) layout_.dropControls();
+    };
+    relayout();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) running = false;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) relayout();
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mapper_->focusLost();
         if (lifecycle_->handle(e)) continue;
         tilt_->handle(e);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "frontend/RewardManager.h"
+#include "frontend/SounManager.h"
+#include "frontend/TotalCurrency.h"
+#include "locomotion/CameraFollow.h"
 #include "locomotion/MyBaseController.h"
 #include "locomotion/PlayerCamera.h"
 #include "platform/AppServices.h"
@@ -35,6 +39,11 @@ struct ReplayViewer::Statics {
     Ref<CoinManager> coins = CoinManager::inst;
     Ref<timer> clock = timer::instance;
     Ref<ReplayKeeper> keeper = ReplayKeeper::instance;
+    // The results panel's 2X COINS pays through these once the replay is over.
+    Ref<RewardManager> rewards = RewardManager::Instance;
+    Ref<TotalCurrency> wallet = TotalCurrency::Static;
+    Ref<SounManager> music = SounManager::instance;
+    Ref<CameraFollow> follow = CameraFollow::instance;
     AppState app = AppState::process(); // a second engine starting resets it
     void restore() const {
         GameManager::inst = gameManager;
@@ -46,6 +55,10 @@ struct ReplayViewer::Statics {
         CoinManager::inst = coins;
         timer::instance = clock;
         ReplayKeeper::instance = keeper;
+        RewardManager::Instance = rewards;
+        TotalCurrency::Static = wallet;
+        SounManager::instance = music;
+        CameraFollow::instance = follow;
         AppState::process() = app;
     }
 };

@@ -58,19 +58,90 @@ void UiLayout::build(const Scene& scene, glm::vec2 windowSize, const SafeArea& s
     for (const Root& r : roots) {
         float scale = canvasScale(inner, r.canvas->referenceResolution);
         CanvasRect whole{safe.left / scale, safe.bottom / scale, inner.x / scale, inner.y / scale};
-        addChildren(*r.obj, whole, scale, windowSize.y, 0, nullptr);
+        // A canvas taller than its design (a portrait phone) has room to spread each panel up and
+        // down, so that its controls can grow to a finger's size without touching one another.
+        const float room =
+            r.canvas->referenceResolution.y > 0 ? whole.h / r.canvas->referenceResolution.y : 1.0f;
+        addChildren(*r.obj, whole, scale, windowSize.y, 0, nullptr, {room, 1.0f});
     }
 }
 
+namespace {
+
+// Buttons, not sliders: a slider is drawn as tall as its box, and a track the height of a finger
+// would be a bar, not a slider.
+bool isTapTarget(const SceneObject& o) {
+    auto on = [](auto* c) { return c && c->enabled(); };
+    return on(o.getComponent<Button>()) || on(o.getComponent<VirtualButton>());
+}
+
+// Hidden ones count too (a settings page not shown, a button shown once a level is picked), so a
+// panel keeps one spread whatever it shows.
+bool holdsTapTargets(const SceneObject& o) {
+    for (const Transform* t : o.transform().children()) {
+        const SceneObject& c = t->sceneObject();
+        if (!c.destroyPending() && (isTapTarget(c) || holdsTapTargets(c))) return true;
+    }
+    return false;
+}
+
+// How an element takes part in spreading a panel: a control grows (its contents stay as they
+// are, centred or anchored in it), a container stretches with what it holds (an empty frame, or
+// an image behind controls, such as a dialog's box), and everything else (a picture, a label, a
+// box of readouts) keeps its size and only moves.
+enum class Spread { Control, Container, Fixed };
+Spread spreadOf(const SceneObject& o) {
+    if (isTapTarget(o)) return Spread::Control;
+    bool painted = o.getComponent<Image>() || o.getComponent<Text>();
+    return !painted || holdsTapTargets(o) ? Spread::Container : Spread::Fixed;
+}
+
+// The shortest control (canvas units) among those a spread reaches below `o`, shown or hidden, or 0
+// for none.
+float shortestTapTarget(const SceneObject& o) {
+    float shortest = 0.0f;
+    for (const Transform* t : o.transform().children()) {
+        const SceneObject& c = t->sceneObject();
+        if (c.destroyPending()) continue;
+        float h = 0.0f;
+        Spread kind = spreadOf(c);
+        const RectTransform* rt = c.getComponent<RectTransform>();
+        if (kind == Spread::Control && rt && rt->anchorMin.y == rt->anchorMax.y)
+            h = rt->sizeDelta.y;
+        else if (kind == Spread::Container)
+            h = shortestTapTarget(c);
+        if (h > 0.0f && (shortest == 0.0f || h < shortest)) shortest = h;
+    }
+    return shortest;
+}
+
+// The factor for one panel of the canvas laid out at `scale`, with `room` times its design's height.
+float spreadFor(const SceneObject& panel, float scale, float room) {
+    if (room <= 1.0f || scale <= 0.0f) return 1.0f; // no room: a landscape window, or a 16:9 one
+    const float shortest = shortestTapTarget(panel);
+    if (shortest <= 0.0f) return 1.0f;
+    return std::clamp(kTapPixels / (shortest * scale), 1.0f, room);
+}
+
+} // namespace
+
 void UiLayout::addChildren(SceneObject& parent, const CanvasRect& parentRect, float scale, float windowHeight,
-                           int depth, Button* owner) {
+                           int depth, Button* owner, Stretch stretch) {
     for (Transform* ct : parent.transform().children()) {
         SceneObject& o = ct->sceneObject();
         if (!o.activeSelf() || o.destroyPending()) continue;
+        // A panel of the canvas spreads as far as its shortest control needs, within the room.
+        const float k = depth == 0 ? spreadFor(o, scale, stretch.room) : stretch.k;
+        const Spread kind = k > 1.0f ? spreadOf(o) : Spread::Fixed;
         CanvasRect r = parentRect;
-        if (auto* rt = o.getComponent<RectTransform>())
-            r = layoutRect(parentRect, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition,
-                           rt->sizeDelta);
+        if (auto* rt = o.getComponent<RectTransform>()) {
+            glm::vec2 position(rt->anchoredPosition.x, rt->anchoredPosition.y * k);
+            glm::vec2 size = rt->sizeDelta;
+            if (kind == Spread::Container) size.y *= k;
+            if (kind == Spread::Control && rt->anchorMin.y == rt->anchorMax.y)
+                size.y = std::min(size.y * k, std::max(size.y, kTapPixels / scale));
+            r = layoutRect(parentRect, rt->anchorMin, rt->anchorMax, rt->pivot, position, size);
+        }
         UiElement e;
         e.object = &o;
         e.scale = scale;
@@ -86,7 +157,8 @@ void UiLayout::addChildren(SceneObject& parent, const CanvasRect& parentRect, fl
         Button* nextOwner = e.button ? e.button : owner;
         e.owningButton = nextOwner;
         elements_.push_back(e);
-        addChildren(o, r, scale, windowHeight, depth + 1, nextOwner);
+        addChildren(o, r, scale, windowHeight, depth + 1, nextOwner,
+                    {stretch.room, kind == Spread::Container ? k : 1.0f});
     }
 }
 

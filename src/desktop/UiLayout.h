@@ -96,11 +96,24 @@ public:
     static float sliderValueAt(const Slider& slider, const PixelRect& rect, glm::vec2 pixel);
 
 private:
+    // How far the children are spread up and down: `room` is the canvas's height over its design's,
+    // `k` the factor of the panel being laid out.
+    struct Stretch {
+        float room = 1.0f;
+        float k = 1.0f;
+    };
     void addChildren(SceneObject& parent, const CanvasRect& parentRect, float scale, float windowHeight,
-                     int depth, Button* owner);
+                     int depth, Button* owner, Stretch stretch);
     std::vector<UiElement> elements_;
     glm::vec2 windowSize_{0.0f};
 };
+
+// A finger's tap target: on a canvas taller than its design (a portrait phone, whose scale comes
+// from the width), a panel whose controls would be drawn shorter than this spreads up and down, its
+// offsets and containers by one factor and its controls growing by at most that factor towards this
+// height, within the canvas's room. Offsets and heights grow by the same factor, so nothing that
+// was apart comes to overlap; pictures and labels keep their size.
+inline constexpr float kTapPixels = 44.0f;
 
 // The pixel size a label is drawn at. The canvas scale shrinks everything with a small window's
 // short side, which leaves labels of a portrait phone (the width fitted to a landscape canvas)

@@ -2,9 +2,10 @@
 // The settings panel's choices beyond the two volume sliders: steering (buttons or tilt, with the
 // tilt's sensitivity and recentring), Run held or toggled, the race camera, the ghost horse, the
 // texture filtering, the 3D scene's resolution and the window. Each button flips its choice,
-// stores it at once and rewrites its own label, so what the panel shows is what is stored. A row of
-// the keys page asks for the next key or controller button for its action; the desktop's input
-// takes that press, stores it and writes the rows' prompts (headless there is no key to press).
+// stores it at once and rewrites its own label, so what the panel shows is what is stored (also
+// when a choice is stored from outside it, as F11 does). A row of the keys page asks for the next
+// key or controller button for its action; the desktop's input takes that press, stores it and
+// writes the rows' prompts (headless there is no key to press).
 #include <string>
 
 #include "platform/AppServices.h"
@@ -31,6 +32,8 @@ public:
     void onEnable() override;
     void onDisable() override;
     void onStart() override;
+    // The labels follow the store while the panel shows: F11 stores the window's state too.
+    void onFrame() override { showAll(); }
 
     void ToggleSteering();
     void ToggleRunMode();

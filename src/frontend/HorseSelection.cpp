@@ -145,6 +145,8 @@ void HorseSelection::showOwnedControls() {
 }
 
 void HorseSelection::BuyOrSelect(int current_horse) {
+    // A not-enough-coins dialog was about the horse shown before.
+    show(not_enaughmoneypanel.get(), false);
     if (owned(current_horse)) {
         showOwnedControls();
     } else {
@@ -214,6 +216,7 @@ void HorseSelection::BuyHorse() {
 
 void HorseSelection::buyHorseReward() {
     prefs().setInt(ownedKey(current_horseIndex), 1);
+    show(not_enaughmoneypanel.get(), false);
     show(buy_Button, false);
     show(rewardbtn.get(), false);
     show(select_Button, true);

@@ -1,5 +1,6 @@
 #include "platform/AudioClip.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -50,11 +51,11 @@ struct Fmt {
 
 } // namespace
 
-std::shared_ptr<AudioClip> AudioClip::readHeader(std::span<const uint8_t> bytes, const std::string& fileName,
-                                                 size_t& dataStart) {
+std::shared_ptr<AudioClip> AudioClip::readHeader(std::span<const uint8_t> head, uint64_t fileSize,
+                                                 const std::string& fileName, size_t& dataStart) {
     auto fail = [&](const std::string& what) -> LoadError { return LoadError(fileName + ": " + what); };
-    const uint8_t* b = bytes.data();
-    const size_t size = bytes.size();
+    const uint8_t* b = head.data();
+    const uint64_t size = fileSize;
 
     if (size < 12) throw fail("too short to be a WAV file (" + std::to_string(size) + " bytes)");
     if (!isId(b, "RIFF")) {
@@ -66,6 +67,7 @@ std::shared_ptr<AudioClip> AudioClip::readHeader(std::span<const uint8_t> bytes,
     // Writers that stream often leave the RIFF size wrong, so the chunks are walked to the end of
     // the file; bytes past the declared size are only read while "fmt " or "data" is still missing.
     const uint64_t end = size;
+    const uint64_t have = std::min<uint64_t>(head.size(), size);
     const uint64_t riffEnd = uint64_t(read32(b + 4)) + 8;
 
     bool haveFmt = false, haveData = false;
@@ -74,6 +76,7 @@ std::shared_ptr<AudioClip> AudioClip::readHeader(std::span<const uint8_t> bytes,
     uint64_t pos = 12;
     while (pos + 8 <= end) {
         if (pos >= riffEnd && haveFmt && haveData) break; // appended junk, such as a tag block
+        if (pos + 8 > have) return nullptr;
         const uint8_t* id = b + pos;
         uint64_t chunkSize = read32(b + pos + 4);
         uint64_t body = pos + 8;
@@ -90,6 +93,7 @@ std::shared_ptr<AudioClip> AudioClip::readHeader(std::span<const uint8_t> bytes,
                        " follow");
         }
         if (isFmt && !haveFmt) {
+            if (body + chunkSize > have) return nullptr;
             if (chunkSize < 16)
                 throw fail("fmt chunk at byte " + std::to_string(pos) + " is " + std::to_string(chunkSize) +
                            " bytes, at least 16 are needed");
@@ -144,14 +148,44 @@ std::shared_ptr<AudioClip> AudioClip::readHeader(std::span<const uint8_t> bytes,
 
 std::shared_ptr<AudioClip> AudioClip::parseWav(std::span<const uint8_t> bytes, const std::string& fileName) {
     size_t dataPos = 0;
-    std::shared_ptr<AudioClip> clip = readHeader(bytes, fileName, dataPos);
+    std::shared_ptr<AudioClip> clip = readHeader(bytes, bytes.size(), fileName, dataPos);
     const size_t sampleBytes = clip->sampleCount_ * size_t(clip->sourceBits_ / 8);
     clip->file_.assign(bytes.begin() + ptrdiff_t(dataPos), bytes.begin() + ptrdiff_t(dataPos + sampleBytes));
     return clip;
 }
 
+void AudioClip::readSamplesFromFile() const {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    std::shared_ptr<AudioClip> again;
+    size_t dataPos = 0;
+    const FileRead read = readWholeFile(path_, bytes, *source_, kMaxClipFileBytes, &why);
+    if (read == FileRead::Ok) {
+        try {
+            again = readHeader(bytes, bytes.size(), fileName_, dataPos);
+        } catch (const LoadError& e) {
+            why = e.what();
+        }
+    } else if (why.empty()) {
+        why = read == FileRead::Missing ? "the file is gone" : "it cannot be read";
+    }
+    source_.reset();
+    if (again && dataPos == dataPos_ && again->channels_ == channels_ && again->sampleRate_ == sampleRate_ &&
+        again->sourceBits_ == sourceBits_ && again->sampleCount_ == sampleCount_) {
+        file_ = std::move(bytes);
+        return;
+    }
+    sampleError_ = fileName_ + ": changed since it was loaded" + (why.empty() ? "" : " (" + why + ")") +
+                   ", so it plays as silence";
+}
+
 const std::vector<int16_t>& AudioClip::samples() const {
     if (samples_.size() == sampleCount_) return samples_;
+    if (source_) readSamplesFromFile();
+    if (file_.empty()) {
+        samples_.assign(sampleCount_, 0);
+        return samples_;
+    }
     samples_.resize(sampleCount_);
     const uint8_t* d = file_.data() + dataPos_;
     if (sourceBits_ == 8) {
@@ -172,20 +206,35 @@ std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::stri
     return resources.cachedAsset<AudioClip>(kKey, path, [&]() {
         std::filesystem::path file = resources.resolve(path, ".wav");
         const std::string name = path + ".wav";
+        auto check = [&](FileRead read, const std::string& why) {
+            if (read == FileRead::Missing) {
+                std::string hint;
+                if (path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0)
+                    hint = " (clip paths leave out the .wav extension)";
+                throw LoadError(name + ": file not found in the content folder" + hint);
+            }
+            if (read == FileRead::Unreadable)
+                throw LoadError(name + ": " + (why.empty() ? "cannot be read" : why));
+        };
+        // A header is some 44 bytes; a few kB leave room for tag chunks before the samples.
+        constexpr size_t kHeadBytes = 4096;
         std::vector<uint8_t> bytes;
+        uint64_t fileSize = 0;
         std::string why;
-        const FileRead read = resources.readFile(file, bytes, kMaxClipFileBytes, &why);
-        if (read == FileRead::Missing) {
-            std::string hint;
-            if (path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0)
-                hint = " (clip paths leave out the .wav extension)";
-            throw LoadError(name + ": file not found in the content folder" + hint);
-        }
-        if (read == FileRead::Unreadable)
-            throw LoadError(name + ": " + (why.empty() ? "cannot be read" : why));
+        check(
+            readFileHead(file, bytes, kHeadBytes, fileSize, resources.fileSource(), kMaxClipFileBytes, &why),
+            why);
         size_t dataPos = 0;
-        std::shared_ptr<AudioClip> clip = readHeader(bytes, name, dataPos);
-        clip->file_ = std::move(bytes); // kept whole: no copy of the samples
+        std::shared_ptr<AudioClip> clip = readHeader(bytes, fileSize, name, dataPos);
+        if (clip) {
+            clip->source_ = resources.sharedFileSource();
+            clip->path_ = std::move(file);
+        } else { // the chunks the header needs lie further in: read the file whole once
+            check(resources.readFile(file, bytes, kMaxClipFileBytes, &why), why);
+            clip = readHeader(bytes, bytes.size(), name, dataPos);
+            clip->file_ = std::move(bytes); // kept whole: no copy of the samples
+        }
+        clip->fileName_ = name;
         clip->dataPos_ = dataPos;
         return clip;
     });

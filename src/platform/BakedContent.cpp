@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/Resources.h"
@@ -67,53 +68,68 @@ class Decoder {
 public:
     Decoder(const uint8_t* data, size_t size, uint64_t base) : p_(data), size_(size), base_(base) {}
 
-    nlohmann::json value(int depth) {
+    // The next value into `out` (a null). Items are decoded where they stay, in their array's
+    // slot or their object's node, rather than built apart and moved there.
+    void value(nlohmann::json& out, int depth) {
         const size_t at = pos_;
         const uint8_t tag = byte();
         switch (tag) {
         case Null:
-            return nullptr;
+            return;
         case False:
-            return false;
+            out = false;
+            return;
         case True:
-            return true;
+            out = true;
+            return;
         case Signed: {
             const uint64_t z = varint();
-            return static_cast<int64_t>((z >> 1) ^ (~(z & 1) + 1));
+            out = static_cast<int64_t>((z >> 1) ^ (~(z & 1) + 1));
+            return;
         }
         case Unsigned:
-            return varint();
+            out = varint();
+            return;
         case Float: {
             need(8);
             const uint64_t bits = readU64(p_ + pos_);
             pos_ += 8;
-            return std::bit_cast<double>(bits);
+            out = std::bit_cast<double>(bits);
+            return;
         }
         case String:
-            return string();
+            out = string();
+            return;
         case Array: {
             nesting(depth, at);
             const uint64_t n = count();
-            nlohmann::json a = nlohmann::json::array();
-            auto& items = a.get_ref<nlohmann::json::array_t&>();
+            out = nlohmann::json::array();
+            auto& items = out.get_ref<nlohmann::json::array_t&>();
             // Room for the items claimed, up to a bound: 256 nested arrays each claiming what is
             // left of a 1 MB file would otherwise ask for 4 GB before one item is read.
             items.reserve(size_t(std::min<uint64_t>(n, kReservedItems)));
             for (uint64_t i = 0; i < n; ++i)
-                items.push_back(value(depth + 1));
-            return a;
+                value(items.emplace_back(), depth + 1);
+            return;
         }
         case Tag::Object: {
             nesting(depth, at);
             const uint64_t n = count();
-            nlohmann::json o = nlohmann::json::object();
-            auto& members = o.get_ref<nlohmann::json::object_t&>();
+            out = nlohmann::json::object();
+            auto& members = out.get_ref<nlohmann::json::object_t&>();
             for (uint64_t i = 0; i < n; ++i) {
-                std::string key = string();
-                // Keys were written in the map's order: each goes in at the end.
-                members.emplace_hint(members.end(), std::move(key), value(depth + 1));
+                // Keys were written in the map's order: each goes in at the end. A key met twice
+                // (only in a damaged pack) keeps its first value.
+                const size_t before = members.size();
+                auto it = members.emplace_hint(members.end(), string(), nullptr);
+                if (members.size() != before) {
+                    value(it->second, depth + 1);
+                } else {
+                    nlohmann::json dropped;
+                    value(dropped, depth + 1);
+                }
             }
-            return o;
+            return;
         }
         default:
             fail(at, "unknown value tag " + std::to_string(tag));
@@ -257,7 +273,8 @@ void encodeBakedValue(const nlohmann::json& v, std::vector<uint8_t>& out) {
 
 nlohmann::json decodeBakedValue(const uint8_t* data, size_t size, uint64_t base) {
     Decoder d(data, size, base);
-    nlohmann::json v = d.value(0);
+    nlohmann::json v;
+    d.value(v, 0);
     d.finish();
     return v;
 }
@@ -394,19 +411,21 @@ std::optional<nlohmann::json> BakedContent::find(std::string_view file, const st
         return std::nullopt;
     }
     miss = Miss::Damaged;
-    std::vector<uint8_t> payload(e.size);
+    // Not cleared first: every byte is read over.
+    const size_t size = size_t(e.size);
+    std::unique_ptr<uint8_t[]> payload = std::make_unique_for_overwrite<uint8_t[]>(size);
     // One pread() where a seek and a buffered read took two or three system calls.
-    if (!readAt(fileno(file_), payload.data(), payload.size(), e.offset)) {
+    if (!readAt(fileno(file_), payload.get(), size, e.offset)) {
         why = path_.string() + ": '" + oneLine(file) + "' cannot be read at byte " + std::to_string(e.offset);
         return std::nullopt;
     }
-    if (bytesHash(payload.data(), payload.size()) != e.payloadHash) {
+    if (bytesHash(payload.get(), size) != e.payloadHash) {
         why = path_.string() + ": damaged at byte " + std::to_string(e.offset) + ": '" + oneLine(file) +
               "' does not match its hash";
         return std::nullopt;
     }
     try {
-        nlohmann::json tree = decodeBakedValue(payload.data(), payload.size(), e.offset);
+        nlohmann::json tree = decodeBakedValue(payload.get(), size, e.offset);
         miss = Miss::None;
         return tree;
     } catch (const std::runtime_error& err) {

@@ -20,7 +20,10 @@ inline float lerp(float a, float b, float t) {
 
 // Angle difference in (-180, 180], so an interpolation takes the short way round.
 inline float deltaAngle(float current, float target) {
-    float d = std::fmod(target - current, 360.0f);
+    // fmod of a value already within a turn is that value (its sign and bits too): every
+    // rival's heading asks this each frame, and the library call is most of its cost.
+    float d = target - current;
+    if (!(std::fabs(d) < 360.0f)) d = std::fmod(d, 360.0f);
     if (d > 180.0f) d -= 360.0f;
     if (d <= -180.0f) d += 360.0f;
     return d;

@@ -106,6 +106,20 @@ bool NavAgent::setDestination(glm::vec3 target) {
         hasRequest_ = true;
         return false;
     }
+    // A rival names the same target every frame: when it projects (as remembered) onto the
+    // destination already held and the crowd's request for it is still alive, this is all that
+    // project() and applyProjected() would do, without their calls.
+    if (projectionKnown_ && hasDestination_ && !arrived_ && !stopped_ && target == projectedFrom_ &&
+        sys.meshVersion() == projectedVersion_ && projectedTo_ == destination_ &&
+        projectedRef_ == destinationRef_ && crowdIndex_ >= 0) {
+        dtCrowd* crowd = sys.detourCrowd();
+        if (crowd && requestAlive(crowd->getAgent(crowdIndex_))) {
+            requested_ = target;
+            hasRequest_ = true;
+            destination_ = projectedTo_; // the same value; its bits too, as applyProjected writes them
+            return true;
+        }
+    }
     glm::vec3 p;
     unsigned int ref = 0;
     if (!project(sys, target, p, ref)) return false;

@@ -118,6 +118,10 @@ private:
     // acceleration below); then only the per-step parts are written.
     bool paramsPushed_ = false;
     float pushedRadius_ = 0.0f, pushedHeight_ = 0.0f, pushedSpeed_ = 0.0f, pushedAcceleration_ = 0.0f;
+    // The heading last read from the object's rotation, and that rotation.
+    bool headingKnown_ = false;
+    glm::quat headingFrom_{1.0f, 0.0f, 0.0f, 0.0f};
+    float heading_ = 0.0f;
     bool projectionKnown_ = false;
     glm::vec3 projectedFrom_{0.0f}, projectedTo_{0.0f};
     unsigned int projectedRef_ = 0;

@@ -7,6 +7,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/Engine.h"
@@ -39,11 +40,33 @@ float polylineLength(const float* from, const float* pts, int n) {
     return d;
 }
 
-// The agent's corners reach the end of its corridor; their length then.
-bool cornersReachEnd(const dtCrowdAgent* ag, float& length) {
+// The agent's corners reach the end of its corridor; their length then, summed from the agent
+// on. The sum stops at the first partial length for which enough(partial) holds, and the answer
+// is then false: the caller only wanted to know whether the length is short enough to matter.
+// Exact for any `enough` that stays true as its argument grows: each term is a distance between
+// finite mesh points (never negative), so every rounded partial sum is at least the one before,
+// and enough(whole length) would hold as well.
+template <class Enough> bool cornersReachEndWithin(const dtCrowdAgent* ag, float& length, Enough enough) {
     if (ag->ncorners == 0 || !(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) return false;
-    length = polylineLength(ag->npos, ag->cornerVerts, ag->ncorners);
+    float d = 0.0f;
+    const float* from = ag->npos;
+    for (int i = 0; i < ag->ncorners; ++i) {
+        d += dtVdist(from, &ag->cornerVerts[i * 3]);
+        from = &ag->cornerVerts[i * 3];
+        if (enough(d)) {
+            length = d;
+            return false;
+        }
+    }
+    length = d;
     return true;
+}
+
+bool sameBits(glm::quat a, glm::quat b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z) &&
+           std::bit_cast<uint32_t>(a.w) == std::bit_cast<uint32_t>(b.w);
 }
 
 } // namespace
@@ -212,12 +235,17 @@ void NavigationSystem::pushParams(NavAgent& a) {
     p.updateFlags = crowdUpdateFlags();
     // Braking: the highest speed from which the agent can still stop at the stopping distance,
     // known once the end of the path is among its next corners.
+    // Each step below grows with the length, so once a part of the corners' length already
+    // allows the top speed, the whole of it does as well and the rest is not summed.
+    const float stopAt = std::max(a.stoppingDistance, 0.0f);
+    auto brakingSpeed = [&](float d) {
+        float room = std::max(0.0f, d - stopAt);
+        return std::sqrt(2.0f * p.maxAcceleration * room);
+    };
     float d = 0.0f;
     if (a.autoBraking && a.waypoint_ < 0 && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
-        cornersReachEnd(ag, d)) {
-        float room = std::max(0.0f, d - std::max(a.stoppingDistance, 0.0f));
-        p.maxSpeed = std::min(p.maxSpeed, std::sqrt(2.0f * p.maxAcceleration * room));
-    }
+        cornersReachEndWithin(ag, d, [&](float partial) { return !(brakingSpeed(partial) < p.maxSpeed); }))
+        p.maxSpeed = std::min(p.maxSpeed, brakingSpeed(d));
     // Avoidance only where there is someone to avoid: the crowd found no neighbour within the
     // query range last step, so this step steers straight along the path (walls are kept by
     // the eroded mesh and the corridor). Saves the sampling for a lone horse and keeps its
@@ -233,8 +261,10 @@ void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
     if (a.hasDestination_ && !a.stopped_) {
         float arriveAt = std::max(a.stoppingDistance, kArriveEpsilon);
         float d = 0.0f;
+        // Only whether the length is within arriveAt matters: the sum stops once it is past.
         if (!a.arrived_ && a.waypoint_ < 0 && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
-            ag->corridor.getLastPoly() == ag->targetRef && cornersReachEnd(ag, d)) {
+            ag->corridor.getLastPoly() == ag->targetRef &&
+            cornersReachEndWithin(ag, d, [&](float partial) { return !(partial <= arriveAt); })) {
             if (d <= arriveAt) {
                 a.arrived_ = true;
                 crowd_->resetMoveTarget(a.crowdIndex_);
@@ -254,8 +284,16 @@ void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
     if (a.updateRotation) {
         float vx = ag->vel[0], vz = ag->vel[2];
         if (vx * vx + vz * vz > kTurnMinSpeed * kTurnMinSpeed) {
-            glm::vec3 f = t.forward();
-            float current = std::atan2(f.x, f.z) * math::kRad2Deg;
+            // The heading is read from the rotation as it stands; a rotation the same to the bit as
+            // the one last read (no turn was written since) gives the same heading.
+            glm::quat q = t.rotation();
+            if (!a.headingKnown_ || !sameBits(q, a.headingFrom_)) {
+                glm::vec3 f = q * glm::vec3(0, 0, 1);
+                a.heading_ = std::atan2(f.x, f.z) * math::kRad2Deg;
+                a.headingFrom_ = q;
+                a.headingKnown_ = true;
+            }
+            float current = a.heading_;
             float target = std::atan2(vx, vz) * math::kRad2Deg;
             float delta = math::deltaAngle(current, target);
             float step = std::max(a.angularSpeed, 0.0f) * dt;

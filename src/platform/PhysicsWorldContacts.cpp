@@ -27,10 +27,15 @@ static bool hearsTriggers(const ObjInfo& info) {
     return true;
 }
 
+static bool meets(const ObjInfo& a, const ObjInfo& b) {
+    return ((a.contactLayers >> std::clamp(b.layer, 0, 31)) & 1u) != 0;
+}
+
 static bool heard(const btCollisionObject* o0, const btCollisionObject* o1) {
     auto* i0 = static_cast<const ObjInfo*>(o0->getUserPointer());
     auto* i1 = static_cast<const ObjInfo*>(o1->getUserPointer());
     if (!i0 || !i1) return true;
+    if (!meets(*i0, *i1) || !meets(*i1, *i0)) return false;
     // Solid pairs are let through only with a dynamic body, which needs the contacts to move.
     if (!i0->trigger && !i1->trigger) return true;
     return hearsTriggers(*i0) || hearsTriggers(*i1);
@@ -43,13 +48,17 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
         return;
     }
-    if (!dispatcher.needsCollision(o0, o1)) return;
-    if (!pair.m_algorithm) {
-        btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
-        btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
-        pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
-    }
-    // Points left from when a listener was there are not read: collectContacts asks `heard` too.
+    if (pair.m_algorithm) return;
+    // New: worked out once, as it always was, which makes its algorithm and its manifold (some
+    // algorithms make theirs at their first contact test), then emptied.
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    if (!pair.m_algorithm) return;
+    btManifoldArray manifolds;
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i)
+        manifolds[i]->clearManifold();
+    // Points left from when a listener was there are not read either: collectContacts asks
+    // `heard` too.
 }
 
 std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {

@@ -64,6 +64,9 @@ struct ObjInfo {
     BodyRec* body = nullptr;         // rigid bodies
     uint32_t bodyId = 0;             // the body this object moves with, 0 for none
     int layer = 0;
+    // The layers its colliders meet (Collider::contactLayers). Left to the near callback, not
+    // to the broadphase: the pairs stay as they were, so Bullet's lists keep their order.
+    uint32_t contactLayers = 0xFFFFFFFFu;
     bool trigger = false;
     bool isStatic = false;
     bool dynamic = false;
@@ -200,10 +203,11 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
-// Works out a pair's contacts only when some component could hear of them: a trigger pair (all
-// the filter lets through besides pairs with a dynamic body) whose sides have no trigger hook, such
-// as a hurdle's trigger box around its own posts, keeps its collision algorithm and manifold, so
-// Bullet's lists stay as they were, but gets no new points.
+// Works out a pair's contacts only when the sides meet each other's layers (contactLayers) and some
+// component could hear of them: a trigger pair (all the filter lets through besides pairs with a
+// dynamic body) whose sides have no trigger hook, such as a hurdle's trigger box around its own
+// posts, is worked out once, when it appears, so that its collision algorithm and manifold are
+// made when they always were and Bullet's lists keep their order; after that it gets no points.
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 
 // Casts: solid objects on the mask's layers, minus the caster's own object.
@@ -217,12 +221,13 @@ struct QueryFilter {
 struct PhysicsWorld::Impl {
     PairFilter filter; // outlives the broadphase that points at it
     // Bullet's default pools (4096 manifolds and as many collision algorithms, 4.4 MB written when
-    // the world is made, a quarter of a headless race's memory) dwarf a race's contacts; past
-    // these sizes a pool hands out heap memory instead.
+    // the world is made, a quarter of a headless race's memory) dwarf a race's contacts: the
+    // largest level holds 89 manifolds at most, 64 rivals 96. Past these sizes a pool hands out
+    // heap memory instead.
     static btDefaultCollisionConstructionInfo poolSizes() {
         btDefaultCollisionConstructionInfo info;
-        info.m_defaultMaxPersistentManifoldPoolSize = 1024;
-        info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
         return info;
     }
     btDefaultCollisionConfiguration config{poolSizes()};

@@ -237,13 +237,12 @@ void PhysicsWorldOps::buildBody(PhysicsWorld& w, BodyRec& r) {
     r.info.layer = r.sig.layer;
     r.info.dynamic = !kinematic;
     body.setUserPointer(&r.info);
-    int layer = std::clamp(r.sig.layer, 0, 31);
     // A body meets what any of its parts may meet.
-    uint32_t contacts = r.parts.empty() ? 0xFFFFFFFFu : 0u;
+    if (!r.parts.empty()) r.info.contactLayers = 0;
     for (const ColliderRec* part : r.parts)
-        contacts |= part->sig.contactLayers;
-    m.world.addRigidBody(&body, static_cast<int>(1u << layer),
-                         w.layerCollisionMask(layer) & static_cast<int>(contacts));
+        r.info.contactLayers |= part->sig.contactLayers;
+    int layer = std::clamp(r.sig.layer, 0, 31);
+    m.world.addRigidBody(&body, static_cast<int>(1u << layer), w.layerCollisionMask(layer));
     if (!rb.useGravity && !kinematic) body.setGravity(btVector3(0, 0, 0));
     if (!kinematic) {
         body.setLinearVelocity(toBt(rb.velocity_));
@@ -297,9 +296,9 @@ void PhysicsWorldOps::buildColliderObject(PhysicsWorld& w, ColliderRec& r) {
         flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     o.setCollisionFlags(flags);
     o.setUserPointer(&r.info);
+    r.info.contactLayers = r.sig.contactLayers;
     int layer = std::clamp(r.sig.layer, 0, 31);
-    m.world.addCollisionObject(&o, static_cast<int>(1u << layer),
-                               w.layerCollisionMask(layer) & static_cast<int>(r.sig.contactLayers));
+    m.world.addCollisionObject(&o, static_cast<int>(1u << layer), w.layerCollisionMask(layer));
 }
 
 void PhysicsWorldOps::poseCollider(PhysicsWorld::Impl& m, ColliderRec& r) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <typeinfo>
 
 #include "platform/BakedContent.h"
@@ -39,7 +40,14 @@ static FileRead checkReadable(const fs::path& file, size_t maxBytes, std::string
 
 FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes, const FileSource& source,
                        size_t maxBytes, std::string* why) {
+    uint64_t size = 0;
+    return readFileHead(file, bytes, SIZE_MAX, size, source, maxBytes, why);
+}
+
+FileRead readFileHead(const fs::path& file, std::vector<uint8_t>& bytes, size_t headBytes, uint64_t& fileSize,
+                      const FileSource& source, size_t maxBytes, std::string* why) {
     bytes.clear();
+    fileSize = 0;
     if (why) why->clear();
     bool onDisk = false;
     if (const FileRead checked = checkReadable(file, maxBytes, why, onDisk); checked != FileRead::Ok)
@@ -55,8 +63,9 @@ FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes, const 
         if (why) *why = "grew past the size a file of this kind may have while being read";
         return FileRead::Unreadable;
     }
-    bytes.resize(static_cast<size_t>(size));
-    if (size > 0 && in->read(bytes.data(), bytes.size()) != bytes.size()) return FileRead::Unreadable;
+    fileSize = uint64_t(size);
+    bytes.resize(std::min(static_cast<size_t>(size), headBytes));
+    if (!bytes.empty() && in->read(bytes.data(), bytes.size()) != bytes.size()) return FileRead::Unreadable;
     return FileRead::Ok;
 }
 

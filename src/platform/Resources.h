@@ -31,6 +31,10 @@ inline constexpr size_t kMaxClipFileBytes = size_t{64} << 20;
 FileRead readWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes,
                        const FileSource& source = PlainFileSource{}, size_t maxBytes = kMaxContentFileBytes,
                        std::string* why = nullptr);
+// The first `headBytes` of such a file (all of it when it is shorter), under the same checks;
+// `fileSize` is the length of the whole file.
+FileRead readFileHead(const std::filesystem::path& file, std::vector<uint8_t>& bytes, size_t headBytes,
+                      uint64_t& fileSize, const FileSource& source, size_t maxBytes, std::string* why);
 
 // JSON nested deeper than this is refused before it is parsed: copying or printing a value recurses
 // once per level, so a file of 50,000 nested lists would run the stack out on those paths. The
@@ -49,6 +53,8 @@ public:
     // own (the SDL one, which also opens a phone app's packed assets). Install it before loading.
     void setFileSource(std::shared_ptr<const FileSource> source);
     const FileSource& fileSource() const { return *files_; }
+    // For what reads content later, past the Resources' own life (a clip's samples).
+    std::shared_ptr<const FileSource> sharedFileSource() const { return files_; }
     // readWholeFile() through this source, for the asset loaders.
     FileRead readFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes,
                       size_t maxBytes = kMaxContentFileBytes, std::string* why = nullptr) const {

@@ -29,6 +29,12 @@ struct TrackPath::Segments {
     std::vector<float> len;
     std::vector<float> start;
     float total = 0.0f;
+    // What the nearest-point search reads of a segment, side by side: every horse searches a few
+    // segments every frame. lo and hi bound the parameter along it (the ends run on unbounded).
+    struct Near {
+        float ax, az, dx, dz, lo, hi, start;
+    };
+    std::vector<Near> near;
 
     explicit Segments(const std::vector<glm::vec3>& pts) {
         for (size_t i = 0; i + 1 < pts.size(); ++i) {
@@ -41,6 +47,16 @@ struct TrackPath::Segments {
             start.push_back(total);
             total += l;
         }
+        const float inf = std::numeric_limits<float>::infinity();
+        near.resize(size());
+        for (size_t i = 0; i < size(); ++i)
+            near[i] = {from[i].x,
+                       from[i].z,
+                       dir[i].x,
+                       dir[i].y,
+                       i == 0 ? -inf : 0.0f,
+                       i + 1 == size() ? inf : len[i],
+                       start[i]};
     }
     size_t size() const { return len.size(); }
     // Segment holding `distance` (the first or last one outside the path; the first for NaN).
@@ -61,19 +77,21 @@ struct Nearest {
 
 // The nearest point of segments [first, last) to q; earlier segments win ties. Inlined, as is the
 // windowed search below: every horse asks every frame, and the calls cost a tenth of the query.
+// The arithmetic is glm's dot, clamp and length written out in their own order, so the answer is
+// theirs to the bit.
 [[gnu::always_inline]] inline Nearest nearestIn(const TrackPath::Segments& s, glm::vec2 q, size_t first,
                                                 size_t last) {
     Nearest n;
+    const TrackPath::Segments::Near* g = s.near.data();
     for (size_t i = first; i < last; ++i) {
-        glm::vec2 a = flat(s.from[i]);
-        float t = glm::dot(q - a, s.dir[i]);
-        float lo = i == 0 ? -std::numeric_limits<float>::infinity() : 0.0f;
-        float hi = i + 1 == s.size() ? std::numeric_limits<float>::infinity() : s.len[i];
-        t = std::clamp(t, lo, hi);
-        float d = glm::length(q - (a + s.dir[i] * t));
+        const TrackPath::Segments::Near& k = g[i];
+        float t = (q.x - k.ax) * k.dx + (q.y - k.az) * k.dz;
+        t = std::clamp(t, k.lo, k.hi);
+        float ex = q.x - (k.ax + k.dx * t), ez = q.y - (k.az + k.dz * t);
+        float d = std::sqrt(ex * ex + ez * ez);
         if (d < n.distance) {
             n.distance = d;
-            n.along = s.start[i] + t;
+            n.along = k.start + t;
             n.segment = i;
         }
     }
@@ -168,10 +186,13 @@ const TrackPath::Segments& TrackPath::rebuildSegments() const {
 }
 
 glm::vec3 TrackPath::toPathSpace(glm::vec3 worldPoint) const {
-    uint64_t v = transform().worldVersion();
-    if (v != inverseVersion_) {
+    return toPathSpace(worldPoint, transform().worldVersion());
+}
+
+glm::vec3 TrackPath::toPathSpace(glm::vec3 worldPoint, uint64_t rootVersion) const {
+    if (rootVersion != inverseVersion_) {
         inverse_ = transform().worldToLocal();
-        inverseVersion_ = v;
+        inverseVersion_ = rootVersion;
     }
     // inverse_ * vec4(worldPoint, 1) for the three rows used, with glm's own operations in its
     // order ((c0 x + c1 y) + (c2 z + c3 1)), so the bits are the product's.
@@ -203,7 +224,7 @@ float TrackPath::distanceAlong(glm::vec3 worldPoint, size_t& segment, Reading& l
     last.point = worldPoint;
     last.width = width;
     last.segmentIn = segment;
-    last.along = distanceAlongNear(s, toPathSpace(worldPoint), width, segment);
+    last.along = distanceAlongNear(s, toPathSpace(worldPoint, root), width, segment);
     last.segmentOut = segment;
     return last.along;
 }

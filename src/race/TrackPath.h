@@ -85,6 +85,7 @@ private:
     // A world point in the path's own space; the inverse of the root's matrix is kept while the
     // root stays where it is (it never moves during a race).
     glm::vec3 toPathSpace(glm::vec3 worldPoint) const;
+    glm::vec3 toPathSpace(glm::vec3 worldPoint, uint64_t rootVersion) const;
     mutable std::shared_ptr<const Segments> segments_;
     mutable uint64_t inverseVersion_ = 0;
     mutable glm::mat4 inverse_{1.0f};

@@ -161,5 +161,103 @@ TEST_F(AudioClipTest, ClipsAreCachedAndUsableAsFieldsAndAsOperationArguments) {
     }
 }
 
+// Plain files, counting the bytes read through it.
+class CountingSource final : public FileSource {
+public:
+    mutable size_t bytesRead = 0;
+    std::unique_ptr<FileReader> open(const std::filesystem::path& file) const override {
+        struct Counted final : FileReader {
+            std::unique_ptr<FileReader> in;
+            size_t& n;
+            Counted(std::unique_ptr<FileReader> r, size_t& count) : in(std::move(r)), n(count) {}
+            int64_t size() override { return in->size(); }
+            size_t read(void* into, size_t count) override {
+                const size_t got = in->read(into, count);
+                n += got;
+                return got;
+            }
+        };
+        std::unique_ptr<FileReader> in = PlainFileSource{}.open(file);
+        if (!in) return nullptr;
+        return std::make_unique<Counted>(std::move(in), bytesRead);
+    }
+};
+
+std::vector<int16_t> ramp(size_t n) {
+    std::vector<int16_t> s(n);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = int16_t(i * 7 - 3000);
+    return s;
+}
+
+TEST_F(AudioClipTest, ALoadReadsTheHeaderAndTheSamplesOnlyWhenFirstAskedFor) {
+    auto counting = std::make_shared<CountingSource>();
+    resources().setFileSource(counting);
+    const std::vector<int16_t> samples = ramp(20000); // 40 kB
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool headerInFirstBytes;
+    } cases[] = {
+        {"plain", riff(fmt(1, 8000, 16) + data(pcm16(samples))), true},
+        {"tagged", riff(chunk("LIST", std::string(300, 't')) + fmt(1, 8000, 16) + data(pcm16(samples))),
+         true},
+        // The samples come before the format: the file is read whole at once.
+        {"data_first", riff(data(pcm16(samples)) + fmt(1, 8000, 16)), false},
+        {"long_tag", riff(chunk("LIST", std::string(9000, 't')) + fmt(1, 8000, 16) + data(pcm16(samples))),
+         false},
+    };
+    for (const auto& c : cases) {
+        content.write(std::string("sounds/") + c.name + ".wav", c.bytes);
+        counting->bytesRead = 0;
+        auto clip = AudioClip::load(resources(), std::string("sounds/") + c.name);
+        EXPECT_EQ(clip->frameCount(), samples.size()) << c.name;
+        EXPECT_DOUBLE_EQ(clip->lengthSeconds(), 2.5) << c.name;
+        const size_t atLoad = counting->bytesRead;
+        if (c.headerInFirstBytes)
+            EXPECT_LE(atLoad, 4096u) << c.name;
+        else
+            EXPECT_GE(atLoad, c.bytes.size()) << c.name;
+        EXPECT_EQ(clip->samples(), samples) << c.name;
+        EXPECT_EQ(clip->sampleError(), "") << c.name;
+        // Read once more when the header alone was read, else not again.
+        EXPECT_EQ(counting->bytesRead, atLoad + (c.headerInFirstBytes ? c.bytes.size() : 0)) << c.name;
+    }
+}
+
+TEST_F(AudioClipTest, AFileChangedAfterItsHeaderWasReadPlaysAsSilenceAndSaysSo) {
+    const std::string good = riff(fmt(1, 1000, 16) + data(pcm16({1, 2, 3, 4})));
+    struct Case {
+        const char* name;
+        std::string after; // empty: the file is gone
+        const char* why;
+    } cases[] = {
+        {"gone", "", "file"},
+        {"other_rate", riff(fmt(1, 2000, 16) + data(pcm16({1, 2, 3, 4}))), ""},
+        {"stereo", riff(fmt(2, 1000, 16) + data(pcm16({1, 2, 3, 4}))), ""},
+        {"cut", riff(fmt(1, 1000, 16)) + "data" + u32(8) + pcm16({1}), "truncated data chunk"},
+        {"shorter", riff(fmt(1, 1000, 16) + data(pcm16({1, 2, 3}))), ""},
+        // The same length, moved: the samples would be read from the wrong bytes.
+        {"moved", riff(chunk("LIST", "ab") + fmt(1, 1000, 16) + data(pcm16({1, 2, 3, 4}))), ""},
+    };
+    for (const auto& c : cases) {
+        const std::string file = std::string("sounds/") + c.name + ".wav";
+        content.write(file, good);
+        auto clip = AudioClip::load(resources(), std::string("sounds/") + c.name);
+        if (c.after.empty())
+            std::filesystem::remove(content.root / file);
+        else
+            content.write(file, c.after);
+        EXPECT_EQ(clip->samples(), std::vector<int16_t>(4, 0)) << c.name;
+        EXPECT_EQ(clip->sampleError().rfind(file + ": changed since it was loaded", 0), 0u)
+            << c.name << ": " << clip->sampleError();
+        EXPECT_NE(clip->sampleError().find(c.why), std::string::npos)
+            << c.name << ": " << clip->sampleError();
+    }
+    // Unchanged, the same steps give the samples.
+    content.write("sounds/kept.wav", good);
+    EXPECT_EQ(AudioClip::load(resources(), "sounds/kept")->samples(), (std::vector<int16_t>{1, 2, 3, 4}));
+}
+
 } // namespace
 } // namespace hr

@@ -1,7 +1,8 @@
-// What a screen draws over what: laid out from the shipped scenes at 16:9, 4:3 and a portrait
-// phone, reached by presses at the drawn places. Something drawn over another element must either
-// miss it, sit inside it (a label on a button, a dialog on the screen's backdrop) or hide it whole
-// behind an opaque image; a panel edge across a button, or a menu seen through a panel, is a fault.
+// What a screen draws over what: laid out from the shipped scenes at 16:9, 4:3, two portrait
+// phones and a wide phone, reached by presses at the drawn places. Something drawn over another
+// element must either miss it, sit inside it (a label on a button, a dialog on the screen's
+// backdrop) or hide it whole behind an opaque image; a panel edge across a button, or a menu seen
+// through a panel, is a fault. Every button is tall enough for a finger.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,11 @@ struct Shape {
     const char* name;
     glm::vec2 window;
 };
-const Shape kShapes[] = {{"16:9", {1280, 720}}, {"4:3", {1024, 768}}, {"portrait", {405, 878}}};
+const Shape kShapes[] = {{"16:9", {1280, 720}},
+                         {"4:3", {1024, 768}},
+                         {"portrait", {405, 878}},
+                         {"phone", {390, 845}},
+                         {"wide phone", {2400, 1080}}};
 
 using test::pathOf;
 
@@ -154,6 +159,22 @@ struct Screens {
         }
         EXPECT_GT(checked, 0) << "nothing drawn under " << root;
     }
+
+    // Every button under `root` is tall enough for a finger, on a phone held upright too.
+    void expectFingerSized(const std::string& root) {
+        lay();
+        int buttons = 0;
+        for (const UiElement& e : layout.elements()) {
+            if (!(e.button || e.virtualButton) || !under(pathOf(*e.object), root)) continue;
+            ++buttons;
+            EXPECT_GE(e.rect.h, kTapPixels - kSlack) << pathOf(*e.object) << " is " << e.rect.h << " px tall";
+        }
+        EXPECT_GT(buttons, 0) << "no button under " << root;
+    }
+    void expectScreen(const std::string& root, const std::string& within = "") {
+        expectNothingHalfCovered(root, within);
+        expectFingerSized(root);
+    }
 };
 
 TEST(MenuCover, PanelsHideWhatIsBehindThemWhole) {
@@ -167,19 +188,19 @@ TEST(MenuCover, PanelsHideWhatIsBehindThemWhole) {
         s.w.frames(5);
         {
             SCOPED_TRACE("first-run notice over the splash");
-            s.expectNothingHalfCovered("Canvas");
+            s.expectScreen("Canvas");
         }
         s.w.engine->scenes().loadNow("MainMenu");
         s.w.frames(5);
         {
             SCOPED_TRACE("main menu");
-            s.expectNothingHalfCovered("Canvas");
+            s.expectScreen("Canvas");
         }
         s.press("Canvas/MainPanel/SettingsButton");
         for (const char* tab : {"SoundTab", "ControlsTab", "DisplayTab", "KeysTab"}) {
             SCOPED_TRACE(std::string("settings, ") + tab);
             s.press(std::string("Canvas/SettingsPanel/") + tab);
-            s.expectNothingHalfCovered("Canvas");
+            s.expectScreen("Canvas");
         }
         s.press("Canvas/SettingsPanel/CloseButton");
         s.press("Canvas/MainPanel/StableButton");
@@ -187,14 +208,14 @@ TEST(MenuCover, PanelsHideWhatIsBehindThemWhole) {
         s.press("Canvas/StablePanel/BuyButton");
         {
             SCOPED_TRACE("not enough coins over the stable");
-            s.expectNothingHalfCovered("Canvas");
+            s.expectScreen("Canvas");
         }
         s.press("Canvas/NotEnoughMoney/OkButton");
         s.press("Canvas/StablePanel/BackButton");
         s.press("Canvas/MainPanel/PlayButton");
         {
             SCOPED_TRACE("level select");
-            s.expectNothingHalfCovered("Canvas");
+            s.expectScreen("Canvas");
         }
     }
 }
@@ -213,27 +234,27 @@ TEST(MenuCover, RacePanelsKeepTheirOwnPartsApart) {
         ASSERT_TRUE(s.w.untilRaceStarts()) << "the race never started";
         {
             SCOPED_TRACE("race");
-            s.expectNothingHalfCovered("Canvas/HUD", "Canvas/HUD");
-            s.expectNothingHalfCovered("Canvas/Controls", "Canvas/Controls");
+            s.expectScreen("Canvas/HUD", "Canvas/HUD");
+            s.expectScreen("Canvas/Controls", "Canvas/Controls");
         }
         s.press("Canvas/HUD/PauseButton");
         {
             SCOPED_TRACE("pause");
-            s.expectNothingHalfCovered("Canvas/PausePanel", "Canvas/PausePanel");
+            s.expectScreen("Canvas/PausePanel", "Canvas/PausePanel");
         }
         s.press("Canvas/PausePanel/ResumeButton");
         GameManager::inst->LevelFailed();
         s.w.frames(1);
         {
             SCOPED_TRACE("level failed");
-            s.expectNothingHalfCovered("Canvas/LevelFailed", "Canvas/LevelFailed");
+            s.expectScreen("Canvas/LevelFailed", "Canvas/LevelFailed");
         }
         GameManager::inst->levelFailedPanel->setActive(false);
         GameManager::inst->LevelComplete();
         s.w.frames(1);
         {
             SCOPED_TRACE("level complete");
-            s.expectNothingHalfCovered("Canvas/LevelComplete", "Canvas/LevelComplete");
+            s.expectScreen("Canvas/LevelComplete", "Canvas/LevelComplete");
         }
     }
 }

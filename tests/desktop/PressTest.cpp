@@ -597,6 +597,40 @@ TEST(PressingFullscreen, EveryControlStaysOnScreenAndPressable) {
         << "back from fullscreen the window is " << p.game->windowSize().x << "x" << p.game->windowSize().y;
 }
 
+// A window that changes size between two pictures (fitted to the screen, resized by the player) is
+// pressed where its controls are drawn for the new size, by a finger and by the mouse, before any
+// frame has drawn it anew: the press used to be looked up in the layout of the old size.
+TEST(PressingResized, APressBeforeTheNextPictureLandsWhereTheControlsNowAre) {
+    HR_RUN_UNDER_XVFB();
+    Player p(kShapes[0]);
+    ASSERT_TRUE(p.open());
+    ASSERT_TRUE(p.toMainMenu());
+    const std::string target = "Canvas/MainPanel/RateUsButton"; // off centre: it moves with the shape
+    struct Case {
+        glm::ivec2 size;
+        bool touch;
+    } cases[] = {{{1024, 768}, true}, {{1280, 720}, false}, {{1024, 768}, false}, {{1280, 720}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.touch ? "touch" : "mouse") + " at " + std::to_string(c.size.x));
+        SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), c.size.x, c.size.y);
+        ASSERT_EQ(p.game->windowSize(), c.size) << "the window was not resized at once";
+        UiLayout now;
+        now.build(p.engine().scene(), glm::vec2(c.size));
+        const UiElement* e = nullptr;
+        for (const UiElement& el : now.elements())
+            if (pathOf(el.object) == target) e = &el;
+        ASSERT_NE(e, nullptr);
+        const glm::vec2 at = e->rect.centre();
+        p.down(at, c.touch);
+        p.frames(1);
+        EXPECT_EQ(p.game->pressedObject(), e->object)
+            << "the press at (" << at.x << ", " << at.y << ") landed on "
+            << (p.game->pressedObject() ? pathOf(p.game->pressedObject()) : "nothing");
+        p.up({1.0f, 1.0f}, c.touch); // let go off the button: no address is opened
+        p.frames(2);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, Pressing, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
 // The cards are drawn from the window's size alone: the three window shapes, the phone's finger.

@@ -1,6 +1,7 @@
 // The settings panel's pages through the real menu scene: each button flips its stored choice and
 // its own label, stored values (odd ones too) are what the panel shows when it opens, recentring
-// takes the device's own reading, and the sensitivity slider stores what it shows.
+// takes the device's own reading, the sensitivity slider stores what it shows, and a choice stored
+// from outside while the panel is open shows at once.
 #include "frontend/GameSettings.h"
 
 #include "MenuWorld.h"
@@ -130,6 +131,20 @@ TEST_F(Settings, StoredChoicesAreShownAndOddValuesReadAsTheDefaults) {
     EXPECT_EQ(label("DisplayPage/FilteringButton"), "FILTERING: AUTO");
     EXPECT_EQ(label("DisplayPage/GhostButton"), "GHOST: OFF");
     EXPECT_EQ(label("DisplayPage/ResolutionButton"), "RESOLUTION: AUTO");
+}
+
+// A choice stored from outside the panel while it is open (F11 switches the window and stores it)
+// is what the panel shows from the next frame on.
+TEST_F(Settings, AChoiceStoredWhileThePanelIsOpenIsShown) {
+    open("MainMenu");
+    openPanel("DisplayTab");
+    ASSERT_EQ(label("DisplayPage/WindowButton"), "WINDOW");
+    w.prefs.setInt(PlayerSettings::kFullscreen, 1);
+    w.frames(1);
+    EXPECT_EQ(label("DisplayPage/WindowButton"), "FULLSCREEN");
+    w.prefs.setInt(PlayerSettings::kFullscreen, 0);
+    w.frames(1);
+    EXPECT_EQ(label("DisplayPage/WindowButton"), "WINDOW");
 }
 
 TEST_F(Settings, SensitivityIsStoredAsShownAndRecentringTakesTheDevicesOwnReading) {

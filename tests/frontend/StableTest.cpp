@@ -1,5 +1,5 @@
 // The stable and shop on the real main menu: opening state, paging bounds, buying, selecting,
-// the rewarded grant and the way back.
+// the rewarded grant, the not-enough-coins dialog and the way back.
 #include "frontend/HorseScript.h"
 #include "frontend/HorseSelection.h"
 
@@ -185,6 +185,22 @@ TEST_F(Stable, BuyingNeedsAtLeastThePrice) {
             ASSERT_TRUE(click("Canvas/NotEnoughMoney/OkButton"));
             EXPECT_FALSE(shown("Canvas/NotEnoughMoney"));
         }
+    }
+}
+
+// The not-enough-coins dialog leaves the stable's own buttons pressable around it; whichever the
+// player presses, the dialog goes with the horse it was about (it used to stay over the next one).
+TEST_F(Stable, ThePlayerMovingOnClosesTheNotEnoughCoinsDialog) {
+    for (const char* button : {"PrevButton", "NextButton", "RewardButton"}) {
+        SCOPED_TRACE(button);
+        w.prefs.deleteAll();
+        openStable(100);
+        ASSERT_TRUE(next());
+        ASSERT_TRUE(next()); // horse 2, dearer than 100 coins, with a horse on either side
+        ASSERT_TRUE(click(kStable + "BuyButton"));
+        ASSERT_TRUE(shown("Canvas/NotEnoughMoney"));
+        ASSERT_TRUE(click(kStable + button));
+        EXPECT_FALSE(shown("Canvas/NotEnoughMoney"));
     }
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
 
 #include "levelgen/Track.h"
@@ -108,20 +110,36 @@ TEST(TrackPathQueries, WorldQueriesFollowTheRootTransform) {
     EXPECT_NEAR(path->distanceAlong({3, 0, 0}, segment), 3, 1e-3f);
 }
 
-// Under a turned and moved root, a world query gives exactly what the bare points give for the
-// point taken through the root's inverse matrix: the same bits, as the race report depends on them.
+// Under a turned and moved root, and under one at the origin (every level's), a world query gives exactly
+// what the bare points give for the point taken through the root's inverse matrix: the same bits, as the race
+// report depends on them. The root moves from one to the next, so an answer kept for the last place would
+// show.
 TEST(TrackPathQueries, WorldQueriesMatchTheBarePointsBitForBit) {
     test::TestWorld w;
     SceneObject& root = w.scene().createObject("Level");
-    root.transform().setPosition({31.7f, -2.3f, 12.9f});
-    root.transform().setEulerAngles({0, 37.3f, 0});
     auto* path = root.addComponent<TrackPath>();
     path->points = {{0, 0, 0}, {0.3f, 0.1f, 7.9f}, {4.1f, 0.4f, 15.2f}, {11.7f, 0.2f, 19.3f}};
+    struct Place {
+        glm::vec3 position, euler;
+    } places[] = {{{0, 0, 0}, {0, 0, 0}},
+                  {{31.7f, -2.3f, 12.9f}, {0, 37.3f, 0}},
+                  {{0, 0, 0}, {0, 0, 0}},
+                  {{0.5f, 0, 0}, {0, 0, 0}}};
+    const glm::vec3 fixed[] = {
+        {-0.0f, 0, -0.0f}, {0, -0.0f, 0}, {-0.0f, 1, 5}, {2, 0, -0.0f}, {0.3f, 0.1f, 7.9f}};
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
     Random rng(5);
-    for (int i = 0; i < 200; ++i) {
-        glm::vec3 p{rng.range(-10.0f, 60.0f), rng.range(-1.0f, 3.0f), rng.range(-10.0f, 60.0f)};
-        glm::vec3 local(root.transform().worldToLocal() * glm::vec4(p, 1.0f));
-        ASSERT_EQ(path->distanceAlong(p), TrackPath::distanceAlong(path->points, local)) << i;
+    for (const Place& at : places) {
+        root.transform().setPosition(at.position);
+        root.transform().setEulerAngles(at.euler);
+        std::vector<glm::vec3> asked(std::begin(fixed), std::end(fixed));
+        for (int i = 0; i < 200; ++i)
+            asked.push_back({rng.range(-10.0f, 60.0f), rng.range(-1.0f, 3.0f), rng.range(-10.0f, 60.0f)});
+        for (glm::vec3 p : asked) {
+            glm::vec3 local(root.transform().worldToLocal() * glm::vec4(p, 1.0f));
+            ASSERT_EQ(bits(path->distanceAlong(p)), bits(TrackPath::distanceAlong(path->points, local)))
+                << p.x << "," << p.y << "," << p.z << " under a root at " << at.position.x;
+        }
     }
 }
 

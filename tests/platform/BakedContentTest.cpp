@@ -52,6 +52,12 @@ TEST(BakedValue, ComesBackAsTheParserGaveIt) {
     EXPECT_TRUE(back[0].is_number_unsigned());
     EXPECT_TRUE(back[1].is_number_integer() && !back[1].is_number_unsigned());
     EXPECT_TRUE(back[2].is_number_float());
+
+    // Keys out of order or met twice (only a hand-made or damaged payload has them): every key
+    // goes in its place, and a repeated one keeps its first value.
+    const uint8_t unordered[] = {8, 4, 1, 'b', 4, 1, 1, 'a', 4, 2, 1, 'b', 4, 3, 1, 'c', 7, 1, 4, 4};
+    EXPECT_EQ(decodeBakedValue(unordered, sizeof unordered),
+              nlohmann::json::parse(R"({"a": 2, "b": 1, "c": [4]})"));
 }
 
 TEST(BakedValue, DamageIsRefusedNamingTheByte) {

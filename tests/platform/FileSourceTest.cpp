@@ -65,8 +65,11 @@ TEST(FileSource, JsonTemplatesAndClipsComeFromTheInstalledSourceNotTheDisk) {
     EXPECT_EQ(r.loadTemplate("Props/Thing").data()->root.at("name"), "Thing");
     auto clip = AudioClip::load(r, "sounds/collect");
     ASSERT_TRUE(clip);
-    EXPECT_GT(clip->samples().size(), 0u);
     EXPECT_EQ(source->opened.size(), 3u);
+    // The clip's samples too, when first asked for.
+    EXPECT_GT(clip->samples().size(), 0u);
+    ASSERT_EQ(source->opened.size(), 4u);
+    EXPECT_EQ(source->opened.back(), root / "sounds/collect.wav");
 
     // What the source lacks or serves malformed is reported as for plain files.
     struct Case {
