@@ -21,6 +21,15 @@ namespace {
 TEST(AppRun, ReadmeExampleGoesFromFirstLaunchToABoughtAndSelectedHorse) {
     auto store = std::filesystem::temp_directory_path() /
                  ("hr-first-session-" + std::to_string(::getpid()) + ".sqlite");
+    // The store and what SQLite and the store's lock leave beside it go, whatever the test's end.
+    struct Cleanup {
+        std::filesystem::path store;
+        ~Cleanup() {
+            std::error_code ec;
+            for (const char* s : {"", "-wal", "-shm", ".lock"})
+                std::filesystem::remove(store.string() + s, ec);
+        }
+    } cleanup{store};
     std::filesystem::remove(store);
     std::string out;
     int status = test::runGame("run --script " + std::string(HR_SOURCE_DIR) +
@@ -43,9 +52,6 @@ TEST(AppRun, ReadmeExampleGoesFromFirstLaunchToABoughtAndSelectedHorse) {
     EXPECT_EQ(k["scene"], "MainMenu");
     for (auto& v : k["visible"])
         EXPECT_EQ(v.get<std::string>().find("Notice"), std::string::npos);
-    std::filesystem::remove(store);
-    for (const char* s : {"-wal", "-shm"})
-        std::filesystem::remove(store.string() + s);
 }
 
 TEST(AppRun, TheSelectedHorseIsSpawnedAndDressed) {
