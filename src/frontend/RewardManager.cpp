@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "race/GameManager.h"
+#include "race/RaceResults.h"
 
 namespace hr {
 
@@ -24,6 +25,7 @@ void RewardManager::OnEndRewardedAds() {
     case 3:
         if (auto* wallet = scene().findComponent<TotalCurrency>()) {
             wallet->AddCurrency(1500);
+            if (auto* results = scene().findComponent<RaceResults>()) results->addCoins(1500);
             if (GameManager::inst && GameManager::inst->doublereward)
                 GameManager::inst->doublereward->setActive(false);
         }

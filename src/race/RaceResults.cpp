@@ -49,7 +49,7 @@ void RaceResults::onEnable() {
         placingText->text =
             placing > 0 ? "Placing  " + RaceStandings::ordinal(placing) + " / " + std::to_string(field)
                         : "Placing  --";
-    if (coinsText) coinsText->text = "+" + std::to_string(coins) + " coins";
+    showCoins();
     if (bestText)
         bestText->text = "Best  " + RaceRecords::formatTime(best) + (records.newTime ? "  NEW!" : "");
     if (medalText) {
@@ -60,6 +60,15 @@ void RaceResults::onEnable() {
                            : medal == Medal::Bronze ? bronzeColor
                                                     : noMedalColor;
     }
+}
+
+void RaceResults::addCoins(int amount) {
+    coins += amount;
+    showCoins();
+}
+
+void RaceResults::showCoins() {
+    if (coinsText) coinsText->text = "+" + std::to_string(coins) + " coins";
 }
 
 } // namespace hr

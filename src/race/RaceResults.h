@@ -33,10 +33,13 @@ public:
     void onEnable() override;
 
     MedalTimes medalTimes(int level) const;
+    // Coins paid on top for this race (the doubled reward's video): the panel shows the new sum.
+    void addCoins(int amount);
 
     static void reflect(TypeBuilder<RaceResults>& t);
 
 private:
+    void showCoins();
     bool filled_ = false;
 };
 

@@ -22,6 +22,7 @@
 #include "platform/Prefs.h"
 #include "platform/Scene.h"
 #include "race/GameManager.h"
+#include "race/RaceResults.h"
 #include "support/DesktopRun.h"
 #include "support/ObjectPath.h"
 #include "support/TestWorld.h"
@@ -154,6 +155,9 @@ TEST(WatchingReplayThenBack, TheResultsPanelStillPays) {
     w.frames(2);
 
     const int before = w.game->engine().prefs().getInt("coin");
+    auto* results = w.game->engine().scene().findComponent<RaceResults>();
+    ASSERT_TRUE(results && results->coinsText);
+    const int shown = results->coins;
     const UiElement* doubled = w.element("Canvas/LevelComplete/DoubleRewardButton");
     ASSERT_NE(doubled, nullptr) << "2X COINS is not on the results panel";
     w.click(doubled->rect.centre());
@@ -162,6 +166,8 @@ TEST(WatchingReplayThenBack, TheResultsPanelStillPays) {
     w.frames(2);
     EXPECT_GT(w.game->engine().prefs().getInt("coin"), before) << "the video watched to the end paid nothing";
     EXPECT_EQ(w.element("Canvas/LevelComplete/DoubleRewardButton"), nullptr) << "2X COINS stays after paying";
+    EXPECT_EQ(results->coinsText->text, "+" + std::to_string(shown + 1500) + " coins")
+        << "the results panel does not count the doubled reward";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WatchingReplay, ::testing::ValuesIn(kShapes),

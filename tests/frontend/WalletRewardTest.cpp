@@ -5,6 +5,7 @@
 #include "MenuWorld.h"
 #include "platform/AdService.h"
 #include "race/GameManager.h"
+#include "race/RaceResults.h"
 
 namespace hr {
 namespace {
@@ -189,6 +190,12 @@ TEST_F(Wallet, DoubleRewardInTheRacePaysOnceAndHidesTheOffer) {
     SceneObject& rewards = w.scene().createObject("Rewards");
     rewards.addComponent<RewardManager>();
     SceneObject& offer = w.scene().createObject("DoubleReward");
+    SceneObject& panel = w.scene().createObject("Results"); // shown as a won race shows it
+    panel.setActive(false);
+    auto* coinsLabel = panel.addComponent<Text>();
+    auto* results = panel.addComponent<RaceResults>();
+    results->coinsText.reset(coinsLabel);
+    panel.setActive(true);
     w.frames(1);
     ASSERT_TRUE(GameManager::inst);
     GameManager::inst->doublereward.reset(&offer);
@@ -200,11 +207,15 @@ TEST_F(Wallet, DoubleRewardInTheRacePaysOnceAndHidesTheOffer) {
     }
     EXPECT_EQ(coins(), 300);
     EXPECT_TRUE(offer.activeSelf());
+    const int paid = results->coins;
+    EXPECT_EQ(coinsLabel->text, "+" + std::to_string(paid) + " coins");
 
     w.ads.setOutcome(Outcome::Complete);
     RewardManager::Instance->ShowRewardedVideo();
     EXPECT_EQ(coins(), 1800);
     EXPECT_FALSE(offer.activeSelf());
+    // The results panel the player is looking at counts the doubled reward in.
+    EXPECT_EQ(coinsLabel->text, "+" + std::to_string(paid + 1500) + " coins");
 }
 
 } // namespace
