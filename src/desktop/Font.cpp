@@ -266,6 +266,14 @@ std::vector<std::string> Font::wrap(std::string_view text, float pixelSize, floa
     return lines;
 }
 
+glm::vec2 Font::extent(std::string_view text, float pixelSize, float width) const {
+    float widest = 0.0f;
+    auto lines = wrap(text, pixelSize, width);
+    for (const std::string& l : lines)
+        widest = std::max(widest, measure(l, pixelSize));
+    return glm::vec2(widest, lineHeight(pixelSize) * float(lines.size()));
+}
+
 void Font::layoutLine(const std::string& line, float pixelSize, float x, float baseline,
                       std::vector<GlyphQuad>& out) const {
     if (!hasTrueType()) {

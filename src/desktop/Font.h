@@ -77,6 +77,8 @@ public:
                                   float boxH, TextAlign align) const;
     // The lines `layout` would make (for tests and for measuring).
     std::vector<std::string> wrap(std::string_view text, float pixelSize, float width) const;
+    // The size of those lines together: the widest one's width, and their height.
+    glm::vec2 extent(std::string_view text, float pixelSize, float width) const;
 
     // Writes text into an RGBA picture (the finish banner), centred on `centre`, squeezed
     // horizontally by `squeeze` (1 = natural width).

@@ -224,11 +224,7 @@ void UiRenderer::canvas(const UiLayout& layout, const SceneObject* pressed, cons
             float px = float(e.text->fontSize) * e.scale;
             if (font_)
                 px = readablePixelSize(float(e.text->fontSize), e.scale, r, [&](float size, float width) {
-                    float widest = 0.0f;
-                    auto lines = font_->wrap(e.text->text, size, width);
-                    for (const std::string& l : lines)
-                        widest = std::max(widest, font_->measure(l, size));
-                    return glm::vec2(widest, font_->lineHeight(size) * float(lines.size()));
+                    return font_->extent(e.text->text, size, width);
                 });
             CountdownFrame cf = e.animator ? countdownFrame(*e.animator) : CountdownFrame();
             if (!cf.animated) {

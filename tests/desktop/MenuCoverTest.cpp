@@ -97,11 +97,7 @@ struct Screens {
         if (!e.text || e.text->text.empty() || e.text->color.w <= 0.01f) return {};
         const float px =
             readablePixelSize(float(e.text->fontSize), e.scale, e.rect, [&](float size, float width) {
-                float widest = 0.0f;
-                auto lines = font.wrap(e.text->text, size, width);
-                for (const std::string& l : lines)
-                    widest = std::max(widest, font.measure(l, size));
-                return glm::vec2(widest, font.lineHeight(size) * float(lines.size()));
+                return font.extent(e.text->text, size, width);
             });
         auto quads = font.layout(e.text->text, px, e.rect.x, e.rect.y, e.rect.w, e.rect.h,
                                  textAlignFromName(e.text->alignment));

@@ -376,11 +376,7 @@ struct PortraitLabels {
             ++labels;
             float px =
                 readablePixelSize(float(e.text->fontSize), e.scale, e.rect, [&](float size, float width) {
-                    float widest = 0.0f;
-                    auto lines = font.wrap(e.text->text, size, width);
-                    for (const std::string& l : lines)
-                        widest = std::max(widest, font.measure(l, size));
-                    return glm::vec2(widest, font.lineHeight(size) * float(lines.size()));
+                    return font.extent(e.text->text, size, width);
                 });
             EXPECT_GE(px, kLeast) << path << " \"" << e.text->text << "\"";
         }
