@@ -208,10 +208,16 @@ template <> struct FieldCodec<glm::quat> {
 };
 
 // A list of layers, each a name or a number as an object's "layer" is; a name no layer has, or a
-// number past the last layer, is refused.
+// number past the last layer, is refused. "all" is every layer, the default, and is how it is
+// written back: a list of 32 entries told a reader nothing.
 template <> struct FieldCodec<LayerMask> {
+    static constexpr const char* kAll = "all";
     static void read(const Json& j, LayerMask& v, LoadContext& c) {
-        if (!j.is_array()) c.fail("expected an array of layers");
+        if (j.is_string() && j.get<std::string>() == kAll) {
+            v = LayerMask{};
+            return;
+        }
+        if (!j.is_array()) c.fail("expected an array of layers or \"all\"");
         v.bits = 0;
         for (size_t i = 0; i < j.size(); ++i) {
             LoadContext::Scope s(c, i);
@@ -227,6 +233,7 @@ template <> struct FieldCodec<LayerMask> {
         }
     }
     static Json write(const LayerMask& v) {
+        if (v == LayerMask{}) return kAll;
         Json a = Json::array();
         for (int l = 0; l < Layers::kCount; ++l)
             if ((v.bits >> l) & 1u)

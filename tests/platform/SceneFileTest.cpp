@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Collider.h"
 #include "platform/LoadError.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
@@ -104,6 +105,33 @@ TEST_F(SceneFileTest, LoadsFieldsReferencesTemplatesAndBindings) {
     EXPECT_EQ(h->lastArg, "hi");
 }
 
+// A collider's contact layers as content writes them and as they are shown back (`horserace
+// components` prints the defaults this way): "all" for every layer, else the names given.
+TEST_F(SceneFileTest, ContactLayersReadAndWriteAsContentNamesThem) {
+    const FieldInfo* field = w->registry.find("SphereCollider")->field("contactLayers");
+    ASSERT_NE(field, nullptr);
+    struct Case {
+        const char* given;
+        uint32_t bits;
+        const char* shown;
+    } cases[] = {{nullptr, 0xFFFFFFFFu, R"("all")"},
+                 {R"("all")", 0xFFFFFFFFu, R"("all")"},
+                 {R"(["Rival"])", 1u << 12, R"(["Rival"])"},
+                 {R"(["Horse", 3])", (1u << 11) | (1u << 3), R"([3,"Horse"])"},
+                 {"[]", 0u, "[]"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given ? c.given : "(default)");
+        std::string fields = c.given ? std::string(R"(, "contactLayers": )") + c.given : "";
+        ASSERT_EQ(loadError(R"({"objects": [{"name": "A", "components": [{"type": "SphereCollider")" +
+                            fields + "}]}]}"),
+                  "");
+        auto* collider = w->scene().find("A")->getComponent<SphereCollider>();
+        ASSERT_NE(collider, nullptr);
+        EXPECT_EQ(collider->contactLayers().bits, c.bits);
+        EXPECT_EQ(field->write(*collider).dump(), c.shown);
+    }
+}
+
 TEST_F(SceneFileTest, EachKindOfMistakeNamesTheFileAndThePath) {
     content.write("Env/Good.json", R"({"name": "Good"})");
     struct Case {
@@ -152,6 +180,10 @@ TEST_F(SceneFileTest, EachKindOfMistakeNamesTheFileAndThePath) {
         {"unknown contact layer",
          R"({"objects": [{"name": "A", "components": [{"type": "SphereCollider", "contactLayers": ["Rival", "Rivals"]}]}]})",
          "scenes/GamePlay.json: /objects/0/components/0/contactLayers/1: no layer is named 'Rivals'"},
+        {"contact layers neither a list nor all",
+         R"({"objects": [{"name": "A", "components": [{"type": "SphereCollider", "contactLayers": "Rival"}]}]})",
+         "scenes/GamePlay.json: /objects/0/components/0/contactLayers: expected an array of layers or "
+         "\"all\""},
         {"contact layer past the last",
          R"({"objects": [{"name": "A", "components": [{"type": "SphereCollider", "contactLayers": [32]}]}]})",
          "scenes/GamePlay.json: /objects/0/components/0/contactLayers/0: no layer 32"},
