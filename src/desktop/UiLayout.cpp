@@ -140,7 +140,18 @@ void UiLayout::addChildren(SceneObject& parent, const CanvasRect& parentRect, fl
             if (kind == Spread::Container) size.y *= k;
             if (kind == Spread::Control && rt->anchorMin.y == rt->anchorMax.y)
                 size.y = std::min(size.y * k, std::max(size.y, kTapPixels / scale));
+            // A narrow control (an arrow, the pause button) widens the same way about its centre,
+            // kept inside its parent: the canvas has no room across, only the gaps beside it.
+            const bool widens = kind == Spread::Control && rt->anchorMin.x == rt->anchorMax.x &&
+                                size.x < std::min(kTapPixels / scale, parentRect.w);
+            const float grownWidth =
+                widens ? std::min({size.x * k, kTapPixels / scale, parentRect.w}) : size.x;
             r = layoutRect(parentRect, rt->anchorMin, rt->anchorMax, rt->pivot, position, size);
+            if (widens) {
+                r.x = std::clamp(r.x + (r.w - grownWidth) * 0.5f, parentRect.x,
+                                 parentRect.x + parentRect.w - grownWidth);
+                r.w = grownWidth;
+            }
         }
         UiElement e;
         e.object = &o;

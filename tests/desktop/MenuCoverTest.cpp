@@ -2,7 +2,7 @@
 // phones and a wide phone, reached by presses at the drawn places. Something drawn over another
 // element must either miss it, sit inside it (a label on a button, a dialog on the screen's
 // backdrop) or hide it whole behind an opaque image; a panel edge across a button, or a menu seen
-// through a panel, is a fault. Every button is tall enough for a finger.
+// through a panel, is a fault. Every button is large enough for a finger.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,7 +156,7 @@ struct Screens {
         EXPECT_GT(checked, 0) << "nothing drawn under " << root;
     }
 
-    // Every button under `root` is tall enough for a finger, on a phone held upright too.
+    // Every button under `root` is tall and wide enough for a finger, on a phone held upright too.
     void expectFingerSized(const std::string& root) {
         lay();
         int buttons = 0;
@@ -164,6 +164,7 @@ struct Screens {
             if (!(e.button || e.virtualButton) || !under(pathOf(*e.object), root)) continue;
             ++buttons;
             EXPECT_GE(e.rect.h, kTapPixels - kSlack) << pathOf(*e.object) << " is " << e.rect.h << " px tall";
+            EXPECT_GE(e.rect.w, kTapPixels - kSlack) << pathOf(*e.object) << " is " << e.rect.w << " px wide";
         }
         EXPECT_GT(buttons, 0) << "no button under " << root;
     }
@@ -173,13 +174,21 @@ struct Screens {
     }
 };
 
-TEST(MenuCover, PanelsHideWhatIsBehindThemWhole) {
+// Fresh screens laid out for each window shape in turn, handed to `visit`.
+template <class Visit> void onEveryShape(Visit visit) {
     for (const Shape& shape : kShapes) {
         SCOPED_TRACE(shape.name);
         Screens s;
         if (!s.font.loadSystemFont())
             GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
         s.window = shape.window;
+        visit(s);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(MenuCover, PanelsHideWhatIsBehindThemWhole) {
+    onEveryShape([](Screens& s) {
         s.w.engine->scenes().loadNow("Splash");
         s.w.frames(5);
         {
@@ -207,24 +216,25 @@ TEST(MenuCover, PanelsHideWhatIsBehindThemWhole) {
             s.expectScreen("Canvas");
         }
         s.press("Canvas/NotEnoughMoney/OkButton");
+        // The dialog sits over the horse it is about and leaves the arrows beside it pressable:
+        // paging on closes it.
+        s.press("Canvas/StablePanel/BuyButton");
+        s.press("Canvas/StablePanel/NextButton");
+        s.press("Canvas/StablePanel/BuyButton");
+        s.press("Canvas/StablePanel/PrevButton");
         s.press("Canvas/StablePanel/BackButton");
         s.press("Canvas/MainPanel/PlayButton");
         {
             SCOPED_TRACE("level select");
             s.expectScreen("Canvas");
         }
-    }
+    });
 }
 
 // The race's panels dim the race and its HUD on purpose; what they draw themselves must not
 // cover one another.
 TEST(MenuCover, RacePanelsKeepTheirOwnPartsApart) {
-    for (const Shape& shape : kShapes) {
-        SCOPED_TRACE(shape.name);
-        Screens s;
-        if (!s.font.loadSystemFont())
-            GTEST_SKIP() << "DejaVu Sans is not installed (package fonts-dejavu-core)";
-        s.window = shape.window;
+    onEveryShape([](Screens& s) {
         PlayerPrefsManager::setCurrentLevel(0);
         s.w.engine->scenes().loadNow("GamePlay");
         ASSERT_TRUE(s.w.untilRaceStarts()) << "the race never started";
@@ -252,7 +262,7 @@ TEST(MenuCover, RacePanelsKeepTheirOwnPartsApart) {
             SCOPED_TRACE("level complete");
             s.expectScreen("Canvas/LevelComplete", "Canvas/LevelComplete");
         }
-    }
+    });
 }
 
 } // namespace
