@@ -13,244 +13,36 @@
 
 #ifdef HR_HAS_DESKTOP
 #include <SDL.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "desktop/DesktopAds.h"
-#include "desktop/DesktopGame.h"
-#include "desktop/UiLayout.h"
 #include "frontend/HorseSelection.h"
 #include "frontend/TotalCurrency.h"
 #include "locomotion/MyBaseController.h"
 #include "platform/CharacterMotor.h"
 #include "platform/Clock.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/Scene.h"
-#include "platform/Slider.h"
 #include "race/GameManager.h"
-#include "support/DesktopRun.h"
-#include "support/ObjectPath.h"
-#include "support/TestWorld.h"
+#include "support/DesktopDriver.h"
 
 namespace hr::desktop {
 namespace {
 
-namespace fs = std::filesystem;
+using test::pathOf;
+using Shape = test::WindowShape;
 
-struct Shape {
-    const char* name;
-    int w, h;
-    bool gles = false;                   // drawn through OpenGL ES 3.0
-    PhoneShape phone = PhoneShape::None; // run as the phone does (the mouse is its one finger)
-};
 const Shape kShapes[] = {{"Wide16x9", 1280, 720},
                          {"Classic4x3", 1024, 768},
                          {"Portrait", 405, 878},
                          {"GlesWide16x9", 1280, 720, true},
                          {"PhonePortrait", 390, 845, true, PhoneShape::Portrait},
                          {"PhoneLandscape", 845, 390, true, PhoneShape::Landscape}};
-void PrintTo(const Shape& s, std::ostream* os) {
-    *os << s.name;
-}
 
-// The parent process hands the test to a child under Xvfb; the child runs the body.
-#define HR_RUN_UNDER_XVFB()                                                                                  \
-    if (!std::getenv("HR_PRESS_CHILD")) {                                                                    \
-        if (!test::onPath("xvfb-run"))                                                                       \
-            GTEST_SKIP() << "xvfb-run is missing (package xvfb): pressing tests skipped";                    \
-        test::runThisTestUnderXvfb("HR_PRESS_CHILD");                                                        \
-        return;                                                                                              \
-    }
-
-using test::pathOf;
-
-bool isControl(const UiElement& e) {
-    if (e.virtualButton || e.slider) return true;
-    return e.button && e.button->interactable;
-}
-
-// The window events SDL queues (from the X server, at times of its choosing), kept so that a
-// missed press can say what happened to the window around it: losing focus lets go of every press.
-struct WindowEvents {
-    std::vector<std::string> seen;
-    WindowEvents() = default;
-    ~WindowEvents() { SDL_DelEventWatch(&WindowEvents::watch, this); }
-    WindowEvents(const WindowEvents&) = delete;
-    WindowEvents& operator=(const WindowEvents&) = delete;
-    // Once SDL is up (a game shut down takes its watches with it), and only once.
-    void attach() {
-        SDL_DelEventWatch(&WindowEvents::watch, this);
-        SDL_AddEventWatch(&WindowEvents::watch, this);
-    }
-    static int watch(void* self, SDL_Event* e) {
-        if (e->type == SDL_WINDOWEVENT)
-            static_cast<WindowEvents*>(self)->seen.push_back(std::to_string(e->window.event) + " (" +
-                                                             std::to_string(e->window.data1) + ", " +
-                                                             std::to_string(e->window.data2) + ")");
-        return 0;
-    }
-    std::string since(size_t from) const {
-        std::string out;
-        for (size_t i = from; i < seen.size(); ++i)
-            out += (out.empty() ? "" : ", ") + seen[i];
-        return out.empty() ? "none" : out;
-    }
-};
-
-// The game, a frame at a time, pressed through SDL's event queue.
-struct Player {
-    Shape shape;
-    fs::path dir;
-    std::unique_ptr<DesktopGame> game;
-    WindowEvents windowEvents;
-
-    explicit Player(Shape s) : shape(s) {
-        dir = fs::temp_directory_path() / ("hr-press-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        Options o;
-        o.prefs = (dir / "progress.db").string();
-        DesktopFlags flags;
-        flags.windowSize = {s.w, s.h};
-        flags.gles = s.gles;
-        flags.phone = s.phone;
-        flags.unpaced = true;
-        game = std::make_unique<DesktopGame>(o, flags);
-    }
-    ~Player() {
-        game.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    bool open() {
-        DesktopResult r;
-        bool ok = game->open(r);
-        EXPECT_TRUE(ok) << r.message;
-        windowEvents.attach();
-        return ok;
-    }
+// The game pressed as a player presses it, with the ways into a race these tests take.
+struct Player : test::DesktopDriver {
+    using DesktopDriver::DesktopDriver;
     // Straight into level 1, as `horserace --level 0` does.
-    bool openRace() {
-        Options o;
-        o.prefs = (dir / "progress.db").string();
-        o.level = 0;
-        DesktopFlags flags;
-        flags.windowSize = {shape.w, shape.h};
-        flags.unpaced = true;
-        game = std::make_unique<DesktopGame>(o, flags);
-        return open() && scene() == "GamePlay";
-    }
-    // Until the gates are open and the controls shown.
-    bool untilRacing() {
-        bool ok = until(
-            [&] {
-                return scene() == "GamePlay" && shown("Canvas/Controls/RunButton") &&
-                       test::playerHorseStarted();
-            },
-            20.0);
-        frames(2);
-        return ok;
-    }
-    Engine& engine() { return game->engine(); }
-    std::string scene() { return engine().scene().name(); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            game->frame(1.0 / 60.0);
-    }
-    // Runs frames until `done` holds or `seconds` of game frames have passed.
-    bool until(const std::function<bool()>& done, double seconds) {
-        for (int i = 0; i < int(seconds * 60.0); ++i) {
-            if (done()) return true;
-            game->frame(1.0 / 60.0);
-        }
-        return done();
-    }
-
-    const UiElement* element(const std::string& path) {
-        for (const UiElement& e : game->layout().elements())
-            if (pathOf(e.object) == path) return &e;
-        return nullptr;
-    }
-    bool shown(const std::string& path) { return element(path) != nullptr; }
-
-    uint32_t windowId() { return SDL_GetWindowID(SDL_GL_GetCurrentWindow()); }
-    void mouse(Uint32 type, glm::vec2 p) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.windowID = windowId();
-        e.button.which = 0;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = int(std::lround(p.x));
-        e.button.y = int(std::lround(p.y));
-        SDL_PushEvent(&e);
-    }
-    void finger(Uint32 type, SDL_FingerID id, glm::vec2 p) {
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.touchId = 1;
-        e.tfinger.fingerId = id;
-        // SDL gives a finger's place as a fraction of the window as it is, which need not be
-        // the size asked for (a window fitted to the screen).
-        glm::vec2 window(game->windowSize());
-        e.tfinger.x = p.x / window.x;
-        e.tfinger.y = p.y / window.y;
-        e.tfinger.pressure = 1.0f;
-        e.tfinger.windowID = windowId();
-        SDL_PushEvent(&e);
-    }
-    void down(glm::vec2 p, bool touch, SDL_FingerID id = 1) {
-        if (touch)
-            finger(SDL_FINGERDOWN, id, p);
-        else
-            mouse(SDL_MOUSEBUTTONDOWN, p);
-    }
-    void up(glm::vec2 p, bool touch, SDL_FingerID id = 1) {
-        if (touch)
-            finger(SDL_FINGERUP, id, p);
-        else
-            mouse(SDL_MOUSEBUTTONUP, p);
-    }
-
-    void key(SDL_Keycode k) {
-        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.key.windowID = windowId();
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.sym = k;
-            SDL_PushEvent(&e);
-        }
-        frames(1);
-    }
-    // A press and a release at one place of the window.
-    void tap(glm::vec2 p, bool touch) {
-        down(p, touch);
-        frames(1);
-        up(p, touch);
-        frames(1);
-    }
-    // From the first launch, through the first-run notice, to the main menu.
-    bool toMainMenu() {
-        if (!until([&] { return shown("Canvas/Notice/OkButton"); }, 2.0)) {
-            ADD_FAILURE() << "the first-run notice never showed";
-            return false;
-        }
-        if (!click("Canvas/Notice/OkButton", false)) return false;
-        bool ok =
-            until([&] { return scene() == "MainMenu" && shown("Canvas/MainPanel/StableButton"); }, 10.0);
-        EXPECT_TRUE(ok) << "the main menu never showed";
-        return ok;
-    }
+    bool openRace() { return openAtLevel(0) && scene() == "GamePlay"; }
     // From the main menu through the level list into level 1, until the gates are open.
     bool toRace() {
         if (!click("Canvas/MainPanel/PlayButton", false)) return false;
@@ -259,83 +51,6 @@ struct Player {
             return false;
         return untilRacing();
     }
-
-    // Presses the control at `path` where it is drawn; true when the press landed on it.
-    bool pressDown(const std::string& path, bool touch, SDL_FingerID id = 1) {
-        const UiElement* e = element(path);
-        EXPECT_NE(e, nullptr) << path << " is not on the " << scene() << " screen";
-        if (!e) return false;
-        const SceneObject* target = e->object;
-        const Button* button = e->button;
-        const glm::vec2 at = e->rect.centre(); // the layout is rebuilt by the frame
-        const size_t eventsBefore = windowEvents.seen.size();
-        down(at, touch, id);
-        frames(1);
-        if (game->pressedObject() == target) return true;
-        glm::ivec2 window = game->windowSize();
-        const UiLayout& now = game->layout();
-        UiHit hit = now.hitTest(at);
-        ADD_FAILURE() << "the " << (touch ? "touch" : "click") << " at the centre of " << path << " (" << at.x
-                      << ", " << at.y << ") landed on "
-                      << (game->pressedObject() ? pathOf(game->pressedObject()) : "nothing") << "; window "
-                      << window.x << "x" << window.y << " (asked " << shape.w << "x" << shape.h
-                      << "), laid out for " << now.windowSize().x << "x" << now.windowSize().y
-                      << ", the layout now has there "
-                      << (hit.element >= 0 ? pathOf(now.elements()[size_t(hit.element)].object) : "nothing")
-                      << (target->activeInHierarchy() ? "" : "; the button is no longer active")
-                      << (button && !button->interactable ? "; the button is not interactable" : "")
-                      << (game->ads().showing() ? "; an advertising card is showing" : "")
-                      << "; SDL window events in that frame (SDL_WindowEventID and data): "
-                      << windowEvents.since(eventsBefore);
-        return false;
-    }
-    void release(const std::string& path, bool touch, SDL_FingerID id = 1) {
-        const UiElement* e = element(path);
-        up(e ? e->rect.centre() : glm::vec2(1, 1), touch, id);
-        frames(1);
-    }
-    bool click(const std::string& path, bool touch) {
-        const UiElement* e = element(path);
-        if (!e) {
-            ADD_FAILURE() << path << " is not on the " << scene() << " screen";
-            return false;
-        }
-        glm::vec2 c = e->rect.centre();
-        if (!pressDown(path, touch)) return false;
-        up(c, touch);
-        frames(1);
-        return true;
-    }
-
-    // Every control a player can see on this screen (those under `roots`, the screen's panels)
-    // lies inside the window and takes a press at its centre: nothing drawn over it swallows it.
-    void expectNoControlCovered(const char* screen, std::initializer_list<const char*> roots) {
-        SCOPED_TRACE(screen);
-        const auto& all = game->layout().elements();
-        int controls = 0;
-        for (const UiElement& e : all) {
-            std::string path = pathOf(e.object);
-            bool mine = false;
-            for (const char* r : roots)
-                mine = mine || path.rfind(std::string(r) + "/", 0) == 0;
-            if (!mine || !isControl(e)) continue;
-            ++controls;
-            EXPECT_GE(e.rect.x, 0.0f) << path << " runs off the left edge";
-            EXPECT_GE(e.rect.y, 0.0f) << path << " runs off the top edge";
-            EXPECT_LE(e.rect.x + e.rect.w, float(shape.w) + 0.5f) << path << " runs off the right edge";
-            EXPECT_LE(e.rect.y + e.rect.h, float(shape.h) + 0.5f) << path << " runs off the bottom edge";
-            UiHit hit = game->layout().hitTest(e.rect.centre());
-            const SceneObject* got = hit.element >= 0 ? all[size_t(hit.element)].object : nullptr;
-            std::string cover = got ? pathOf(got) : "nothing";
-            for (size_t i = all.size(); !got && hit.blocked && i-- > 0;)
-                if (all[i].rect.contains(e.rect.centre()) && UiLayout::catchesPresses(all[i])) {
-                    cover = pathOf(all[i].object);
-                    break;
-                }
-            EXPECT_EQ(got, e.object) << path << " is covered at its centre by " << cover;
-        }
-        EXPECT_GT(controls, 0) << "no control to press on this screen";
-    }
 };
 
 class Pressing : public ::testing::TestWithParam<Shape> {};
@@ -343,7 +58,7 @@ class Pressing : public ::testing::TestWithParam<Shape> {};
 // From the first launch through the menus: the notice, the main menu, the stable (paging both
 // ways, selecting), the settings, the level list, into a race.
 TEST_P(Pressing, MenusAnswerMouseAndTouchWhereTheyAreDrawn) {
-    HR_RUN_UNDER_XVFB();
+    HR_DESKTOP_UNDER_XVFB();
     Player p(GetParam());
     ASSERT_TRUE(p.open());
     ASSERT_EQ(p.scene(), "Splash");
@@ -399,7 +114,7 @@ TEST_P(Pressing, MenusAnswerMouseAndTouchWhereTheyAreDrawn) {
 // degrees, Run (held by one finger while another taps a turn) speeds the horse up, Jump lifts it,
 // the pause button pauses and Resume carries on.
 TEST_P(Pressing, RaceControlsSteerTheHorse) {
-    HR_RUN_UNDER_XVFB();
+    HR_DESKTOP_UNDER_XVFB();
     Player p(GetParam());
     ASSERT_TRUE(p.openRace());
     ASSERT_TRUE(p.untilRacing()) << "the race never started";
@@ -475,7 +190,7 @@ TEST_P(Pressing, RaceControlsSteerTheHorse) {
 // panel's Home goes back to the menu. The race is ended through the director (the way there is
 // not what is tested); every press is a real one on the drawn panel.
 TEST_P(Pressing, ResultPanelsAnswerWhereTheyAreDrawn) {
-    HR_RUN_UNDER_XVFB();
+    HR_DESKTOP_UNDER_XVFB();
     Player p(GetParam());
     ASSERT_TRUE(p.openRace());
     ASSERT_TRUE(p.untilRacing());
@@ -507,7 +222,7 @@ TEST_P(Pressing, ResultPanelsAnswerWhereTheyAreDrawn) {
 // closes the card, the race's time scale comes back and the results panel takes presses again.
 class PressingAds : public Pressing {};
 TEST_P(PressingAds, AdCardsAnswerWhereTheyAreDrawn) {
-    HR_RUN_UNDER_XVFB();
+    HR_DESKTOP_UNDER_XVFB();
     Player p(GetParam());
     ASSERT_TRUE(p.open());
     ASSERT_TRUE(p.toMainMenu());
@@ -563,7 +278,7 @@ TEST_P(PressingAds, AdCardsAnswerWhereTheyAreDrawn) {
 // F11 switches the window to fullscreen (the whole 16:10 Xvfb screen): every control of the menu
 // and of the race is still on screen, uncovered, and takes a press at its drawn place.
 TEST(PressingFullscreen, EveryControlStaysOnScreenAndPressable) {
-    HR_RUN_UNDER_XVFB();
+    HR_DESKTOP_UNDER_XVFB();
     Player p(kShapes[0]);
     ASSERT_TRUE(p.open());
     ASSERT_TRUE(p.toMainMenu());
@@ -601,7 +316,7 @@ TEST(PressingFullscreen, EveryControlStaysOnScreenAndPressable) {
 // pressed where its controls are drawn for the new size, by a finger and by the mouse, before any
 // frame has drawn it anew: the press used to be looked up in the layout of the old size.
 TEST(PressingResized, APressBeforeTheNextPictureLandsWhereTheControlsNowAre) {
-    HR_RUN_UNDER_XVFB();
+    HR_DESKTOP_UNDER_XVFB();
     Player p(kShapes[0]);
     ASSERT_TRUE(p.open());
     ASSERT_TRUE(p.toMainMenu());
@@ -631,11 +346,10 @@ TEST(PressingResized, APressBeforeTheNextPictureLandsWhereTheControlsNowAre) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, Pressing, ::testing::ValuesIn(kShapes),
-                         [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, Pressing, ::testing::ValuesIn(kShapes), test::shapeName);
 // The cards are drawn from the window's size alone: the three window shapes, the phone's finger.
 INSTANTIATE_TEST_SUITE_P(Shapes, PressingAds, ::testing::Values(kShapes[0], kShapes[1], kShapes[4]),
-                         [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
+                         test::shapeName);
 
 } // namespace
 } // namespace hr::desktop

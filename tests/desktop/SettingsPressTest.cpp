@@ -7,128 +7,32 @@
 
 #ifdef HR_HAS_DESKTOP
 #include <SDL.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 
-#include "desktop/DesktopGame.h"
-#include "desktop/UiLayout.h"
 #include "frontend/PlayerSettings.h"
 #include "locomotion/MyBaseController.h"
-#include "platform/Engine.h"
-#include "platform/Prefs.h"
-#include "platform/Scene.h"
-#include "platform/Slider.h"
 #include "platform/Text.h"
 #include "race/GameManager.h"
-#include "race/GhostRider.h"
-#include "support/DesktopRun.h"
-#include "support/ObjectPath.h"
-#include "support/TestWorld.h"
+#include "support/DesktopDriver.h"
 
 namespace hr::desktop {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Shape {
-    const char* name;
-    int w, h;
-};
+using Shape = test::WindowShape;
 const Shape kShapes[] = {{"Wide16x9", 1280, 720}, {"Portrait", 405, 878}};
-void PrintTo(const Shape& s, std::ostream* os) {
-    *os << s.name;
-}
-
-// Hands the current test to a child of this program under xvfb-run; true when this is the child.
-bool inChildUnderXvfb() {
-    if (std::getenv("HR_SETTINGS_CHILD")) return true;
-    test::runThisTestUnderXvfb("HR_SETTINGS_CHILD");
-    return false;
-}
-
-#define HR_SETTINGS_UNDER_XVFB()                                                                             \
-    if (!std::getenv("HR_SETTINGS_CHILD") && !test::onPath("xvfb-run"))                                      \
-        GTEST_SKIP() << "xvfb-run is missing (package xvfb): settings press tests skipped";                  \
-    if (!inChildUnderXvfb()) return
-
-using test::pathOf;
 
 constexpr const char* kPanel = "Canvas/SettingsPanel/";
 
-// One run of the game on a store kept in `dir` across runs.
-struct Session {
-    Shape shape;
-    fs::path store;
-    std::unique_ptr<DesktopGame> game;
-
-    Session(Shape s, const fs::path& dir, int level = -1) : shape(s), store(dir / "progress.db") {
-        Options o;
-        o.prefs = store.string();
-        if (level >= 0) o.level = level;
-        DesktopFlags flags;
-        flags.windowSize = {s.w, s.h};
-        flags.unpaced = true;
-        game = std::make_unique<DesktopGame>(o, flags);
-        DesktopResult r;
-        EXPECT_TRUE(game->open(r)) << r.message;
-    }
-    Engine& engine() { return game->engine(); }
-    Prefs& prefs() { return engine().prefs(); }
-    std::string scene() { return engine().scene().name(); }
-    SDL_Window* window() { return SDL_GL_GetCurrentWindow(); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            game->frame(1.0 / 60.0);
-    }
-    bool until(const std::function<bool()>& done, double seconds) {
-        for (int i = 0; i < int(seconds * 60.0) && !done(); ++i)
-            game->frame(1.0 / 60.0);
-        return done();
-    }
-    const UiElement* element(const std::string& path) {
-        for (const UiElement& e : game->layout().elements())
-            if (pathOf(e.object) == path) return &e;
-        return nullptr;
-    }
-    void push(Uint32 type, glm::vec2 p) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.windowID = SDL_GetWindowID(window());
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONUP ? SDL_RELEASED : SDL_PRESSED;
-        e.button.clicks = 1;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.x = int(std::lround(p.x));
-            e.motion.y = int(std::lround(p.y));
-        } else {
-            e.button.x = int(std::lround(p.x));
-            e.button.y = int(std::lround(p.y));
-        }
-        SDL_PushEvent(&e);
-    }
-    // A mouse click at `at` (the element's centre when not given); true when the press landed on
-    // the element at `path`.
-    bool click(const std::string& path, std::optional<glm::vec2> at = {}) {
-        const UiElement* e = element(path);
-        EXPECT_NE(e, nullptr) << path << " is not drawn on the " << scene() << " screen";
-        if (!e) return false;
-        const SceneObject* target = e->object;
-        glm::vec2 p = at ? *at : e->rect.centre();
-        push(SDL_MOUSEBUTTONDOWN, p);
-        frames(1);
-        const bool landed = game->pressedObject() == target;
-        EXPECT_TRUE(landed) << "the press on " << path << " landed on "
-                            << (game->pressedObject() ? pathOf(game->pressedObject()) : "nothing");
-        push(SDL_MOUSEBUTTONUP, p);
-        frames(1);
-        return landed;
+// One run of the game on a store kept in `dir` across runs, opened at once (into a race when a
+// level is given).
+struct Session : test::DesktopDriver {
+    Session(Shape s, const std::filesystem::path& dir, int level = -1) : DesktopDriver(s, dir) {
+        if (level >= 0)
+            openAtLevel(level);
+        else
+            open();
     }
     std::string label(const std::string& button) {
         SceneObject* o = engine().scene().find(std::string(kPanel) + button + "/Label");
@@ -136,41 +40,12 @@ struct Session {
         return t ? t->text : "(no label)";
     }
     // Every control of the open page lies in the window and takes a press at its centre.
-    void expectPagePressable(const char* page) {
-        SCOPED_TRACE(page);
-        const auto& all = game->layout().elements();
-        int controls = 0;
-        for (const UiElement& e : all) {
-            std::string path = pathOf(e.object);
-            if (path.rfind(kPanel, 0) != 0 || !(e.slider || (e.button && e.button->interactable))) continue;
-            ++controls;
-            EXPECT_GE(e.rect.x, 0.0f) << path;
-            EXPECT_GE(e.rect.y, 0.0f) << path;
-            EXPECT_LE(e.rect.x + e.rect.w, float(shape.w) + 0.5f) << path;
-            EXPECT_LE(e.rect.y + e.rect.h, float(shape.h) + 0.5f) << path;
-            UiHit hit = game->layout().hitTest(e.rect.centre());
-            EXPECT_TRUE(hit.element >= 0 && all[size_t(hit.element)].object == e.object)
-                << path << " is covered at its centre";
-        }
-        EXPECT_GT(controls, 3);
-    }
-    void toMainMenu() {
-        ASSERT_TRUE(until(
-            [&] { return element("Canvas/Notice/OkButton") || element("Canvas/MainPanel/SettingsButton"); },
-            10.0));
-        if (element("Canvas/Notice/OkButton")) ASSERT_TRUE(click("Canvas/Notice/OkButton"));
-        ASSERT_TRUE(
-            until([&] { return scene() == "MainMenu" && element("Canvas/MainPanel/SettingsButton"); }, 10.0));
-    }
+    void expectPagePressable(const char* page) { expectNoControlCovered(page, {"Canvas/SettingsPanel"}, 4); }
 };
 
 struct SettingsPress : ::testing::TestWithParam<Shape> {
-    fs::path dir = fs::temp_directory_path() / ("hr-settings-press-" + std::to_string(::getpid()));
-    void SetUp() override { fs::create_directories(dir); }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    test::TempDir store{"settings-press"};
+    const std::filesystem::path& dir = store.path();
 };
 
 // The choices of each page, made by presses where they are drawn; a later run must find them.
@@ -183,7 +58,7 @@ void chooseControls(Session& s) {
     const UiElement* slider = s.element(std::string(kPanel) + "ControlsPage/SensitivitySlider");
     ASSERT_NE(slider, nullptr);
     glm::vec2 at(slider->rect.x + slider->rect.w * 0.75f, slider->rect.centre().y);
-    ASSERT_TRUE(s.click(std::string(kPanel) + "ControlsPage/SensitivitySlider", at));
+    ASSERT_TRUE(s.click(std::string(kPanel) + "ControlsPage/SensitivitySlider", false, at));
     const float sensitivity = slider->slider->value();
     EXPECT_GT(sensitivity, 1.5f);
     EXPECT_FLOAT_EQ(s.prefs().getFloat(PlayerSettings::kTiltSensitivity), sensitivity);
@@ -277,10 +152,10 @@ void expectChoicesKept(Session& again) {
 }
 
 TEST_P(SettingsPress, EveryControlAnswersWhereItIsDrawnAndIsKeptAcrossARestart) {
-    HR_SETTINGS_UNDER_XVFB();
+    HR_DESKTOP_UNDER_XVFB();
     {
         Session s(GetParam(), dir);
-        s.toMainMenu();
+        ASSERT_TRUE(s.toMainMenu());
         ASSERT_TRUE(s.click("Canvas/MainPanel/SettingsButton"));
         s.expectPagePressable("sound");
         ASSERT_NO_FATAL_FAILURE(chooseControls(s));
@@ -289,12 +164,12 @@ TEST_P(SettingsPress, EveryControlAnswersWhereItIsDrawnAndIsKeptAcrossARestart) 
         ASSERT_NO_FATAL_FAILURE(fullscreenAndBack(s));
     }
     Session again(GetParam(), dir);
-    again.toMainMenu();
+    ASSERT_TRUE(again.toMainMenu());
     expectChoicesKept(again);
 }
 
 TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
-    HR_SETTINGS_UNDER_XVFB();
+    HR_DESKTOP_UNDER_XVFB();
     {
         // Chosen in an earlier run, as a player would have.
         Session first(GetParam(), dir);
@@ -342,7 +217,7 @@ TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
     EXPECT_FALSE(horse->running());
     // The presses moved the pointer the game reads onto RUN, the real one stayed in the middle:
     // the game is shown it there again, so waiting for the next warp leans nothing.
-    s.push(SDL_MOUSEMOTION, glm::vec2(spot(0.5f)));
+    s.mouse(SDL_MOUSEMOTION, glm::vec2(spot(0.5f)));
     s.frames(1);
 
     // The mouse far to the right leans right: a 5-degree step now, more after the cool-down.
@@ -355,8 +230,7 @@ TEST_P(SettingsPress, ARaceRunsByToggleAndSteersByTheMouseWhenChosen) {
     EXPECT_LT(horse->targetHeading(), right);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, SettingsPress, ::testing::ValuesIn(kShapes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, SettingsPress, ::testing::ValuesIn(kShapes), test::shapeName);
 
 } // namespace
 } // namespace hr::desktop
