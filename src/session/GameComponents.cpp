@@ -13,6 +13,7 @@
 #include "effects/TexturePan.h"
 #include "effects/Tweening.h"
 #include "effects/collect.h"
+#include "frontend/FailureReason.h"
 #include "frontend/GameSettings.h"
 #include "frontend/HorseScript.h"
 #include "frontend/HorseSelection.h"
@@ -112,6 +113,7 @@ void registerGameComponents(Registry& r) {
     r.add<TotalCurrency>("TotalCurrency");
     r.add<RewardManager>("RewardManager");
     r.add<IdSetter>("IdSetter");
+    r.add<FailureReason>("FailureReason");
     r.add<MyHorseController>("MyHorseController");
     r.add<HorseController>("HorseController");
     r.add<EnemyAI>("EnemyAI");

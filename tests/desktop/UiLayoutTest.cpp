@@ -447,7 +447,8 @@ TEST(UiLayout, RacePanelLabelsAreReadableOnAPortraitPhone) {
     ASSERT_TRUE(p.w.untilRaceStarts()) << "the race never started";
     {
         SCOPED_TRACE("race");
-        p.expectReadable("Canvas/HUD/", {"TimerText", "PlacingText", "CoinText"});
+        p.expectReadable("Canvas/HUD/",
+                         {"TimerText", "PlacingText", "CoinText", "HealthLabel", "HurdlesLabel"});
     }
     p.press("Canvas/HUD/PauseButton");
     {
