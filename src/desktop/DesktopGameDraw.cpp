@@ -47,7 +47,7 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
     ui_.begin(logical);
     // No pointer is read before the input starts (after the splash is up).
     ui_.canvas(layout_, mapper_ ? mapper_->pressedObject() : nullptr,
-               mapper_ ? mapper_->hoveredObject() : nullptr);
+               mapper_ ? mapper_->hoveredObject() : nullptr, engine.input());
     ui_.immediate(engine.gui(), mapper_ ? mapper_->mouse() : glm::vec2(-1.0f));
     ui_.adCard(ads_);
     ui_.flush(st);

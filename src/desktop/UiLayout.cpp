@@ -7,6 +7,7 @@
 
 #include "platform/Animator.h"
 #include "platform/Image.h"
+#include "platform/Input.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/Slider.h"
@@ -62,7 +63,7 @@ void UiLayout::build(const Scene& scene, glm::vec2 windowSize, const SafeArea& s
         // down, so that its controls can grow to a finger's size without touching one another.
         const float room =
             r.canvas->referenceResolution.y > 0 ? whole.h / r.canvas->referenceResolution.y : 1.0f;
-        addChildren(*r.obj, whole, scale, windowSize.y, 0, nullptr, {room, 1.0f});
+        addChildren(*r.obj, whole, scale, windowSize.y, 0, {}, {room, 1.0f});
     }
 }
 
@@ -126,7 +127,7 @@ float spreadFor(const SceneObject& panel, float scale, float room) {
 } // namespace
 
 void UiLayout::addChildren(SceneObject& parent, const CanvasRect& parentRect, float scale, float windowHeight,
-                           int depth, Button* owner, Stretch stretch) {
+                           int depth, Owners owners, Stretch stretch) {
     for (Transform* ct : parent.transform().children()) {
         SceneObject& o = ct->sceneObject();
         if (!o.activeSelf() || o.destroyPending()) continue;
@@ -165,12 +166,23 @@ void UiLayout::addChildren(SceneObject& parent, const CanvasRect& parentRect, fl
         e.button = on(o.getComponent<Button>());
         e.virtualButton = on(o.getComponent<VirtualButton>());
         e.animator = o.getComponent<Animator>();
-        Button* nextOwner = e.button ? e.button : owner;
-        e.owningButton = nextOwner;
+        const Owners next{e.button ? e.button : owners.button,
+                          e.virtualButton ? e.virtualButton : owners.virtualButton};
+        e.owningButton = next.button;
+        e.owningVirtualButton = next.virtualButton;
         elements_.push_back(e);
-        addChildren(o, r, scale, windowHeight, depth + 1, nextOwner,
+        addChildren(o, r, scale, windowHeight, depth + 1, next,
                     {stretch.room, kind == Spread::Container ? k : 1.0f});
     }
+}
+
+bool drawnPressed(const UiElement& e, const SceneObject* pressed, const Input& input) {
+    if (pressed) {
+        if (e.object == pressed) return true;
+        if (e.owningButton && &e.owningButton->sceneObject() == pressed) return true;
+        if (e.owningVirtualButton && &e.owningVirtualButton->sceneObject() == pressed) return true;
+    }
+    return e.owningVirtualButton && input.getButton(e.owningVirtualButton->buttonName);
 }
 
 void UiLayout::dropControls() {

@@ -24,6 +24,7 @@ class Text;
 class Slider;
 class Button;
 class VirtualButton;
+class Input;
 } // namespace hr
 
 namespace hr::desktop {
@@ -65,7 +66,14 @@ struct UiElement {
     Animator* animator = nullptr;
     // The nearest Button at or above this element (a label inside a button greys out with it).
     Button* owningButton = nullptr;
+    // The nearest VirtualButton at or above this element (its label is held down with it).
+    VirtualButton* owningVirtualButton = nullptr;
 };
+
+// Whether the element is drawn held down: the pointer holds it or the button it is part of, or it
+// is part of an on-screen button whose input is held some other way (a key, a pad, Run left on by
+// its toggle), so that RUN and JUMP show what the horse is being told.
+bool drawnPressed(const UiElement& e, const SceneObject* pressed, const Input& input);
 
 // What a pointer press lands on: the element that answers it, if any, and whether something
 // drawn there caught the press (a panel swallows clicks aimed at what lies behind it).
@@ -102,8 +110,12 @@ private:
         float room = 1.0f;
         float k = 1.0f;
     };
+    struct Owners {
+        Button* button = nullptr;
+        VirtualButton* virtualButton = nullptr;
+    };
     void addChildren(SceneObject& parent, const CanvasRect& parentRect, float scale, float windowHeight,
-                     int depth, Button* owner, Stretch stretch);
+                     int depth, Owners owners, Stretch stretch);
     std::vector<UiElement> elements_;
     glm::vec2 windowSize_{0.0f};
 };

@@ -177,11 +177,12 @@ void UiRenderer::text(std::string_view s, const PixelRect& box, float pixelSize,
     }
 }
 
-void UiRenderer::canvas(const UiLayout& layout, const SceneObject* pressed, const SceneObject* hovered) {
+void UiRenderer::canvas(const UiLayout& layout, const SceneObject* pressed, const SceneObject* hovered,
+                        const Input& input) {
     for (const UiElement& e : layout.elements()) {
         const SceneObject* owner = e.owningButton ? &e.owningButton->sceneObject() : nullptr;
         bool disabled = e.owningButton && !e.owningButton->interactable;
-        bool isPressed = pressed && (e.object == pressed || owner == pressed);
+        bool isPressed = drawnPressed(e, pressed, input);
         bool isHovered = !isPressed && hovered && (e.object == hovered || owner == hovered);
         auto dress = [&](glm::vec4 c) {
             if (disabled) return disabledLook(c);

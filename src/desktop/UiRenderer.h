@@ -14,7 +14,8 @@
 
 namespace hr {
 class ImmediateGui;
-}
+class Input;
+} // namespace hr
 
 namespace hr::desktop {
 
@@ -27,7 +28,10 @@ public:
 
     void begin(glm::vec2 window);
     // `pressed`: the object a pointer holds down (drawn pushed in); `hovered`: the one under the mouse.
-    void canvas(const UiLayout& layout, const SceneObject* pressed, const SceneObject* hovered);
+    // `pressed` is what the pointer holds; an on-screen button whose input `input` holds is drawn
+    // held down too.
+    void canvas(const UiLayout& layout, const SceneObject* pressed, const SceneObject* hovered,
+                const Input& input);
     void immediate(const ImmediateGui& gui, glm::vec2 mouse);
     void adCard(const DesktopAds& ads);
     void flush(FrameStats& stats);

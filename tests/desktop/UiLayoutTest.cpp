@@ -9,6 +9,7 @@
 #include "desktop/UiLayout.h"
 #include "platform/Animator.h"
 #include "platform/Image.h"
+#include "platform/Input.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/Slider.h"
@@ -196,6 +197,44 @@ TEST(UiHitTest, DroppingControlsKeepsReadoutsAndGauges) {
         left.push_back(e.object->name());
     EXPECT_EQ(left, (std::vector<std::string>{"Hud", "Timer", "Gauge", "Coins"}));
     EXPECT_LT(w.layout.hitTest({1140, 660}).element, 0) << "a dropped control still takes presses";
+}
+
+// RUN held by a key (or left on by its toggle) is drawn held down, label and all, as it is under
+// a finger; a button the pointer holds is drawn down with its label; nothing else is.
+TEST(UiHitTest, OnScreenButtonsAreDrawnHeldWhileTheirInputIs) {
+    MenuWorld w;
+    auto control = [&](const char* name, glm::vec2 at, bool isVirtual) -> SceneObject& {
+        SceneObject& o = w.element(name, *w.canvas, at, {150, 150});
+        w.image(o);
+        if (isVirtual)
+            o.addComponent<VirtualButton>()->buttonName = name;
+        else
+            o.addComponent<Button>();
+        w.element("Label", o, {0, 0}, {150, 150}).addComponent<Text>()->text = name;
+        return o;
+    };
+    SceneObject& run = control("Run", {400, -200}, true);
+    control("Jump", {550, -200}, true);
+    SceneObject& left = control("Left", {-550, -200}, false);
+    struct Case {
+        const char* what;
+        bool runHeld;
+        const SceneObject* pointer;
+        std::vector<std::string> down;
+    } cases[] = {{"nothing held", false, nullptr, {}},
+                 {"Run held by a key", true, nullptr, {"Run", "Run/Label"}},
+                 {"the pointer on <", false, &left, {"Left", "Left/Label"}},
+                 {"the pointer on RUN", false, &run, {"Run", "Run/Label"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.engine->input().setButton("Run", c.runHeld);
+        w.layout.build(w.scene(), {1280, 720});
+        std::vector<std::string> down;
+        for (const UiElement& e : w.layout.elements())
+            if (drawnPressed(e, c.pointer, w.engine->input()))
+                down.push_back(test::pathOf(*e.object).substr(7));
+        EXPECT_EQ(down, c.down);
+    }
 }
 
 TEST(UiHitTest, SliderValueFollowsThePointerAcrossItsTrack) {
