@@ -88,7 +88,8 @@ struct PlacedPart {
 };
 std::vector<PlacedPart> placeRig(const HorseRig& rig, const HorsePose& pose, const glm::mat4& root);
 
-// Coat colours of the stable's horses, by index (0 chestnut, 1 bay, 2 grey, 3 black, 4 palomino).
+// Coat colours by index for a horse drawn without materials of its own (the horse templates
+// dress theirs: see the stable's pictures for those).
 glm::vec4 coatColour(int horseIndex);
 // Silk colours for riders, by index.
 glm::vec4 silkColour(int index);

@@ -3,6 +3,13 @@
 #include "frontend/HorseScript.h"
 #include "frontend/HorseSelection.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "platform/Material.h"
+#include "platform/Text.h"
+#include "race/PlayerSpecification.h"
+
 #include "MenuWorld.h"
 
 namespace hr {
@@ -55,6 +62,30 @@ TEST_F(Stable, AFreshStoreOpensOnTheFirstHorseOwned) {
     EXPECT_EQ(displayedHorses(), 1);
     expectOwnedControls(true);
     expectBarsOf(0);
+}
+
+// The stable pictures and names each horse in the coat the race dresses it in: a player who buys
+// the black horse rides a black horse (the pictures and names used to be of another order).
+TEST_F(Stable, EachHorseIsPicturedAndNamedInTheCoatItRaces) {
+    openStable();
+    for (int i = 0; i < 5; ++i) {
+        const std::string horse = "Horse/MyHorse" + std::to_string(i);
+        SCOPED_TRACE(horse);
+        SceneObject* raced = w.scene().instantiate(w.engine->resources().loadTemplate(horse));
+        ASSERT_NE(raced, nullptr);
+        auto* dress = raced->getComponentInChildren<PlayerSpecification>();
+        ASSERT_TRUE(dress && size_t(i) < dress->player_specifcation.size());
+        const Material& coat = *dress->player_specifcation[size_t(i)].hors_material;
+        std::string name = coat.resourcePath().substr(coat.resourcePath().find("Coat") + 4);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        const std::string pictured = kStable + "Horses/Horse" + std::to_string(i);
+        const glm::vec4 colour = component<Image>(pictured)->color;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(colour[c], coat.color[c], 0.02f)
+                << "colour channel " << c << " of " << coat.resourcePath();
+        EXPECT_EQ(component<Text>(pictured + "/Name")->text, name);
+    }
 }
 
 TEST_F(Stable, OpensOnTheSelectedHorse) {
