@@ -20,6 +20,13 @@ struct Settings : test::MenuWorld {
         EXPECT_NE(t, nullptr) << button;
         return t ? t->text : "";
     }
+    // The tabs drawn as the open one.
+    std::vector<std::string> markedTabs() {
+        std::vector<std::string> marked;
+        for (const char* tab : {"SoundTab", "ControlsTab", "DisplayTab", "KeysTab"})
+            if (shown(std::string(kPanel) + tab + "/Selected")) marked.push_back(tab);
+        return marked;
+    }
     void openPanel(const char* tab) {
         ASSERT_TRUE(click("Canvas/MainPanel/SettingsButton"));
         ASSERT_TRUE(click(std::string(kPanel) + tab));
@@ -99,8 +106,14 @@ TEST_F(Settings, EachButtonFlipsItsStoredChoiceAndItsLabel) {
 }
 
 TEST_F(Settings, TheTabsShowOnePageAtATimeAndThePanelOpensOnSound) {
+    using Tabs = std::vector<std::string>;
     open("MainMenu");
-    openPanel("DisplayTab");
+    ASSERT_TRUE(click("Canvas/MainPanel/SettingsButton"));
+    EXPECT_EQ(markedTabs(), Tabs{"SoundTab"});
+    for (const char* tab : {"KeysTab", "ControlsTab", "SoundTab", "DisplayTab"}) {
+        ASSERT_TRUE(click(std::string(kPanel) + tab));
+        EXPECT_EQ(markedTabs(), Tabs{tab}) << "the tab of the open page is the one marked";
+    }
     EXPECT_TRUE(shown(std::string(kPanel) + "DisplayPage"));
     EXPECT_FALSE(shown(std::string(kPanel) + "ControlsPage"));
     EXPECT_FALSE(shown(std::string(kPanel) + "MusicSlider"));
@@ -112,6 +125,7 @@ TEST_F(Settings, TheTabsShowOnePageAtATimeAndThePanelOpensOnSound) {
     EXPECT_TRUE(shown(std::string(kPanel) + "MusicSlider"));
     EXPECT_TRUE(shown(std::string(kPanel) + "EffectsSlider"));
     EXPECT_FALSE(shown(std::string(kPanel) + "ControlsPage"));
+    EXPECT_EQ(markedTabs(), Tabs{"SoundTab"});
 }
 
 TEST_F(Settings, StoredChoicesAreShownAndOddValuesReadAsTheDefaults) {
