@@ -408,8 +408,8 @@ bool BakedContent::open() {
     return true;
 }
 
-std::optional<nlohmann::json> BakedContent::find(std::string_view file, const std::vector<uint8_t>& source,
-                                                 Miss& miss, std::string& why) {
+std::optional<nlohmann::json> BakedContent::find(std::string_view file, const uint8_t* source,
+                                                 size_t sourceSize, Miss& miss, std::string& why) {
     why.clear();
     auto it = index_.find(file);
     if (it == index_.end()) {
@@ -417,7 +417,7 @@ std::optional<nlohmann::json> BakedContent::find(std::string_view file, const st
         return std::nullopt;
     }
     const Entry& e = it->second;
-    if (bytesHash(source.data(), source.size()) != e.sourceHash) {
+    if (bytesHash(source, sourceSize) != e.sourceHash) {
         miss = Miss::Changed;
         return std::nullopt;
     }
