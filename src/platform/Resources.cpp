@@ -120,11 +120,12 @@ ContentText readContentFile(const FileSource& source, const fs::path& file, std:
     ContentText text;
     std::string why;
     uint64_t size = 0;
-    const FileRead got = readFileInto(file, SIZE_MAX, size, source, kMaxContentFileBytes, &why, [&](size_t n) {
-        text.bytes = std::make_unique_for_overwrite<uint8_t[]>(n);
-        text.size = n;
-        return text.bytes.get();
-    });
+    const FileRead got =
+        readFileInto(file, SIZE_MAX, size, source, kMaxContentFileBytes, &why, [&](size_t n) {
+            text.bytes = std::make_unique_for_overwrite<uint8_t[]>(n);
+            text.size = n;
+            return text.bytes.get();
+        });
     switch (got) {
     case FileRead::Missing:
         throw LoadError(std::string(name) + ": file not found in the content folder");
@@ -200,7 +201,8 @@ std::string Resources::canonicalFile(const std::string& full, std::error_code& e
     const std::string_view name =
         slash == std::string::npos ? std::string_view(full) : std::string_view(full).substr(slash + 1);
     struct stat st {};
-    const bool link = ::lstat(full.c_str(), &st) == 0 ? S_ISLNK(st.st_mode) : errno != ENOENT && errno != ENOTDIR;
+    const bool link =
+        ::lstat(full.c_str(), &st) == 0 ? S_ISLNK(st.st_mode) : errno != ENOENT && errno != ENOTDIR;
     // A link, a name that is no file's (empty, ".", ".."), a folder spelt with doubled slashes, or
     // a file the system cannot tell about: resolved whole, as weakly_canonical() does it.
     if (link || slash == std::string::npos || name.empty() || name == "." || name == ".." ||
@@ -235,7 +237,8 @@ nlohmann::json Resources::readTree(std::string_view relativeFile) {
     if (baked_) {
         BakedContent::Miss miss = BakedContent::Miss::None;
         std::string why;
-        if (std::optional<nlohmann::json> tree = baked_->find(relativeFile, text.data(), text.size, miss, why)) {
+        if (std::optional<nlohmann::json> tree =
+                baked_->find(relativeFile, text.data(), text.size, miss, why)) {
             ++bakedCount_;
             fromPack_.emplace(relativeFile);
             return std::move(*tree);
