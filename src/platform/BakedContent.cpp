@@ -74,7 +74,7 @@ public:
     // The next value into `out` (a null). Items are decoded where they stay, in their array's
     // slot or their object's node, rather than built apart and moved there; and each value is
     // made in `out` itself rather than assigned from a temporary that is then destroyed (a
-    // third of the decode's instructions went to those assignments).
+    // quarter of the decode's instructions went to those assignments).
     void value(nlohmann::json& out, int depth) {
         const size_t at = pos_;
         const uint8_t tag = byte();

@@ -115,7 +115,7 @@ struct ContentText {
 };
 
 // One content file read whole; `name` is how messages call it. Into memory not cleared first, as
-// every byte is read over: clearing the 470 kB of JSON a race's start reads was 0.5 M instructions.
+// every byte is read over: clearing the 400 kB of JSON a race's start reads was 0.5 M instructions.
 ContentText readContentFile(const FileSource& source, const fs::path& file, std::string_view name) {
     ContentText text;
     std::string why;
