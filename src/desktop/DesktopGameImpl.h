@@ -14,6 +14,7 @@
 #include "desktop/DesktopGame.h"
 #include "desktop/DisplaySettings.h"
 #include "desktop/Font.h"
+#include "desktop/GlDriverWarmup.h"
 #include "desktop/GlUtil.h"
 #include "desktop/InputBindings.h"
 #include "desktop/InputMapper.h"
@@ -105,7 +106,9 @@ private:
     Options options_;
     DesktopFlags flags_;
     bool screenshotMode_;
+    bool composeCleared_ = false; // XCOMPOSEFILE set for SDL's start only
     SdlSession sdl_;
+    GlDriverWarmup glWarmup_; // ends before SDL does
     Window window_;
     std::string prefsDir_;
     DesktopAds ads_;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <future>
 
@@ -26,6 +27,7 @@ bool Game::setup(DesktopResult& r) {
     startup_.mark("loader and main");
     if (!loadScript(r)) return false;
     beforeSdl();
+    glWarmup_.start();
     // The session and the art need no window, so they are made while SDL and the GL context start
     // (the longest part of start-up: the driver's libraries and their set-up).
     auto aside = std::async(std::launch::async, [this] {
@@ -33,13 +35,21 @@ bool Game::setup(DesktopResult& r) {
         loadArt();
     });
     const bool opened = openWindow(r);
+    std::exception_ptr failed;
     try {
         aside.get(); // its failure, if any, is thrown here
     } catch (...) {
+        failed = std::current_exception();
+    }
+    glWarmup_.join();
+    // No other thread of the game's runs now: the environment may change.
+    if (composeCleared_) unsetenv("XCOMPOSEFILE");
+    composeCleared_ = false;
+    if (failed) {
         // Without a window the caller runs the headless demo, which opens the store itself and
         // says what is wrong with it: as before, no window comes first.
         if (!opened) return false;
-        throw;
+        std::rethrow_exception(failed);
     }
     if (!opened) return false;
     startup_.mark("session and art");
@@ -54,6 +64,7 @@ bool Game::setup(DesktopResult& r) {
         splashUnscaled_ = false;
     }
     // The rest while the splash shows: nothing of it is on the splash.
+    glWarmup_.release();
     startAudio();
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     uploadSurfaces();
@@ -90,6 +101,12 @@ void Game::beforeSdl() {
     // Screenshots and tests are silent whatever the machine has. Set before the session starts
     // beside the window: the environment is not to be changed while another thread reads it.
     if (screenshotMode_) setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The game takes no typed text, so the X input method's compose table (dead keys, compose
+    // sequences) is never used, yet Xlib reads and parses the locale's, some 5,700 lines, and half
+    // of SDL's start. An empty one instead while SDL starts; the variable goes again once the
+    // window is up, so programs the game starts (a browser) see the player's environment. One the
+    // player set is left alone.
+    if (!std::getenv("XCOMPOSEFILE")) composeCleared_ = setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
     if (flags_.phoneBuild && !options_.prefs && !screenshotMode_) {
         // A phone keeps app data where the system gives it room (SDL_GetPrefPath: the app's
         // internal storage on Android); replays live in the same folder.
