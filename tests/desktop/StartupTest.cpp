@@ -1,0 +1,132 @@
+// The desktop game's start-up path: the GL driver loaded on a thread of its own before SDL's window
+// asks for it, and the environment SDL's start is given put back once the window is up. Each test
+// runs in a child of this program under Xvfb, so the process starts with no driver loaded.
+#include <gtest/gtest.h>
+
+#ifdef HR_HAS_DESKTOP
+#include <link.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop/DesktopGame.h"
+#include "desktop/GlDriverWarmup.h"
+#include "support/DesktopRun.h"
+
+namespace hr::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+#define HR_STARTUP_UNDER_XVFB()                                                                              \
+    if (!std::getenv("HR_STARTUP_CHILD")) {                                                                  \
+        if (!test::onPath("xvfb-run"))                                                                       \
+            GTEST_SKIP() << "xvfb-run is missing (package xvfb): start-up tests skipped";                    \
+        test::runThisTestUnderXvfb("HR_STARTUP_CHILD");                                                      \
+        return;                                                                                              \
+    }
+
+// A Mesa (or other DRI) driver is mapped into this process.
+bool driverLoaded() {
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            const char* name = info->dlpi_name;
+            const size_t n = name ? std::strlen(name) : 0;
+            if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) *static_cast<bool*>(out) = true;
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+// Sets (or, with nullopt, removes) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* was = std::getenv(name)) was_ = was;
+        apply(value);
+    }
+    ~ScopedEnv() { apply(was_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void apply(const std::optional<std::string>& v) {
+        if (v)
+            setenv(name_, v->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> was_;
+};
+
+TEST(GlDriverWarmup, LoadsTheDriverBeforeAnyWindowAndOnlyOnX11) {
+    HR_STARTUP_UNDER_XVFB();
+    ASSERT_FALSE(driverLoaded()) << "the driver was loaded before the test began";
+    {
+        // Elsewhere than X11 it does nothing: no display, or SDL sent to another video driver.
+        for (auto [name, value] : {std::pair<const char*, const char*>{"DISPLAY", nullptr},
+                                   {"DISPLAY", ""},
+                                   {"SDL_VIDEODRIVER", "wayland"}}) {
+            SCOPED_TRACE(std::string(name) + "=" + (value ? value : "(unset)"));
+            ScopedEnv env(name, value ? std::optional<std::string>(value) : std::nullopt);
+            GlDriverWarmup w;
+            w.start();
+            w.join();
+            EXPECT_FALSE(w.warmed());
+            EXPECT_FALSE(driverLoaded());
+        }
+    }
+    ScopedEnv x11("SDL_VIDEODRIVER", "x11");
+    GlDriverWarmup w;
+    w.start();
+    w.join();
+    EXPECT_TRUE(w.warmed());
+    EXPECT_TRUE(driverLoaded()) << "no *_dri.so mapped after the warm-up";
+    w.release();
+    EXPECT_FALSE(w.warmed());
+    w.release(); // twice is harmless
+}
+
+// The game opened as a player starts it, with XCOMPOSEFILE as the player had it; returns it as the
+// game leaves it once the window is up.
+std::optional<std::string> composeFileAfterOpening(std::optional<std::string> players) {
+    ScopedEnv env("XCOMPOSEFILE", players);
+    fs::path dir = fs::temp_directory_path() / ("hr-startup-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Options o;
+    o.prefs = (dir / "progress.db").string();
+    DesktopFlags flags;
+    flags.unpaced = true;
+    std::optional<std::string> after;
+    {
+        auto game = std::make_unique<DesktopGame>(o, flags);
+        DesktopResult r;
+        EXPECT_TRUE(game->open(r)) << r.message;
+        if (const char* now = std::getenv("XCOMPOSEFILE")) after = now;
+        EXPECT_TRUE(game->frame(1.0 / 60.0));
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return after;
+}
+
+TEST(DesktopStart, PutsThePlayersComposeTableBackOnceTheWindowIsUp) {
+    HR_STARTUP_UNDER_XVFB();
+    // Unset: SDL's start gets an empty table, and programs the game starts later see none set.
+    EXPECT_EQ(composeFileAfterOpening(std::nullopt), std::nullopt);
+    // The player's own table is theirs: left as it was.
+    const fs::path mine = fs::temp_directory_path() / "my-compose";
+    EXPECT_EQ(composeFileAfterOpening(mine.string()), mine.string());
+}
+
+} // namespace
+} // namespace hr::desktop
+#endif
