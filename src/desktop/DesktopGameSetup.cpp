@@ -53,15 +53,16 @@ bool Game::setup(DesktopResult& r) {
     }
     if (!opened) return false;
     startup_.mark("session and art");
-    if (!startRenderers(r) || !openFirstScene(r)) return false;
     // The first picture is the first scene as it opened, before its first frame can hand over to the
-    // next. The splash is drawn before the surface textures are up (it shows none of them); a race
-    // (--level) waits for them.
+    // next. The splash is drawn before the surface textures are up (it shows none of them), and
+    // before the scene renderer is (it shows no scene); a race (--level) waits for both.
     const bool splashFirst = !screenshotMode_ && !options_.level;
+    if (!startUiRenderer(r) || (!splashFirst && !startSceneRenderer(r)) || !openFirstScene(r)) return false;
     if (splashFirst) {
-        splashUnscaled_ = true;
+        splashFirst_ = true;
         presentFirstPicture();
-        splashUnscaled_ = false;
+        splashFirst_ = false;
+        if (!startSceneRenderer(r)) return false;
     }
     // The rest while the splash shows: nothing of it is on the splash.
     glWarmup_.release();
@@ -174,12 +175,23 @@ void Game::loadArt() {
     art_ = loadGameArt(font_, bakedArtPath(), artNote_);
 }
 
-bool Game::startRenderers(DesktopResult& r) {
+bool Game::startUiRenderer(DesktopResult& r) {
     if (fontMissing_)
         std::fprintf(stderr,
                      "DejaVu Sans not found (package fonts-dejavu-core): using the built-in pixel font\n");
     if (!artNote_.empty())
         std::fprintf(stderr, "%s: making the textures at start\n", oneLine(artNote_).c_str());
+    std::string error;
+    if (!ui_.init(font_, art_.sprites, error)) {
+        r.exitCode = 1;
+        r.message = "error: " + error;
+        return false;
+    }
+    startup_.mark("ui renderer");
+    return true;
+}
+
+bool Game::startSceneRenderer(DesktopResult& r) {
     std::string error;
     if (!sceneRenderer_.init(error)) {
         r.exitCode = 1;
@@ -187,12 +199,6 @@ bool Game::startRenderers(DesktopResult& r) {
         return false;
     }
     startup_.mark("scene renderer");
-    if (!ui_.init(font_, art_.sprites, error)) {
-        r.exitCode = 1;
-        r.message = "error: " + error;
-        return false;
-    }
-    startup_.mark("ui renderer");
     if (flags_.anisotropy > 0.0f) sceneRenderer_.setAnisotropy(flags_.anisotropy);
     if (flags_.renderScale > 0.0f) sceneRenderer_.setRenderScale(flags_.renderScale);
     if (flags_.stats)
