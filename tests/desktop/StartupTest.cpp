@@ -100,26 +100,38 @@ TEST(GlDriverWarmup, LoadsTheDriverBeforeAnyWindowAndOnlyOnX11) {
     w.release(); // twice is harmless
 }
 
-// The game opened as a player starts it, with XCOMPOSEFILE as the player had it; returns it as the
-// game leaves it once the window is up.
+// The game opened as a player starts it (the splash first), on a store of its own.
+struct OpenedGame {
+    fs::path dir = fs::temp_directory_path() / ("hr-startup-" + std::to_string(::getpid()));
+    std::unique_ptr<DesktopGame> game;
+    bool opened = false;
+    OpenedGame() {
+        fs::create_directories(dir);
+        Options o;
+        o.prefs = (dir / "progress.db").string();
+        DesktopFlags flags;
+        flags.unpaced = true;
+        game = std::make_unique<DesktopGame>(o, flags);
+        DesktopResult r;
+        opened = game->open(r);
+        EXPECT_TRUE(opened) << r.message;
+    }
+    ~OpenedGame() {
+        game.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    OpenedGame(const OpenedGame&) = delete;
+    OpenedGame& operator=(const OpenedGame&) = delete;
+};
+
+// With XCOMPOSEFILE as the player had it: the variable as the game leaves it once the window is up.
 std::optional<std::string> composeFileAfterOpening(std::optional<std::string> players) {
     ScopedEnv env("XCOMPOSEFILE", players);
-    fs::path dir = fs::temp_directory_path() / ("hr-startup-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    Options o;
-    o.prefs = (dir / "progress.db").string();
-    DesktopFlags flags;
-    flags.unpaced = true;
+    OpenedGame g;
     std::optional<std::string> after;
-    {
-        auto game = std::make_unique<DesktopGame>(o, flags);
-        DesktopResult r;
-        EXPECT_TRUE(game->open(r)) << r.message;
-        if (const char* now = std::getenv("XCOMPOSEFILE")) after = now;
-        EXPECT_TRUE(game->frame(1.0 / 60.0));
-    }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    if (const char* now = std::getenv("XCOMPOSEFILE")) after = now;
+    if (g.opened) EXPECT_TRUE(g.game->frame(1.0 / 60.0));
     return after;
 }
 
@@ -171,20 +183,14 @@ std::string shown(glm::ivec3 c) {
 TEST(DesktopStart, TheSplashsFirstPictureIsItsMenusOverTheBackgroundThenTheSceneComes) {
     HR_STARTUP_UNDER_XVFB();
     if (!test::onPath("import")) GTEST_SKIP() << "import is missing (package imagemagick)";
-    fs::path dir = fs::temp_directory_path() / ("hr-startup-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    Options o;
-    o.prefs = (dir / "progress.db").string();
-    DesktopFlags flags;
-    flags.unpaced = true;
-    auto game = std::make_unique<DesktopGame>(o, flags);
-    DesktopResult r;
-    ASSERT_TRUE(game->open(r)) << r.message;
+    OpenedGame g;
+    ASSERT_TRUE(g.opened);
+    DesktopGame* game = g.game.get();
     ASSERT_EQ(game->engine().scene().name(), "Splash");
     // The scene's background colour where the splash's rounded panel leaves the corner, and the
     // panel's own dark green in the left half, where no notice lies over it.
     const glm::ivec3 fog(199, 219, 237);
-    test::Picture first = shownWindow(dir);
+    test::Picture first = shownWindow(g.dir);
     ASSERT_EQ(first.width, game->windowSize().x);
     ASSERT_EQ(first.height, game->windowSize().y);
     const int midX = first.width / 10, midY = first.height / 2;
@@ -194,13 +200,10 @@ TEST(DesktopStart, TheSplashsFirstPictureIsItsMenusOverTheBackgroundThenTheScene
     EXPECT_GT(panel.y, panel.z + 15) << shown(panel);
     // The next picture draws the scene as every frame does: the sky comes in at the corner.
     EXPECT_TRUE(game->frame(1.0 / 60.0));
-    test::Picture next = shownWindow(dir);
+    test::Picture next = shownWindow(g.dir);
     ASSERT_EQ(next.width, first.width);
     EXPECT_FALSE(near(rgb(next, 0, 0), fog)) << shown(rgb(next, 0, 0));
     EXPECT_TRUE(near(rgb(next, midX, midY), panel)) << shown(rgb(next, midX, midY));
-    game.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 } // namespace
