@@ -38,15 +38,15 @@ void GlDriverWarmup::run() {
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
     if (!x11 || !gl) return;
-    auto open = symbol<OpenDisplayFn>(x11, "XOpenDisplay");
-    auto close = symbol<CloseDisplayFn>(x11, "XCloseDisplay");
-    auto screen = symbol<DefaultScreenFn>(x11, "XDefaultScreen");
-    auto query = symbol<QueryExtensionsFn>(gl, "glXQueryExtensionsString");
-    if (!open || !close || !screen || !query) return;
-    void* dpy = open(nullptr);
+    auto openDisplay = symbol<OpenDisplayFn>(x11, "XOpenDisplay");
+    auto closeDisplay = symbol<CloseDisplayFn>(x11, "XCloseDisplay");
+    auto defaultScreen = symbol<DefaultScreenFn>(x11, "XDefaultScreen");
+    auto queryExtensions = symbol<QueryExtensionsFn>(gl, "glXQueryExtensionsString");
+    if (!openDisplay || !closeDisplay || !defaultScreen || !queryExtensions) return;
+    void* dpy = openDisplay(nullptr);
     if (!dpy) return;
-    query(dpy, screen(dpy)); // loads and sets up the driver for this display
-    closeDisplay_ = close;
+    queryExtensions(dpy, defaultScreen(dpy)); // loads and sets up the driver for this display
+    closeDisplay_ = closeDisplay;
     display_ = dpy;
 }
 
