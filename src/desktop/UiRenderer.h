@@ -27,9 +27,8 @@ public:
     bool init(const Font& font, const SpriteAtlas& sprites, std::string& error);
 
     void begin(glm::vec2 window);
-    // `pressed`: the object a pointer holds down (drawn pushed in); `hovered`: the one under the mouse.
-    // `pressed` is what the pointer holds; an on-screen button whose input `input` holds is drawn
-    // held down too.
+    // `pressed`: the object a pointer holds down (drawn pushed in), as is an on-screen button whose
+    // input `input` holds; `hovered`: the one under the mouse.
     void canvas(const UiLayout& layout, const SceneObject* pressed, const SceneObject* hovered,
                 const Input& input);
     void immediate(const ImmediateGui& gui, glm::vec2 mouse);

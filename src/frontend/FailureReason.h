@@ -9,7 +9,6 @@ namespace hr {
 
 class GameManager;
 class HealthManager;
-class Text;
 
 class FailureReason : public Component {
 public:
