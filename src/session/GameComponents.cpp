@@ -18,6 +18,7 @@
 #include "frontend/HorseScript.h"
 #include "frontend/HorseSelection.h"
 #include "frontend/IdSetter.h"
+#include "frontend/LevelLabel.h"
 #include "frontend/LevelRecords.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/MainMenu.h"
@@ -114,6 +115,7 @@ void registerGameComponents(Registry& r) {
     r.add<RewardManager>("RewardManager");
     r.add<IdSetter>("IdSetter");
     r.add<FailureReason>("FailureReason");
+    r.add<LevelLabel>("LevelLabel");
     r.add<MyHorseController>("MyHorseController");
     r.add<HorseController>("HorseController");
     r.add<EnemyAI>("EnemyAI");

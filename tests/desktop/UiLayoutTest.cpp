@@ -486,8 +486,8 @@ TEST(UiLayout, RacePanelLabelsAreReadableOnAPortraitPhone) {
     ASSERT_TRUE(p.w.untilRaceStarts()) << "the race never started";
     {
         SCOPED_TRACE("race");
-        p.expectReadable("Canvas/HUD/",
-                         {"TimerText", "PlacingText", "CoinText", "HealthLabel", "HurdlesLabel"});
+        p.expectReadable("Canvas/HUD/", {"TimerText", "PlacingText", "CoinText", "HealthLabel",
+                                         "HurdlesLabel", "LevelText"});
     }
     p.press("Canvas/HUD/PauseButton");
     {

@@ -1,9 +1,11 @@
-// The failure panel of the real gameplay scene says why the race was lost: each of the three ways
-// to lose, reached the way the race reaches it, leaves its own words under "LEVEL FAILED".
+// What the race's labels tell the player on the real gameplay scene: the HUD names the level
+// being ridden, and the failure panel says why the race was lost (each of the three ways to lose,
+// reached the way the race reaches it, leaves its own words under "LEVEL FAILED").
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "frontend/FailureReason.h"
 #include "platform/Scene.h"
@@ -15,6 +17,19 @@
 
 namespace hr {
 namespace {
+
+TEST(LevelLabel, TheHudNamesTheLevelBeingRidden) {
+    for (auto [level, shown] : {std::pair{0, "LEVEL 1"}, {4, "LEVEL 5"}, {19, "LEVEL 20"}}) {
+        SCOPED_TRACE(shown);
+        test::TestWorld w;
+        PlayerPrefsManager::setCurrentLevel(level);
+        w.engine->scenes().loadNow("GamePlay");
+        w.frames(1);
+        SceneObject* label = w.scene().find("Canvas/HUD/LevelText");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getComponent<Text>()->text, shown);
+    }
+}
 
 TEST(FailureReason, TheFailurePanelNamesWhatEndedTheRace) {
     const FailureReason words;
