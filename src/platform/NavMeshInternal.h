@@ -116,10 +116,15 @@ struct NavigationSystem::BakeInput {
 // The baked ground triangles in square buckets of x/z, to find the surface under a mesh point.
 // A point is tested against the triangles of its bucket; to turn most of them away without a
 // test, each bucket is split into kSplit x kSplit cells that list only those of its triangles
-// whose bounds reach the cell, in the bucket's order, so the answer is the bucket's.
+// whose bounds reach the cell and that could hold a point of it (long thin triangles along the
+// track reach many cells they do not cover), in the bucket's order, so the answer is the bucket's.
 struct NavigationSystem::GroundGrid {
     static constexpr float kBucket = 8.0f;
     static constexpr int kSplit = 4;
+    // A point holds a triangle down to barycentric coordinates of kInside (a little outside it),
+    // and while their sum stays within kInsideSum.
+    static constexpr float kInside = -1e-4f;
+    static constexpr float kInsideSum = 1.0f - kInside;
     // A walkable triangle with what every height query needs worked out once: the terms of its
     // barycentric coordinates in x/z and its x/z bounds, widened by what the coordinates' tolerance
     // admits, which turn most triangles of a cell away with four comparisons.
@@ -130,14 +135,16 @@ struct NavigationSystem::GroundGrid {
     };
     struct Span {
         uint32_t begin = 0, end = 0; // into cellTriangles
+        bool thinned = false;        // those that cannot hold a point of the cell are gone
     };
     std::vector<Triangle> triangles;
     // Buckets bucketX0.. x bucketZ0.., row by row; each is -1 (no ground) or the first of its
     // kSplit * kSplit cells in `cells`.
     int bucketX0 = 0, bucketZ0 = 0, bucketsX = 0, bucketsZ = 0;
     std::vector<int32_t> buckets;
-    std::vector<Span> cells;
-    std::vector<uint32_t> cellTriangles;
+    // Thinned as queries come (see thin): the answers are the same before and after.
+    mutable std::vector<Span> cells;
+    mutable std::vector<uint32_t> cellTriangles;
     float below = 0.0f, above = 0.0f; // how far the ground may lie under / over the mesh
 
     // std::floor, without the library call a query would make four times otherwise.
@@ -152,15 +159,17 @@ struct NavigationSystem::GroundGrid {
     // inside those bounds.
     static int split(float v, float origin) {
         const float s = (v - origin) * (float(kSplit) / kBucket);
-        int k = 0;
-        while (k < kSplit - 1 && s >= float(k + 1))
-            ++k;
-        return k;
+        if (!(s >= 1.0f)) return 0; // NaN too
+        if (s >= float(kSplit - 1)) return kSplit - 1;
+        return static_cast<int>(s); // floor, as s lies in [1, kSplit - 1)
     }
 
     explicit GroundGrid(const BakeInput& in);
     // The highest ground under p within the window; false when there is none.
     bool height(glm::vec3 p, float& y) const;
+    // Drops from the cell (sx, sz) of the bucket at (ox, oz) the triangles that no point of it
+    // could pass the tests of height() with.
+    void thin(Span& cell, float ox, float oz, int sx, int sz) const;
 };
 
 } // namespace hr
