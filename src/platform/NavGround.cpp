@@ -13,16 +13,8 @@ using namespace navmesh;
 
 namespace {
 
-// A triangle's barycentric coordinates as affine functions of x/z, to tell which cells it cannot
-// hold a point of.
-struct Slopes {
-    double ux, uz, u0, vx, vz, v0;
-    double err; // allowance for height()'s float evaluation anywhere in the triangle's bounds
-    bool usable;
-};
-
-Slopes slopesOf(const NavigationSystem::GroundGrid::Triangle& g) {
-    Slopes s{};
+NavigationSystem::GroundGrid::Slopes slopesOf(const NavigationSystem::GroundGrid::Triangle& g) {
+    NavigationSystem::GroundGrid::Slopes s;
     const double d = g.d;
     s.ux = g.bzcz / d, s.uz = g.cxbx / d, s.vx = g.czaz / d, s.vz = g.axcx / d;
     s.u0 = -(s.ux * g.c.x + s.uz * g.c.z), s.v0 = -(s.vx * g.c.x + s.vz * g.c.z);
@@ -40,10 +32,10 @@ Slopes slopesOf(const NavigationSystem::GroundGrid::Triangle& g) {
 // float arithmetic. Only a proven "no" leaves a triangle out of a cell, so the answer of every
 // query stays the one of the whole list: each coordinate is affine in the point, so over the box
 // it lies within its value at the centre plus or minus its spread, give or take the allowance.
-bool mayHold(const NavigationSystem::GroundGrid::Triangle& g, double x0, double x1, double z0, double z1) {
+bool mayHold(const NavigationSystem::GroundGrid::Triangle& g, const NavigationSystem::GroundGrid::Slopes& s,
+             double x0, double x1, double z0, double z1) {
     using Grid = NavigationSystem::GroundGrid;
     if (std::fabs(g.d) < 1e-12f) return false; // the query never takes it
-    const Slopes s = slopesOf(g);
     if (!s.usable) return true;
     x0 = std::max(x0, double(g.x0)), x1 = std::min(x1, double(g.x1));
     z0 = std::max(z0, double(g.z0)), z1 = std::min(z1, double(g.z1));
@@ -94,6 +86,8 @@ NavigationSystem::GroundGrid::GroundGrid(const BakeInput& in) {
     }
     bucketsX = bx1 - bucketX0 + 1;
     bucketsZ = bz1 - bucketZ0 + 1;
+    cellsFrom[0] = float(bucketX0 * kSplit), cellsTo[0] = float((bucketX0 + bucketsX) * kSplit);
+    cellsFrom[1] = float(bucketZ0 * kSplit), cellsTo[1] = float((bucketZ0 + bucketsZ) * kSplit);
     // Each bucket's triangles in triangle order, counted first and then laid out in one array.
     const size_t bucketCount = size_t(bucketsX) * size_t(bucketsZ);
     auto eachBucket = [&](const Triangle& g, auto&& use) {
@@ -113,6 +107,7 @@ NavigationSystem::GroundGrid::GroundGrid(const BakeInput& in) {
         // Coordinates down to -1e-4 are accepted, which reaches 3e-4 of the extent past the bounds.
         float margin = 1e-3f * std::max(g.x1 - g.x0, g.z1 - g.z0) + 1e-3f;
         g.x0 -= margin, g.x1 += margin, g.z0 -= margin, g.z1 += margin;
+        slopes.push_back(slopesOf(g));
     }
     buckets.assign(bucketCount, -1);
     struct Reach {
@@ -124,11 +119,11 @@ NavigationSystem::GroundGrid::GroundGrid(const BakeInput& in) {
             const size_t b = size_t(bz) * size_t(bucketsX) + size_t(bx);
             if (start[b] == start[b + 1]) continue;
             buckets[b] = static_cast<int32_t>(cells.size());
-            const float ox = float(bx + bucketX0) * kBucket, oz = float(bz + bucketZ0) * kBucket;
+            const int cx = (bx + bucketX0) * kSplit, cz = (bz + bucketZ0) * kSplit;
             reach.clear();
             for (uint32_t k = start[b]; k < start[b + 1]; ++k) {
                 const Triangle& g = triangles[inBucket[k]];
-                reach.push_back({split(g.x0, ox), split(g.x1, ox), split(g.z0, oz), split(g.z1, oz)});
+                reach.push_back({split(g.x0, cx), split(g.x1, cx), split(g.z0, cz), split(g.z1, cz)});
             }
             for (int sz = 0; sz < kSplit; ++sz)
                 for (int sx = 0; sx < kSplit; ++sx) {
@@ -147,17 +142,17 @@ NavigationSystem::GroundGrid::GroundGrid(const BakeInput& in) {
 }
 
 bool NavigationSystem::GroundGrid::height(glm::vec3 p, float& y) const {
-    // The bucket as cell() finds it, checked against the grid before it becomes an index.
-    const float fx = floorOf(p.x / kBucket), fz = floorOf(p.z / kBucket);
-    if (!(fx >= float(bucketX0) && fx < float(bucketX0 + bucketsX) && fz >= float(bucketZ0) &&
-          fz < float(bucketZ0 + bucketsZ)))
-        return false;
-    const int bx = static_cast<int>(fx) - bucketX0, bz = static_cast<int>(fz) - bucketZ0;
-    const int32_t first = buckets[size_t(bz) * size_t(bucketsX) + size_t(bx)];
+    // The cell, counted from the origin, checked against the grid before it becomes an index; its
+    // bucket is the one cell() finds (floor(floor(v / 2) / 4) is floor(v / 8), each division exact).
+    const float fx = floorOf(p.x / kCell), fz = floorOf(p.z / kCell);
+    if (!(fx >= cellsFrom[0] && fx < cellsTo[0] && fz >= cellsFrom[1] && fz < cellsTo[1])) return false;
+    // Both at least 0 now: whole cells from the grid's corner.
+    const unsigned ix = unsigned(static_cast<int>(fx - cellsFrom[0])),
+                   iz = unsigned(static_cast<int>(fz - cellsFrom[1]));
+    const int32_t first = buckets[size_t(iz / kSplit) * size_t(bucketsX) + size_t(ix / kSplit)];
     if (first < 0) return false;
-    const int sx = split(p.x, fx * kBucket), sz = split(p.z, fz * kBucket);
-    Span& cell = cells[size_t(first) + size_t(sz * kSplit + sx)];
-    if (!cell.thinned) thin(cell, fx * kBucket, fz * kBucket, sx, sz);
+    Span& cell = cells[size_t(first) + size_t((iz % kSplit) * kSplit + ix % kSplit)];
+    if (!cell.thinned) thin(cell, fx * kCell, fz * kCell);
     const Span span = cell;
     bool found = false;
     for (uint32_t i = span.begin; i < span.end; ++i) {
@@ -177,16 +172,14 @@ bool NavigationSystem::GroundGrid::height(glm::vec3 p, float& y) const {
     return found;
 }
 
-void NavigationSystem::GroundGrid::thin(Span& cell, float ox, float oz, int sx, int sz) const {
-    // The cell's box, with room for the rounding of the cell arithmetic above (ox and oz are the
-    // bucket's corner as the grid's build worked it out: whole multiples of kBucket).
-    const float pad = 0.01f + 1e-5f * std::max(std::fabs(ox), std::fabs(oz));
-    const float side = kBucket / float(kSplit);
-    const double x0 = ox + side * float(sx) - pad, x1 = ox + side * float(sx + 1) + pad;
-    const double z0 = oz + side * float(sz) - pad, z1 = oz + side * float(sz + 1) + pad;
+void NavigationSystem::GroundGrid::thin(Span& cell, float x, float z) const {
+    // The cell's box, with room to spare: a query's point lies in [x, x + kCell) x [z, z + kCell).
+    const float pad = 0.01f + 1e-5f * std::max(std::fabs(x), std::fabs(z));
+    const double x0 = x - pad, x1 = x + kCell + pad, z0 = z - pad, z1 = z + kCell + pad;
     // Those that stay keep their order, so the highest of several equal heights is still the first.
     auto from = cellTriangles.begin() + cell.begin, to = cellTriangles.begin() + cell.end;
-    auto kept = std::remove_if(from, to, [&](uint32_t t) { return !mayHold(triangles[t], x0, x1, z0, z1); });
+    auto kept = std::remove_if(from, to,
+                               [&](uint32_t t) { return !mayHold(triangles[t], slopes[t], x0, x1, z0, z1); });
     cell.end = static_cast<uint32_t>(kept - cellTriangles.begin());
     cell.thinned = true;
 }

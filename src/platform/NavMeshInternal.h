@@ -121,6 +121,7 @@ struct NavigationSystem::BakeInput {
 struct NavigationSystem::GroundGrid {
     static constexpr float kBucket = 8.0f;
     static constexpr int kSplit = 4;
+    static constexpr float kCell = kBucket / float(kSplit); // a power of two: v / kCell is exact
     // A point holds a triangle down to barycentric coordinates of kInside (a little outside it),
     // and while their sum stays within kInsideSum.
     static constexpr float kInside = -1e-4f;
@@ -137,10 +138,18 @@ struct NavigationSystem::GroundGrid {
         uint32_t begin = 0, end = 0; // into cellTriangles
         bool thinned = false;        // those that cannot hold a point of the cell are gone
     };
+    // A triangle's barycentric coordinates as affine functions of x/z, for thinning the cells.
+    struct Slopes {
+        double ux = 0, uz = 0, u0 = 0, vx = 0, vz = 0, v0 = 0;
+        double err = 0; // allowance for height()'s float evaluation anywhere in the test bounds
+        bool usable = false;
+    };
     std::vector<Triangle> triangles;
+    std::vector<Slopes> slopes; // one per triangle
     // Buckets bucketX0.. x bucketZ0.., row by row; each is -1 (no ground) or the first of its
     // kSplit * kSplit cells in `cells`.
     int bucketX0 = 0, bucketZ0 = 0, bucketsX = 0, bucketsZ = 0;
+    float cellsFrom[2] = {0, 0}, cellsTo[2] = {0, 0}; // the grid's cells in x and z, counted from the origin
     std::vector<int32_t> buckets;
     // Thinned as queries come (see thin): the answers are the same before and after.
     mutable std::vector<Span> cells;
@@ -154,22 +163,22 @@ struct NavigationSystem::GroundGrid {
         return t > v ? t - 1.0f : t;
     }
     static int cell(float v) { return static_cast<int>(floorOf(v / kBucket)); }
-    // The cell column (or row) of v within the bucket that starts at `origin`: monotone in v, so
-    // a triangle listed in the cells its bounds fall in is listed in the cell of every point
-    // inside those bounds.
-    static int split(float v, float origin) {
-        const float s = (v - origin) * (float(kSplit) / kBucket);
+    // The cell column (or row) of v within the bucket whose first cell is `first` (counted from
+    // the origin), clamped to the bucket: floor(v / kCell) is the cell a query takes, and, being
+    // monotone in v, lists a triangle in the cell of every point inside its bounds.
+    static int split(float v, int first) {
+        const float s = floorOf(v / kCell) - float(first);
         if (!(s >= 1.0f)) return 0; // NaN too
         if (s >= float(kSplit - 1)) return kSplit - 1;
-        return static_cast<int>(s); // floor, as s lies in [1, kSplit - 1)
+        return static_cast<int>(s);
     }
 
     explicit GroundGrid(const BakeInput& in);
     // The highest ground under p within the window; false when there is none.
     bool height(glm::vec3 p, float& y) const;
-    // Drops from the cell (sx, sz) of the bucket at (ox, oz) the triangles that no point of it
-    // could pass the tests of height() with.
-    void thin(Span& cell, float ox, float oz, int sx, int sz) const;
+    // Drops from the cell whose corner is (x, z) the triangles that no point of it could pass the
+    // tests of height() with.
+    void thin(Span& cell, float x, float z) const;
 };
 
 } // namespace hr
