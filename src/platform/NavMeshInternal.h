@@ -1,6 +1,7 @@
 #pragma once
 // What the navigation files (NavMesh*.cpp) share: the baked format's constants and primitives,
-// the bake's input, and the ground grid. Engine-layer only; nothing outside them includes it.
+// the bake's input, and the ground grid. Engine-layer only: nothing outside them (and their
+// tests) includes it.
 #include <DetourNavMesh.h>
 
 #include <cmath>
