@@ -22,6 +22,14 @@ void ColliderRec::transformChanged() {
     if (nextWatch) nextWatch->transformChanged();
 }
 
+void BodyRec::transformChanged() {
+    if (world && !moved) {
+        moved = true;
+        world->movedBodies.push_back(this);
+    }
+    if (nextWatch) nextWatch->transformChanged();
+}
+
 // ---- world --------------------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {
@@ -34,6 +42,7 @@ PhysicsWorld::~PhysicsWorld() {
     Impl& m = *impl_;
     for (auto& b : m.bodies) {
         if (b->body) m.world.removeRigidBody(b->body.get());
+        unwatch(*b);
         if (b->rb) {
             b->rb->world_ = nullptr;
             b->rb->handle_ = nullptr;
@@ -135,8 +144,11 @@ void PhysicsWorld::addBody(RigidBody& b) {
     if (b.id_ == 0) b.id_ = impl_->nextId++;
     rec->rb = &b;
     rec->id = b.id_;
+    rec->world = impl_.get();
+    rec->order = impl_->nextBodyOrder++;
     b.world_ = this;
     b.handle_ = rec.get();
+    watch(*rec, b.transform());
     impl_->bodies.push_back(std::move(rec));
     ++impl_->bodyEpoch;
     impl_->checkAll = true;
@@ -152,6 +164,8 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     b.world_ = nullptr;
     b.handle_ = nullptr;
     if (!rec) return;
+    unwatch(*rec);
+    rec->world = nullptr;
     rec->rb = nullptr;
     rec->dead = true;
     ++impl_->bodyEpoch;
@@ -285,8 +299,8 @@ void PhysicsWorldOps::stepBullet(PhysicsWorld& w, float dt) {
 
 void PhysicsWorldOps::writeBack(PhysicsWorld& w) {
     PhysicsWorld::Impl& m = *w.impl_;
-    for (auto& r : m.bodies) {
-        if (!r->body || !r->rb || r->sig.kinematic || !r->body->isActive()) continue;
+    for (BodyRec* r : m.dynamicBodies) {
+        if (!r->body || !r->rb || !r->body->isActive()) continue;
         btTransform t = r->body->getWorldTransform() * r->offset.inverse();
         Transform& tr = r->rb->transform();
         tr.setPositionAndRotation(toGlm(t.getOrigin()), toGlm(t.getRotation()));

@@ -96,14 +96,21 @@ struct ColliderSig {
     }
 };
 
+// A record on a transform's watch chain: a collider and a body on one object share the chain.
+struct WatchLink : TransformWatch {
+    Transform* watched = nullptr; // the transform whose watch chain holds this record
+    TransformWatch* nextWatch = nullptr;
+
+protected:
+    ~WatchLink() = default;
+};
+
 // A collider as the world knows it. It watches its transform: a collider is looked at again only
 // when its transform changes or its fields are reported changed (Collider setters,
 // fieldsChanged), never by polling every step.
-struct ColliderRec final : TransformWatch {
+struct ColliderRec final : WatchLink {
     Collider* c = nullptr; // null once unregistered
     PhysicsWorld::Impl* world = nullptr;
-    Transform* watched = nullptr; // the transform whose watch chain holds this record
-    TransformWatch* nextWatch = nullptr;
     bool pending = false;   // queued for a look at the next sync
     bool liveMoved = false; // a live collider queued because its transform moved
     void transformChanged() override;
@@ -141,8 +148,14 @@ struct BodySig {
     bool operator==(const BodySig&) const = default;
 };
 
-struct BodyRec {
+// A body as the world knows it. It watches its object's transform, so a step places only the
+// bodies that moved (most are hurdle pieces that never do), not every body.
+struct BodyRec final : WatchLink {
     RigidBody* rb = nullptr; // null once unregistered
+    PhysicsWorld::Impl* world = nullptr;
+    uint64_t order = 0; // registration order, which the bodies list keeps
+    bool moved = false; // queued in movedBodies
+    void transformChanged() override;
     uint32_t id = 0;
     bool dead = false;
     bool dirty = true;
@@ -251,6 +264,11 @@ struct PhysicsWorld::Impl {
     bool checkAll = true;                   // every collider again: layers, bodies came or went
     bool rebuild = false;                   // something is dirty
     std::vector<std::unique_ptr<BodyRec>> bodies;
+    // Bodies whose transform moved since their pose was last written (any order; placed in the
+    // bodies' order), and the dynamic ones, which alone are written back after a step.
+    std::vector<BodyRec*> movedBodies;
+    std::vector<BodyRec*> dynamicBodies;
+    uint64_t nextBodyOrder = 1;
     std::vector<Pair> pairs; // sorted by key
     // Scratch of the contact walk, kept between steps so that a step allocates nothing.
     std::vector<ContactRun> contactRuns;
@@ -283,20 +301,20 @@ inline void queue(PhysicsWorld::Impl& m, ColliderRec& r) {
     m.pending.push_back(&r);
 }
 
-// Hangs the record on its collider's transform (front of the chain) / takes it off again.
-inline void watch(ColliderRec& r, Transform& t) {
+// Hangs the record on its transform (front of the chain) / takes it off again.
+inline void watch(WatchLink& r, Transform& t) {
     r.watched = &t;
     r.nextWatch = t.watch();
     t.setWatch(&r);
 }
 
-inline void unwatch(ColliderRec& r) {
+inline void unwatch(WatchLink& r) {
     Transform* t = r.watched;
     if (!t) return;
     if (t->watch() == &r) {
         t->setWatch(r.nextWatch);
     } else {
-        for (auto* w = static_cast<ColliderRec*>(t->watch()); w; w = static_cast<ColliderRec*>(w->nextWatch))
+        for (auto* w = static_cast<WatchLink*>(t->watch()); w; w = static_cast<WatchLink*>(w->nextWatch))
             if (w->nextWatch == &r) {
                 w->nextWatch = r.nextWatch;
                 break;

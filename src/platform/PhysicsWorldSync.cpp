@@ -122,6 +122,7 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
     for (auto& r : m.colliders)
         if (r->owner && r->owner->dead) r->owner = nullptr;
     std::erase_if(m.liveMoved, [](ColliderRec* r) { return r->dead; });
+    std::erase_if(m.movedBodies, [](BodyRec* r) { return r->dead; });
     m.colliders.erase(std::remove_if(m.colliders.begin(), m.colliders.end(), [](auto& r) { return r->dead; }),
                       m.colliders.end());
     m.bodies.erase(std::remove_if(m.bodies.begin(), m.bodies.end(), [](auto& r) { return r->dead; }),
@@ -156,10 +157,12 @@ void PhysicsWorldOps::indexColliders(PhysicsWorld::Impl& m) {
             m.otherSolidLayers |= bit;
         if (r->live() && !r->trigger()) m.movingSolidLayers |= bit;
     }
+    m.dynamicBodies.clear();
     for (auto& r : m.bodies)
         if (r->body) {
             m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
             m.movingSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+            if (!r->sig.kinematic) m.dynamicBodies.push_back(r.get());
         }
 }
 
@@ -331,9 +334,20 @@ void PhysicsWorldOps::syncPoses(PhysicsWorld& w, uint32_t layers) {
     // A query meets solid objects only: the horse's ground probe sees the track and has no use
     // for the rivals that moved since the last step.
     if (all || (m.movingSolidLayers & layers)) {
-        for (auto& r : m.bodies) {
+        // Only bodies whose transform moved, in the order of the bodies list as before; those the
+        // query does not meet stay queued.
+        auto& moved = m.movedBodies;
+        if (moved.size() > 1)
+            std::sort(moved.begin(), moved.end(), [](const BodyRec* a, const BodyRec* b) { return a->order < b->order; });
+        size_t kept = 0;
+        for (BodyRec* r : moved) {
+            if (r->body && r->rb && !all && !onLayers(r->sig.layer, layers)) {
+                moved[kept++] = r;
+                continue;
+            }
+            r->moved = false;
+            // Without a Bullet body the record is rebuilt, and its pose read, before any step.
             if (!r->body || !r->rb) continue;
-            if (!all && !onLayers(r->sig.layer, layers)) continue;
             RigidBody& rb = *r->rb;
             Transform& t = rb.transform();
             uint64_t version = t.worldVersion();
@@ -355,6 +369,7 @@ void PhysicsWorldOps::syncPoses(PhysicsWorld& w, uint32_t layers) {
             r->writtenPos = p;
             r->writtenRot = q;
         }
+        moved.resize(kept);
         for (ColliderRec* r : m.live)
             if (all || (!r->trigger() && onLayers(r->sig.layer, layers))) poseCollider(m, *r);
     }
