@@ -155,6 +155,13 @@ void PhysicsWorld::addBody(RigidBody& b) {
     impl_->structureDirty = true;
 }
 
+void PhysicsWorld::bodyChanged(RigidBody& b) {
+    auto* rec = static_cast<BodyRec*>(b.handle_);
+    if (!rec || rec->changed) return;
+    rec->changed = true;
+    impl_->changedBodies.push_back(rec);
+}
+
 void PhysicsWorld::removeBody(RigidBody& b) {
     auto* rec = static_cast<BodyRec*>(b.handle_);
     if (rec && rec->body) {
@@ -197,7 +204,7 @@ glm::vec3 PhysicsWorld::bodyAngularVelocity(const RigidBody& b) const {
 
 void PhysicsWorld::setBodyAngularVelocity(RigidBody& b, glm::vec3 w) {
     BodyRec* r = static_cast<BodyRec*>(b.handle_);
-    if (b.freezeRotation) w = glm::vec3(0.0f);
+    if (b.freezeRotation()) w = glm::vec3(0.0f);
     if (r && r->body) {
         if (w != glm::vec3(0.0f)) r->body->activate(true);
         r->body->setAngularVelocity(toBt(w));
@@ -280,7 +287,7 @@ void PhysicsWorldOps::applyDrag(PhysicsWorld& w, float dt) {
             body.activate(true);
         }
         if (!body.isActive()) continue;
-        if (rb.freezeRotation) body.setAngularVelocity(btVector3(0, 0, 0));
+        if (rb.freezeRotation()) body.setAngularVelocity(btVector3(0, 0, 0));
         if (rb.drag > 0.0f) {
             // 1 / (1 + drag dt) rather than 1 - drag dt: never reverses, stays stable for any drag.
             body.setLinearVelocity(body.getLinearVelocity() * (1.0f / (1.0f + rb.drag * dt)));

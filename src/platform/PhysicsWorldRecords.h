@@ -154,7 +154,8 @@ struct BodyRec final : WatchLink {
     RigidBody* rb = nullptr; // null once unregistered
     PhysicsWorld::Impl* world = nullptr;
     uint64_t order = 0; // registration order, which the bodies list keeps
-    bool moved = false; // queued in movedBodies
+    bool moved = false;   // queued in movedBodies
+    bool changed = false; // queued in changedBodies
     void transformChanged() override;
     uint32_t id = 0;
     bool dead = false;
@@ -268,6 +269,7 @@ struct PhysicsWorld::Impl {
     // bodies' order), and the dynamic ones, which alone are written back after a step.
     std::vector<BodyRec*> movedBodies;
     std::vector<BodyRec*> dynamicBodies;
+    std::vector<BodyRec*> changedBodies; // told by RigidBody::fieldsChanged, looked at in the step
     uint64_t nextBodyOrder = 1;
     std::vector<Pair> pairs; // sorted by key
     // Scratch of the contact walk, kept between steps so that a step allocates nothing.
@@ -356,12 +358,12 @@ inline Pose colliderPose(const Collider& c) {
 
 inline BodySig signatureOf(const RigidBody& b) {
     BodySig s;
-    s.kinematic = b.isKinematic;
-    s.mass = b.mass;
-    s.freeze = b.freezeRotation;
+    s.kinematic = b.isKinematic();
+    s.mass = b.mass();
+    s.freeze = b.freezeRotation();
     s.layer = b.sceneObject().layer();
-    s.friction = b.friction;
-    s.bounciness = b.bounciness;
+    s.friction = b.friction();
+    s.bounciness = b.bounciness();
     return s;
 }
 
@@ -375,8 +377,9 @@ struct ContactEvent {
 
 // The stages of a physics step, in the order fixedStep runs them, and the structure they keep.
 struct PhysicsWorldOps {
-    // Brings the Bullet objects in line with the components: `poll` (a step) also looks at every
-    // body and at the colliders that move; otherwise only at what was queued or marked.
+    // Brings the Bullet objects in line with the components: `poll` (a step) also looks at the
+    // bodies reported changed and at the colliders that move; otherwise only at what was queued
+    // or marked. Every body is looked at when bodies or colliders came or went.
     static void sync(PhysicsWorld& w, bool poll);
     // Moves the Bullet objects of whatever moved in the scene since the last look. A query passes
     // the layers it can meet: then only solid objects on them are moved, and the rest wait for the

@@ -66,13 +66,29 @@ void PhysicsWorldOps::checkMovedCollider(PhysicsWorld::Impl& m, ColliderRec& r) 
 void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
     PhysicsWorld::Impl& m = *w.impl_;
     if (!poll && !m.structureDirty && m.pending.empty()) return;
+    const bool structural = m.structureDirty;
 
-    // Bodies are few and their fields plain members: looked at every step.
-    if (poll || m.structureDirty)
-        for (auto& r : m.bodies) {
-            if (r->dead || !r->rb) continue;
-            if (!(signatureOf(*r->rb) == r->sig)) r->dirty = true;
+    // Bodies are looked at all when something came or went, otherwise those reported changed;
+    // either only at a step or with such a change, as a cast leaves the bodies as they are.
+    auto lookAt = [&m](BodyRec& r) {
+        if (r.dead || !r.rb) return;
+        if (!(signatureOf(*r.rb) == r.sig)) {
+            r.dirty = true;
+            m.rebuild = true;
         }
+    };
+    if (structural) {
+        for (auto& r : m.bodies)
+            lookAt(*r);
+    } else if (poll) {
+        for (BodyRec* r : m.changedBodies)
+            lookAt(*r);
+    }
+    if (structural || poll) {
+        for (BodyRec* r : m.changedBodies)
+            r->changed = false;
+        m.changedBodies.clear();
+    }
     if (m.checkAll) {
         m.checkAll = false;
         for (auto& r : m.colliders) {
@@ -100,11 +116,14 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
         }
         m.pending.clear();
     }
-    for (auto& r : m.bodies)
-        if (r->dead || r->dirty) {
-            r->dirty = true;
-            m.rebuild = true;
-        }
+    // Bodies go only with a change of structure; anything else that made one dirty asked for the
+    // rebuild itself.
+    if (structural)
+        for (auto& r : m.bodies)
+            if (r->dead || r->dirty) {
+                r->dirty = true;
+                m.rebuild = true;
+            }
     m.structureDirty = false;
     if (!m.movedStatics.empty()) m.posesStale = true;
     if (!m.rebuild) return;
@@ -123,6 +142,7 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
         if (r->owner && r->owner->dead) r->owner = nullptr;
     std::erase_if(m.liveMoved, [](ColliderRec* r) { return r->dead; });
     std::erase_if(m.movedBodies, [](BodyRec* r) { return r->dead; });
+    std::erase_if(m.changedBodies, [](BodyRec* r) { return r->dead; });
     m.colliders.erase(std::remove_if(m.colliders.begin(), m.colliders.end(), [](auto& r) { return r->dead; }),
                       m.colliders.end());
     m.bodies.erase(std::remove_if(m.bodies.begin(), m.bodies.end(), [](auto& r) { return r->dead; }),

@@ -28,7 +28,7 @@ struct TriggerPass {
         runnerLog = runner->addComponent<HookLog>();
         auto* rb = runner->getComponent<RigidBody>();
         rb->useGravity = false;
-        rb->isKinematic = kinematicRunner;
+        rb->setIsKinematic(kinematicRunner);
         if (!kinematicRunner) rb->setVelocity({5, 0, 0});
         kinematic = kinematicRunner;
     }
@@ -64,7 +64,7 @@ TEST(PhysicsHooks, ExitsComeBeforeEntersOfTheSameStep) {
     box(w.scene(), "B", {10, 0, 0}, {2, 2, 2}, 0, true);
     box(w.scene(), "A", {0, 0, 0}, {2, 2, 2}, 0, true);
     SceneObject& runner = ball(w.scene(), "Runner", {0, 0, 0});
-    runner.getComponent<RigidBody>()->isKinematic = true;
+    runner.getComponent<RigidBody>()->setIsKinematic(true);
     auto* log = runner.addComponent<HookLog>();
     ticks(w, 2);
     runner.transform().setPosition({10, 0, 0}); // from inside A to inside B in one step
@@ -100,7 +100,7 @@ TEST(PhysicsHooks, AnOverlapNobodyCanHearIsWorkedOutOnlyOnceSomebodyCan) {
     test::EngineWorld w;
     box(w.scene(), "Zone", {0, 1, 0}, {6, 2, 2}, 0, true);
     SceneObject& post = box(w.scene(), "Post", {2, 1, 0}, {0.3f, 1.5f, 0.3f});
-    post.addComponent<RigidBody>()->isKinematic = true;
+    post.addComponent<RigidBody>()->setIsKinematic(true);
     ticks(w, 3);
     EXPECT_EQ(physics(w).trackedPairCount(), 0);
 
@@ -129,7 +129,7 @@ TEST(PhysicsHooks, ContactLayersLimitWhatAColliderMeets) {
     zoneCollider->setContactLayers(LayerMask{1u << rival});
     for (auto [name, layer] : {std::pair{"OnRival", rival}, std::pair{"OnDefault", 0}}) {
         SceneObject& b = ball(w.scene(), name, {0, 0, 0}, 0.5f, layer);
-        b.getComponent<RigidBody>()->isKinematic = true;
+        b.getComponent<RigidBody>()->setIsKinematic(true);
     }
     ticks(w, 2);
     EXPECT_EQ(log->lines, (std::vector<std::string>{"enter:OnRival"}));
