@@ -273,10 +273,14 @@ void PhysicsWorld::fixedStep(float dt) {
 
 void PhysicsWorldOps::applyDrag(PhysicsWorld& w, float dt) {
     PhysicsWorld::Impl& m = *w.impl_;
-    for (auto& r : m.bodies) {
+    // The slots and the dynamic list are made at every rebuild, which a removed body asks for
+    // before the step; each body's work touches only its own Bullet body, so the two passes give
+    // what one pass in the bodies' order gave.
+    for (KinematicSlot& k : m.kinematicSlots)
+        k.preStepVelocity = toGlm(k.body->getLinearVelocity());
+    for (BodyRec* r : m.dynamicBodies) {
         if (!r->body || !r->rb) continue;
         r->preStepVelocity = toGlm(r->body->getLinearVelocity());
-        if (r->sig.kinematic) continue;
         RigidBody& rb = *r->rb;
         btRigidBody& body = *r->body;
         bool gravityOff = (body.getFlags() & BT_DISABLE_WORLD_GRAVITY) != 0;

@@ -58,6 +58,15 @@ inline bool samePose(glm::vec3 a, glm::quat qa, glm::vec3 b, glm::quat qb) {
 struct ColliderRec;
 struct BodyRec;
 
+// One hit of a sweep, ours or Bullet's, before the nearest acceptable one is chosen.
+struct SweepHit {
+    float fraction;
+    glm::vec3 point;
+    glm::vec3 normal;
+    const btCollisionObject* object;
+    int child;
+};
+
 // Hung on every Bullet object we create (user pointer); the filters and the contact walk read it.
 struct ObjInfo {
     ColliderRec* collider = nullptr; // objects of a single collider (static, follower, mover)
@@ -169,8 +178,18 @@ struct BodyRec final : WatchLink {
     glm::vec3 writtenPos{0.0f};
     glm::quat writtenRot{1, 0, 0, 0};
     uint64_t writtenVersion = 0;
-    glm::vec3 preStepVelocity{0.0f}; // what a collision reports: the velocity going into the contact
+    // What a collision reports: the velocity going into the contact. A kinematic body keeps it in
+    // its slot of the world's kinematicSlots instead (kinematicSlot).
+    glm::vec3 preStepVelocity{0.0f};
+    int kinematicSlot = -1;
     ObjInfo info;
+};
+
+// A kinematic body's velocity before the step, read for every kinematic body every step: a plain
+// array of them, so a step does not visit each body's record for it.
+struct KinematicSlot {
+    btRigidBody* body = nullptr;
+    glm::vec3 preStepVelocity{0.0f};
 };
 
 struct Pair {
@@ -266,9 +285,11 @@ struct PhysicsWorld::Impl {
     bool rebuild = false;                   // something is dirty
     std::vector<std::unique_ptr<BodyRec>> bodies;
     // Bodies whose transform moved since their pose was last written (any order; placed in the
-    // bodies' order), and the dynamic ones, which alone are written back after a step.
+    // bodies' order), the dynamic ones, which alone are written back after a step, and the
+    // kinematic ones; the last two in the bodies' order, made again with every rebuild.
     std::vector<BodyRec*> movedBodies;
     std::vector<BodyRec*> dynamicBodies;
+    std::vector<KinematicSlot> kinematicSlots;
     std::vector<BodyRec*> changedBodies; // told by RigidBody::fieldsChanged, looked at in the step
     uint64_t nextBodyOrder = 1;
     std::vector<Pair> pairs; // sorted by key
@@ -288,6 +309,7 @@ struct PhysicsWorld::Impl {
     // on none of them moves none of them.
     uint32_t movingSolidLayers = 0;
     std::vector<SphereSweepHit> sweepScratch;
+    std::vector<SweepHit> sweepHits; // every hit of the cast being made
 
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);

@@ -178,12 +178,19 @@ void PhysicsWorldOps::indexColliders(PhysicsWorld::Impl& m) {
         if (r->live() && !r->trigger()) m.movingSolidLayers |= bit;
     }
     m.dynamicBodies.clear();
-    for (auto& r : m.bodies)
-        if (r->body) {
-            m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
-            m.movingSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
-            if (!r->sig.kinematic) m.dynamicBodies.push_back(r.get());
+    m.kinematicSlots.clear();
+    for (auto& r : m.bodies) {
+        r->kinematicSlot = -1;
+        if (!r->body) continue;
+        m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+        m.movingSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+        if (!r->sig.kinematic) {
+            m.dynamicBodies.push_back(r.get());
+        } else {
+            r->kinematicSlot = static_cast<int>(m.kinematicSlots.size());
+            m.kinematicSlots.push_back({r->body.get(), r->preStepVelocity});
         }
+    }
 }
 
 void PhysicsWorldOps::buildBody(PhysicsWorld& w, BodyRec& r) {

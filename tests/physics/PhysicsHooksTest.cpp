@@ -94,6 +94,23 @@ TEST(PhysicsHooks, CollisionEnterOncePerContactStart) {
     EXPECT_EQ(ballLog->count("hit:Floor"), 2);
 }
 
+TEST(PhysicsHooks, CollisionWithAMovingKinematicBodyReportsItsVelocityGoingIn) {
+    test::EngineWorld w;
+    SceneObject& pusher = box(w.scene(), "Pusher", {-3, 0.5f, 0}, {1, 1, 1});
+    pusher.addComponent<RigidBody>()->setIsKinematic(true);
+    SceneObject& b = ball(w.scene(), "Ball", {0, 0.5f, 0});
+    b.getComponent<RigidBody>()->useGravity = false;
+    auto* log = b.addComponent<HookLog>();
+    for (int i = 0; i < 60 && log->collisions.empty(); ++i) {
+        pusher.transform().translate({3.0f * kTick, 0, 0});
+        ticks(w, 1);
+    }
+    ASSERT_EQ(log->lines, (std::vector<std::string>{"hit:Pusher"}));
+    // The pusher seen from the ball at rest: its velocity over the step before the contact.
+    EXPECT_NEAR(log->collisions[0].relativeVelocity.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(log->collisions[0].relativeVelocity.y, 0.0f, 1e-3f);
+}
+
 // A hurdle's trigger box around its own kinematic posts: nothing on either side has a trigger hook,
 // so the overlap is not worked out at all, until a component that can hear it arrives.
 TEST(PhysicsHooks, AnOverlapNobodyCanHearIsWorkedOutOnlyOnceSomebodyCan) {
