@@ -59,6 +59,7 @@ void GameManager::reflect(TypeBuilder<GameManager>& t) {
         .method("lvl", &GameManager::lvl)
         .method("Next", &GameManager::Next)
         .method("Replay", &GameManager::Replay)
+        .method("RaceAgain", &GameManager::RaceAgain)
         .method("ReaplyTwo", &GameManager::ReaplyTwo)
         .method("Home", &GameManager::Home)
         .method("ContinueLoadScene", &GameManager::ContinueLoadScene);
@@ -245,6 +246,7 @@ void GameManager::LevelComplete() {
     else
         debugLog("level_coins has no entry for level " + std::to_string(level));
     debugLog("level complete");
+    wonLevel_ = level;
     if (levelCompletePanel) levelCompletePanel->setActive(true);
     time = false;
     if (ads().exists()) ads().showInterstitial();
@@ -278,6 +280,11 @@ void GameManager::Next() {
 }
 
 void GameManager::Replay() {
+    startRoutine(LoadAsyncScene(2));
+}
+
+void GameManager::RaceAgain() {
+    if (wonLevel_ >= 0) PlayerPrefsManager::setCurrentLevel(wonLevel_);
     startRoutine(LoadAsyncScene(2));
 }
 

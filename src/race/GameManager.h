@@ -80,6 +80,9 @@ public:
     void lvl();
     void Next();
     void Replay();
+    // The win panel's REPLAY: the level just won again (`Replay` would ride the next one, since the
+    // win has already moved the current level on). Anywhere else it reloads the current level.
+    void RaceAgain();
     void ReaplyTwo();
     void Home();
     void ContinueLoadScene();
@@ -92,6 +95,7 @@ private:
     Routine wait();
     Routine LoadAsyncScene(int index);
     RaceClockLabel clockLabel_;
+    int wonLevel_ = -1;
 };
 
 } // namespace hr

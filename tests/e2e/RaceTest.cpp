@@ -98,14 +98,27 @@ TEST_F(Race, AutopilotWinsLevelOneAndTheWinIsPaidOnce) {
               50 + 5 + gm().level_coins[0]); // 5: the collectable on the racing line // the finish fired once
 }
 
-TEST_F(Race, ReplayAfterAWinLoadsTheNextLevel) {
-    start(0);
-    ride(200);
-    ASSERT_TRUE(shown(gm().levelCompletePanel));
-    w.scene().find("Canvas/LevelComplete/ReplayButton")->getComponent<Button>()->click();
-    w.runSeconds(4.2);
-    ASSERT_NE(GameManager::inst.get(), nullptr);
-    EXPECT_EQ(w.scene().find("LevelSpawn")->transform().child(0)->sceneObject().name(), "Level2");
+// The win has already moved the current level on: the operation `Replay` rides the next level,
+// while the win panel's REPLAY button rides the level just won again, keeping the unlock.
+TEST_F(Race, ReplayAfterAWin) {
+    struct Case {
+        bool button;
+        const char* levelLoaded;
+    };
+    for (Case c : {Case{true, "Level1"}, Case{false, "Level2"}}) {
+        SCOPED_TRACE(c.button ? "the REPLAY button" : "Replay()");
+        start(0);
+        ride(200);
+        ASSERT_TRUE(shown(gm().levelCompletePanel));
+        if (c.button)
+            w.scene().find("Canvas/LevelComplete/ReplayButton")->getComponent<Button>()->click();
+        else
+            gm().Replay();
+        w.runSeconds(4.2);
+        ASSERT_NE(GameManager::inst.get(), nullptr);
+        EXPECT_EQ(w.scene().find("LevelSpawn")->transform().child(0)->sceneObject().name(), c.levelLoaded);
+        EXPECT_EQ(w.prefs.getInt("UnlockedLevel"), 1);
+    }
 }
 
 TEST_F(Race, TurningRoundFailsByTimeOut) {
