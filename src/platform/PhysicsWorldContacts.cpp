@@ -141,7 +141,8 @@ std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
     auto velocityOf = [&m](ColliderRec* r) {
         if (!r->owner) return glm::vec3(0.0f);
         int slot = r->owner->kinematicSlot;
-        return slot >= 0 ? m.kinematicSlots[static_cast<size_t>(slot)].preStepVelocity : r->owner->preStepVelocity;
+        return slot >= 0 ? m.kinematicSlots[static_cast<size_t>(slot)].preStepVelocity
+                         : r->owner->preStepVelocity;
     };
     for (size_t i = 0; i < runs.size();) {
         size_t j = i;

@@ -162,7 +162,7 @@ struct BodySig {
 struct BodyRec final : WatchLink {
     RigidBody* rb = nullptr; // null once unregistered
     PhysicsWorld::Impl* world = nullptr;
-    uint64_t order = 0; // registration order, which the bodies list keeps
+    uint64_t order = 0;   // registration order, which the bodies list keeps
     bool moved = false;   // queued in movedBodies
     bool changed = false; // queued in changedBodies
     void transformChanged() override;

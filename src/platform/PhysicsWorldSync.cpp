@@ -365,7 +365,8 @@ void PhysicsWorldOps::syncPoses(PhysicsWorld& w, uint32_t layers) {
         // query does not meet stay queued.
         auto& moved = m.movedBodies;
         if (moved.size() > 1)
-            std::sort(moved.begin(), moved.end(), [](const BodyRec* a, const BodyRec* b) { return a->order < b->order; });
+            std::sort(moved.begin(), moved.end(),
+                      [](const BodyRec* a, const BodyRec* b) { return a->order < b->order; });
         size_t kept = 0;
         for (BodyRec* r : moved) {
             if (r->body && r->rb && !all && !onLayers(r->sig.layer, layers)) {
