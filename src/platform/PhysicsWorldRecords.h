@@ -288,6 +288,7 @@ struct PhysicsWorld::Impl {
     // bodies' order), the dynamic ones, which alone are written back after a step, and the
     // kinematic ones; the last two in the bodies' order, made again with every rebuild.
     std::vector<BodyRec*> movedBodies;
+    std::vector<BodyRec*> movedDynamic; // scratch of syncPoses
     std::vector<BodyRec*> dynamicBodies;
     std::vector<KinematicSlot> kinematicSlots;
     std::vector<BodyRec*> changedBodies; // told by RigidBody::fieldsChanged, looked at in the step

@@ -361,12 +361,33 @@ void PhysicsWorldOps::syncPoses(PhysicsWorld& w, uint32_t layers) {
     // A query meets solid objects only: the horse's ground probe sees the track and has no use
     // for the rivals that moved since the last step.
     if (all || (m.movingSolidLayers & layers)) {
-        // Only bodies whose transform moved, in the order of the bodies list as before; those the
-        // query does not meet stay queued.
+        // Only bodies whose transform moved; those the query does not meet stay queued. A kinematic
+        // body is only given its pose (its bounds move in the step), so their order does not
+        // matter; dynamic ones update their bounds at once, in the bodies' order as always.
+        auto place = [&m](BodyRec& r) {
+            Transform& t = r.rb->transform();
+            uint64_t version = t.worldVersion();
+            if (version == r.writtenVersion) return; // nothing moved it since we last wrote it
+            r.writtenVersion = version;
+            glm::vec3 p = t.position();
+            glm::quat q = t.rotation();
+            if (r.sig.kinematic) {
+                // Bullet derives the kinematic body's velocity from this move over the step.
+                r.body->setWorldTransform(bodyPose(p, q, r.offset));
+            } else if (!samePose(p, q, r.writtenPos, r.writtenRot)) {
+                // Code moved the object (spawn, reset, the controller turning the horse): place the body.
+                btTransform bt = bodyPose(p, q, r.offset);
+                r.body->setWorldTransform(bt);
+                r.body->setInterpolationWorldTransform(bt);
+                r.body->activate(true);
+                m.world.updateSingleAabb(r.body.get());
+            }
+            r.writtenPos = p;
+            r.writtenRot = q;
+        };
         auto& moved = m.movedBodies;
-        if (moved.size() > 1)
-            std::sort(moved.begin(), moved.end(),
-                      [](const BodyRec* a, const BodyRec* b) { return a->order < b->order; });
+        auto& dynamic = m.movedDynamic;
+        dynamic.clear();
         size_t kept = 0;
         for (BodyRec* r : moved) {
             if (r->body && r->rb && !all && !onLayers(r->sig.layer, layers)) {
@@ -376,28 +397,17 @@ void PhysicsWorldOps::syncPoses(PhysicsWorld& w, uint32_t layers) {
             r->moved = false;
             // Without a Bullet body the record is rebuilt, and its pose read, before any step.
             if (!r->body || !r->rb) continue;
-            RigidBody& rb = *r->rb;
-            Transform& t = rb.transform();
-            uint64_t version = t.worldVersion();
-            if (version == r->writtenVersion) continue; // nothing moved it since we last wrote it
-            r->writtenVersion = version;
-            glm::vec3 p = t.position();
-            glm::quat q = t.rotation();
-            if (r->sig.kinematic) {
-                // Bullet derives the kinematic body's velocity from this move over the step.
-                r->body->setWorldTransform(bodyPose(p, q, r->offset));
-            } else if (!samePose(p, q, r->writtenPos, r->writtenRot)) {
-                // Code moved the object (spawn, reset, the controller turning the horse): place the body.
-                btTransform bt = bodyPose(p, q, r->offset);
-                r->body->setWorldTransform(bt);
-                r->body->setInterpolationWorldTransform(bt);
-                r->body->activate(true);
-                m.world.updateSingleAabb(r->body.get());
-            }
-            r->writtenPos = p;
-            r->writtenRot = q;
+            if (r->sig.kinematic)
+                place(*r);
+            else
+                dynamic.push_back(r);
         }
         moved.resize(kept);
+        if (dynamic.size() > 1)
+            std::sort(dynamic.begin(), dynamic.end(),
+                      [](const BodyRec* a, const BodyRec* b) { return a->order < b->order; });
+        for (BodyRec* r : dynamic)
+            place(*r);
         for (ColliderRec* r : m.live)
             if (all || (!r->trigger() && onLayers(r->sig.layer, layers))) poseCollider(m, *r);
     }
