@@ -284,9 +284,10 @@ struct PhysicsWorld::Impl {
     bool checkAll = true;                   // every collider again: layers, bodies came or went
     bool rebuild = false;                   // something is dirty
     std::vector<std::unique_ptr<BodyRec>> bodies;
-    // Bodies whose transform moved since their pose was last written (any order; placed in the
-    // bodies' order), the dynamic ones, which alone are written back after a step, and the
-    // kinematic ones; the last two in the bodies' order, made again with every rebuild.
+    // Bodies whose transform moved since their pose was last written (in the order they moved;
+    // syncPoses places the dynamic ones in the bodies' order), the dynamic ones, which alone are
+    // written back after a step, and the kinematic ones; the last two in the bodies' order, made
+    // again with every rebuild.
     std::vector<BodyRec*> movedBodies;
     std::vector<BodyRec*> movedDynamic; // scratch of syncPoses
     std::vector<BodyRec*> dynamicBodies;
