@@ -33,13 +33,18 @@ void Game::render(glm::ivec2 pixels, glm::vec2 logical, bool withOverlay) {
         lastLoads_ = loads;
     }
     const GLuint out = screenshotMode_ ? fbo_.get() : 0;
-    const glm::ivec2 scenePixels =
-        sceneTarget_.begin(pixels, splashUnscaled_ ? 1.0f : sceneRenderer_.renderScale(), out);
-    // A replay's bodies are drawn where its steps leave them: the in-between poses follow the game's.
-    collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)), viewer_ ? nullptr : &bodies_);
-    batcher_.plan(collector_.items());
-    sceneRenderer_.draw(collector_, batcher_, scenePixels, st);
-    sceneTarget_.finish(pixels, out);
+    if (splashFirst_) {
+        SceneRenderer::clear(pixels);
+    } else {
+        const glm::ivec2 scenePixels = sceneTarget_.begin(pixels, sceneRenderer_.renderScale(), out);
+        // A replay's bodies are drawn where its steps leave them: the in-between poses follow the
+        // game's.
+        collector_.collect(scene, float(pixels.x) / float(std::max(1, pixels.y)),
+                           viewer_ ? nullptr : &bodies_);
+        batcher_.plan(collector_.items());
+        sceneRenderer_.draw(collector_, batcher_, scenePixels, st);
+        sceneTarget_.finish(pixels, out);
+    }
     layout_.build(scene, logical);
     // A replay only answers its own bar; the race's steering and pause buttons would lie under it.
     if (viewer_) layout_.dropControls();

@@ -14,6 +14,7 @@
 #include "desktop/DesktopGame.h"
 #include "desktop/DisplaySettings.h"
 #include "desktop/Font.h"
+#include "desktop/GlDriverWarmup.h"
 #include "desktop/GlUtil.h"
 #include "desktop/InputBindings.h"
 #include "desktop/InputMapper.h"
@@ -84,7 +85,8 @@ private:
     bool openWindow(DesktopResult& r);
     void startSession();
     void loadArt();
-    bool startRenderers(DesktopResult& r);
+    bool startSceneRenderer(DesktopResult& r);
+    bool startUiRenderer(DesktopResult& r);
     bool openFirstScene(DesktopResult& r);
     void presentFirstPicture();
     void startAudio();
@@ -105,7 +107,9 @@ private:
     Options options_;
     DesktopFlags flags_;
     bool screenshotMode_;
+    bool composeCleared_ = false; // XCOMPOSEFILE set for SDL's start only
     SdlSession sdl_;
+    GlDriverWarmup glWarmup_; // ends before SDL does
     Window window_;
     std::string prefsDir_;
     DesktopAds ads_;
@@ -117,10 +121,12 @@ private:
     bool fontMissing_ = false;
     GameArt art_; // made before the window is up, held until the renderers have uploaded it
     std::string artNote_;
-    // The splash's first picture skips the scaled scene's stretch: a software GL compiles its
-    // blit on first use, five times the rest of that picture, for the one-pixel sky the splash
-    // shows at its edges.
-    bool splashUnscaled_ = false;
+    // The splash's first picture is its menus over the scene's background colour: no scene, so
+    // neither the scaled scene's stretch nor the sky, whose shaders a software GL compiles on
+    // first use (the stretch five times the rest of that picture, the sky a third of it), for
+    // the one-pixel border and the corners the splash shows of the sky. The frames after draw
+    // the scene as always.
+    bool splashFirst_ = false;
     SceneRenderer sceneRenderer_;
     SceneTarget sceneTarget_;
     UiRenderer ui_;

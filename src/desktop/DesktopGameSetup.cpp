@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <future>
 
@@ -26,6 +27,7 @@ bool Game::setup(DesktopResult& r) {
     startup_.mark("loader and main");
     if (!loadScript(r)) return false;
     beforeSdl();
+    glWarmup_.start();
     // The session and the art need no window, so they are made while SDL and the GL context start
     // (the longest part of start-up: the driver's libraries and their set-up).
     auto aside = std::async(std::launch::async, [this] {
@@ -33,27 +35,37 @@ bool Game::setup(DesktopResult& r) {
         loadArt();
     });
     const bool opened = openWindow(r);
+    std::exception_ptr failed;
     try {
         aside.get(); // its failure, if any, is thrown here
     } catch (...) {
+        failed = std::current_exception();
+    }
+    glWarmup_.join();
+    // No other thread of the game's runs now: the environment may change.
+    if (composeCleared_) unsetenv("XCOMPOSEFILE");
+    composeCleared_ = false;
+    if (failed) {
         // Without a window the caller runs the headless demo, which opens the store itself and
         // says what is wrong with it: as before, no window comes first.
         if (!opened) return false;
-        throw;
+        std::rethrow_exception(failed);
     }
     if (!opened) return false;
     startup_.mark("session and art");
-    if (!startRenderers(r) || !openFirstScene(r)) return false;
     // The first picture is the first scene as it opened, before its first frame can hand over to the
-    // next. The splash is drawn before the surface textures are up (it shows none of them); a race
-    // (--level) waits for them.
+    // next. The splash is drawn before the surface textures are up (it shows none of them), and
+    // before the scene renderer is (it shows no scene); a race (--level) waits for both.
     const bool splashFirst = !screenshotMode_ && !options_.level;
+    if (!startUiRenderer(r) || (!splashFirst && !startSceneRenderer(r)) || !openFirstScene(r)) return false;
     if (splashFirst) {
-        splashUnscaled_ = true;
+        splashFirst_ = true;
         presentFirstPicture();
-        splashUnscaled_ = false;
+        splashFirst_ = false;
+        if (!startSceneRenderer(r)) return false;
     }
     // The rest while the splash shows: nothing of it is on the splash.
+    glWarmup_.release();
     startAudio();
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     uploadSurfaces();
@@ -90,6 +102,12 @@ void Game::beforeSdl() {
     // Screenshots and tests are silent whatever the machine has. Set before the session starts
     // beside the window: the environment is not to be changed while another thread reads it.
     if (screenshotMode_) setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The game takes no typed text, so the X input method's compose table (dead keys, compose
+    // sequences) is never used, yet Xlib reads and parses the locale's, some 5,700 lines, and half
+    // of SDL's start. An empty one instead while SDL starts; the variable goes again once the
+    // window is up, so programs the game starts (a browser) see the player's environment. One the
+    // player set is left alone.
+    if (!std::getenv("XCOMPOSEFILE")) composeCleared_ = setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
     if (flags_.phoneBuild && !options_.prefs && !screenshotMode_) {
         // A phone keeps app data where the system gives it room (SDL_GetPrefPath: the app's
         // internal storage on Android); replays live in the same folder.
@@ -157,12 +175,23 @@ void Game::loadArt() {
     art_ = loadGameArt(font_, bakedArtPath(), artNote_);
 }
 
-bool Game::startRenderers(DesktopResult& r) {
+bool Game::startUiRenderer(DesktopResult& r) {
     if (fontMissing_)
         std::fprintf(stderr,
                      "DejaVu Sans not found (package fonts-dejavu-core): using the built-in pixel font\n");
     if (!artNote_.empty())
         std::fprintf(stderr, "%s: making the textures at start\n", oneLine(artNote_).c_str());
+    std::string error;
+    if (!ui_.init(font_, art_.sprites, error)) {
+        r.exitCode = 1;
+        r.message = "error: " + error;
+        return false;
+    }
+    startup_.mark("ui renderer");
+    return true;
+}
+
+bool Game::startSceneRenderer(DesktopResult& r) {
     std::string error;
     if (!sceneRenderer_.init(error)) {
         r.exitCode = 1;
@@ -170,12 +199,6 @@ bool Game::startRenderers(DesktopResult& r) {
         return false;
     }
     startup_.mark("scene renderer");
-    if (!ui_.init(font_, art_.sprites, error)) {
-        r.exitCode = 1;
-        r.message = "error: " + error;
-        return false;
-    }
-    startup_.mark("ui renderer");
     if (flags_.anisotropy > 0.0f) sceneRenderer_.setAnisotropy(flags_.anisotropy);
     if (flags_.renderScale > 0.0f) sceneRenderer_.setRenderScale(flags_.renderScale);
     if (flags_.stats)

@@ -311,15 +311,19 @@ GLuint SceneRenderer::texture(const std::string& name) const {
     return it == textures_.end() ? white_.get() : it->second.get();
 }
 
+void SceneRenderer::clear(glm::ivec2 viewport) {
+    glViewport(0, 0, viewport.x, viewport.y);
+    glClearColor(kFog.x, kFog.y, kFog.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void SceneRenderer::draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport,
                          FrameStats& stats) {
     ++frame_;
     const CameraView& cam = scene.camera();
     const FrameView view{cam.projection * cam.view, &cam};
 
-    glViewport(0, 0, viewport.x, viewport.y);
-    glClearColor(kFog.x, kFog.y, kFog.z, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear(viewport);
     glFrontFace(GL_CW); // the engine's meshes face the camera clockwise (left-handed)
     uploadChanged(batches);
 

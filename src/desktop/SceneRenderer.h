@@ -38,6 +38,9 @@ public:
     float renderScale() const { return renderScale_; }
     static float defaultRenderScale();
 
+    // The background every scene is drawn on (the fog's colour), and nothing else: what the
+    // splash's first picture shows under its menus, before init() (no program is needed).
+    static void clear(glm::ivec2 viewport);
     // The frame in stages: the uploads, the opaque geometry, the sky behind it (only where nothing
     // was drawn: the depth test rejects the rest), then the blended shadows, geometry and particles.
     void draw(const SceneCollector& scene, const SceneBatcher& batches, glm::ivec2 viewport,

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "platform/Resources.h"
 #include "platform/TextEscape.h"
@@ -69,7 +72,9 @@ public:
     Decoder(const uint8_t* data, size_t size, uint64_t base) : p_(data), size_(size), base_(base) {}
 
     // The next value into `out` (a null). Items are decoded where they stay, in their array's
-    // slot or their object's node, rather than built apart and moved there.
+    // slot or their object's node, rather than built apart and moved there; and each value is
+    // made in `out` itself rather than assigned from a temporary that is then destroyed (a
+    // quarter of the decode's instructions went to those assignments).
     void value(nlohmann::json& out, int depth) {
         const size_t at = pos_;
         const uint8_t tag = byte();
@@ -77,33 +82,33 @@ public:
         case Null:
             return;
         case False:
-            out = false;
+            become(out, false);
             return;
         case True:
-            out = true;
+            become(out, true);
             return;
         case Signed: {
             const uint64_t z = varint();
-            out = static_cast<int64_t>((z >> 1) ^ (~(z & 1) + 1));
+            become(out, static_cast<int64_t>((z >> 1) ^ (~(z & 1) + 1)));
             return;
         }
         case Unsigned:
-            out = varint();
+            become(out, varint());
             return;
         case Float: {
             need(8);
             const uint64_t bits = readU64(p_ + pos_);
             pos_ += 8;
-            out = std::bit_cast<double>(bits);
+            become(out, std::bit_cast<double>(bits));
             return;
         }
         case String:
-            out = string();
+            become(out, string());
             return;
         case Array: {
             nesting(depth, at);
             const uint64_t n = count();
-            out = nlohmann::json::array();
+            become(out, nlohmann::json::value_t::array);
             auto& items = out.get_ref<nlohmann::json::array_t&>();
             // Room for the items claimed, up to a bound: 256 nested arrays each claiming what is
             // left of a 1 MB file would otherwise ask for 4 GB before one item is read.
@@ -115,13 +120,14 @@ public:
         case Tag::Object: {
             nesting(depth, at);
             const uint64_t n = count();
-            out = nlohmann::json::object();
+            become(out, nlohmann::json::value_t::object);
             auto& members = out.get_ref<nlohmann::json::object_t&>();
             for (uint64_t i = 0; i < n; ++i) {
-                // Keys were written in the map's order: each goes in at the end. A key met twice
-                // (only in a damaged pack) keeps its first value.
+                // Keys were written in the map's order: each goes in at the end, made in its
+                // node. A key met twice (only in a damaged pack) keeps its first value.
                 const size_t before = members.size();
-                auto it = members.emplace_hint(members.end(), string(), nullptr);
+                auto it = members.emplace_hint(members.end(), std::piecewise_construct,
+                                               std::forward_as_tuple(string()), std::forward_as_tuple());
                 if (members.size() != before) {
                     value(it->second, depth + 1);
                 } else {
@@ -169,13 +175,18 @@ private:
         if (n > size_ - pos_) fail(at, "a count of " + std::to_string(n) + " past the end");
         return n;
     }
-    std::string string() {
+    // The bytes of the next string, still in the payload.
+    std::string_view string() {
         const size_t at = pos_;
         const uint64_t n = varint();
         if (n > size_ - pos_) fail(at, "a string of " + std::to_string(n) + " bytes past the end");
-        std::string s(reinterpret_cast<const char*>(p_ + pos_), size_t(n));
+        const std::string_view s(reinterpret_cast<const char*>(p_ + pos_), size_t(n));
         pos_ += size_t(n);
         return s;
+    }
+    // `v` made in place of the null `out`: a null owns nothing, so it needs no destructor first.
+    template <class V> static void become(nlohmann::json& out, V&& v) {
+        std::construct_at(&out, std::forward<V>(v));
     }
     void nesting(int depth, size_t at) const {
         if (depth >= kMaxJsonNesting)
@@ -397,8 +408,8 @@ bool BakedContent::open() {
     return true;
 }
 
-std::optional<nlohmann::json> BakedContent::find(std::string_view file, const std::vector<uint8_t>& source,
-                                                 Miss& miss, std::string& why) {
+std::optional<nlohmann::json> BakedContent::find(std::string_view file, const uint8_t* source,
+                                                 size_t sourceSize, Miss& miss, std::string& why) {
     why.clear();
     auto it = index_.find(file);
     if (it == index_.end()) {
@@ -406,7 +417,7 @@ std::optional<nlohmann::json> BakedContent::find(std::string_view file, const st
         return std::nullopt;
     }
     const Entry& e = it->second;
-    if (bytesHash(source.data(), source.size()) != e.sourceHash) {
+    if (bytesHash(source, sourceSize) != e.sourceHash) {
         miss = Miss::Changed;
         return std::nullopt;
     }

@@ -52,11 +52,15 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     enum class Miss { None, NotBaked, Changed, Damaged };
-    // The tree of `file` ("Levels/Level3.json") when the pack holds it baked from exactly `source`
-    // (the JSON bytes the game has just read); otherwise nullopt, `miss` says why and `why` (for
-    // Damaged) names the byte.
+    // The tree of `file` ("Levels/Level3.json") when the pack holds it baked from exactly the
+    // `sourceSize` bytes at `source` (the JSON the game has just read); otherwise nullopt, `miss`
+    // says why and `why` (for Damaged) names the byte.
+    std::optional<nlohmann::json> find(std::string_view file, const uint8_t* source, size_t sourceSize,
+                                       Miss& miss, std::string& why);
     std::optional<nlohmann::json> find(std::string_view file, const std::vector<uint8_t>& source, Miss& miss,
-                                       std::string& why);
+                                       std::string& why) {
+        return find(file, source.data(), source.size(), miss, why);
+    }
 
 private:
     struct Entry {

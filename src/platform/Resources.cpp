@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <typeinfo>
 
 #include "platform/BakedContent.h"
@@ -38,15 +39,12 @@ static FileRead checkReadable(const fs::path& file, size_t maxBytes, std::string
     return FileRead::Ok;
 }
 
-FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes, const FileSource& source,
-                       size_t maxBytes, std::string* why) {
-    uint64_t size = 0;
-    return readFileHead(file, bytes, SIZE_MAX, size, source, maxBytes, why);
-}
+namespace {
 
-FileRead readFileHead(const fs::path& file, std::vector<uint8_t>& bytes, size_t headBytes, uint64_t& fileSize,
-                      const FileSource& source, size_t maxBytes, std::string* why) {
-    bytes.clear();
+// The checks and the read of readFileHead(), into the room `into(n)` gives for the n bytes to come.
+template <class Room>
+FileRead readFileInto(const fs::path& file, size_t headBytes, uint64_t& fileSize, const FileSource& source,
+                      size_t maxBytes, std::string* why, Room&& into) {
     fileSize = 0;
     if (why) why->clear();
     bool onDisk = false;
@@ -64,9 +62,27 @@ FileRead readFileHead(const fs::path& file, std::vector<uint8_t>& bytes, size_t 
         return FileRead::Unreadable;
     }
     fileSize = uint64_t(size);
-    bytes.resize(std::min(static_cast<size_t>(size), headBytes));
-    if (!bytes.empty() && in->read(bytes.data(), bytes.size()) != bytes.size()) return FileRead::Unreadable;
+    const size_t n = std::min(static_cast<size_t>(size), headBytes);
+    uint8_t* at = into(n);
+    if (n > 0 && in->read(at, n) != n) return FileRead::Unreadable;
     return FileRead::Ok;
+}
+
+} // namespace
+
+FileRead readWholeFile(const fs::path& file, std::vector<uint8_t>& bytes, const FileSource& source,
+                       size_t maxBytes, std::string* why) {
+    uint64_t size = 0;
+    return readFileHead(file, bytes, SIZE_MAX, size, source, maxBytes, why);
+}
+
+FileRead readFileHead(const fs::path& file, std::vector<uint8_t>& bytes, size_t headBytes, uint64_t& fileSize,
+                      const FileSource& source, size_t maxBytes, std::string* why) {
+    bytes.clear();
+    return readFileInto(file, headBytes, fileSize, source, maxBytes, why, [&](size_t n) {
+        bytes.resize(n);
+        return bytes.data();
+    });
 }
 
 int jsonNesting(const uint8_t* text, size_t size, int limit) {
@@ -92,11 +108,25 @@ int jsonNesting(const uint8_t* text, size_t size, int limit) {
 
 namespace {
 
-// One content file read whole; `name` is how messages call it.
-std::vector<uint8_t> readContentFile(const FileSource& source, const fs::path& file, std::string_view name) {
-    std::vector<uint8_t> text;
+struct ContentText {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+    const uint8_t* data() const { return bytes.get(); }
+};
+
+// One content file read whole; `name` is how messages call it. Into memory not cleared first, as
+// every byte is read over: clearing the 400 kB of JSON a race's start reads was 0.5 M instructions.
+ContentText readContentFile(const FileSource& source, const fs::path& file, std::string_view name) {
+    ContentText text;
     std::string why;
-    switch (readWholeFile(file, text, source, kMaxContentFileBytes, &why)) {
+    uint64_t size = 0;
+    const FileRead got =
+        readFileInto(file, SIZE_MAX, size, source, kMaxContentFileBytes, &why, [&](size_t n) {
+            text.bytes = std::make_unique_for_overwrite<uint8_t[]>(n);
+            text.size = n;
+            return text.bytes.get();
+        });
+    switch (got) {
     case FileRead::Missing:
         throw LoadError(std::string(name) + ": file not found in the content folder");
     case FileRead::Unreadable:
@@ -107,12 +137,12 @@ std::vector<uint8_t> readContentFile(const FileSource& source, const fs::path& f
     return text;
 }
 
-nlohmann::json parseJsonText(const std::vector<uint8_t>& text, std::string_view name) {
-    if (jsonNesting(text.data(), text.size()) > kMaxJsonNesting)
+nlohmann::json parseJsonText(const ContentText& text, std::string_view name) {
+    if (jsonNesting(text.data(), text.size) > kMaxJsonNesting)
         throw LoadError(std::string(name) + ": nests deeper than " + std::to_string(kMaxJsonNesting) +
                         " levels");
     try {
-        return nlohmann::json::parse(text.begin(), text.end());
+        return nlohmann::json::parse(text.data(), text.data() + text.size);
     } catch (const nlohmann::json::parse_error& e) {
         throw LoadError(std::string(name) + ": malformed JSON at byte " + std::to_string(e.byte) + ": " +
                         e.what());
@@ -144,39 +174,52 @@ fs::path Resources::resolve(std::string_view resourcePath, std::string_view exte
     if (p.empty()) throw refuse("empty");
     if (p.find('\0') != std::string::npos) throw refuse("contains a NUL byte");
     if (p.find('\\') != std::string::npos) throw refuse("contains a backslash");
-    fs::path rel(p);
-    if (rel.is_absolute() || p[0] == '/' || p[0] == '~') throw refuse("absolute paths are not allowed");
-    for (const auto& part : rel)
-        if (part == "..") throw refuse("it climbs out with '..'");
-    fs::path full = root_ / (p + std::string(extension));
+    if (p[0] == '/' || p[0] == '~') throw refuse("absolute paths are not allowed");
+    // A component ".." anywhere, between slashes (however many) or at either end.
+    for (size_t at = 0; at <= p.size();) {
+        const size_t end = std::min(p.find('/', at), p.size());
+        if (p.compare(at, end - at, "..") == 0) throw refuse("it climbs out with '..'");
+        at = end + 1;
+    }
+    std::string full = root_.native();
+    if (!full.empty() && full.back() != '/') full += '/';
+    full += p;
+    full += extension;
     // Links inside the content tree must not lead outside it.
     std::error_code ec;
-    fs::path canon = canonicalFile(full, ec);
+    const std::string canon = canonicalFile(full, ec);
     if (ec) throw refuse("cannot be resolved");
-    auto rootStr = canonicalRoot_.string();
-    auto canonStr = canon.string();
-    if (canonStr.compare(0, rootStr.size(), rootStr) != 0 ||
-        (canonStr.size() > rootStr.size() && canonStr[rootStr.size()] != '/'))
+    const std::string& rootStr = canonicalRoot_.native();
+    if (canon.compare(0, rootStr.size(), rootStr) != 0 ||
+        (canon.size() > rootStr.size() && canon[rootStr.size()] != '/'))
         throw refuse("it leads outside the content folder");
-    return full;
+    return fs::path(std::move(full));
 }
 
-fs::path Resources::canonicalFile(const fs::path& full, std::error_code& ec) const {
-    const fs::path name = full.filename();
-    std::error_code linkEc;
-    const fs::file_status st = fs::symlink_status(full, linkEc);
-    if (name.empty() || name == "." || st.type() == fs::file_type::symlink ||
-        (linkEc && st.type() != fs::file_type::not_found))
-        return fs::weakly_canonical(full, ec);
-    const fs::path folder = full.parent_path();
-    auto it = canonicalFolders_.find(folder.native());
+std::string Resources::canonicalFile(const std::string& full, std::error_code& ec) const {
+    const size_t slash = full.rfind('/');
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(full) : std::string_view(full).substr(slash + 1);
+    struct stat st {};
+    const bool link =
+        ::lstat(full.c_str(), &st) == 0 ? S_ISLNK(st.st_mode) : errno != ENOENT && errno != ENOTDIR;
+    // A link, a name that is no file's (empty, ".", ".."), a folder spelt with doubled slashes, or
+    // a file the system cannot tell about: resolved whole, as weakly_canonical() does it.
+    if (link || slash == std::string::npos || name.empty() || name == "." || name == ".." ||
+        full.find("//") != std::string::npos)
+        return fs::weakly_canonical(fs::path(full), ec).native();
+    const std::string_view folder = std::string_view(full).substr(0, slash);
+    auto it = canonicalFolders_.find(folder);
     if (it == canonicalFolders_.end()) {
-        fs::path canon = fs::weakly_canonical(folder, ec);
+        fs::path canon = fs::weakly_canonical(fs::path(folder), ec);
         if (ec) return {};
-        it = canonicalFolders_.emplace(folder.native(), std::move(canon)).first;
+        it = canonicalFolders_.emplace(std::string(folder), std::move(canon).native()).first;
     }
     ec.clear();
-    return it->second / name;
+    std::string canon = it->second;
+    if (canon.empty() || canon.back() != '/') canon += '/';
+    canon += name;
+    return canon;
 }
 
 void Resources::useBakedContent(std::shared_ptr<BakedContent> pack, BakedNote note) {
@@ -189,12 +232,13 @@ void Resources::useBakedContent(std::shared_ptr<BakedContent> pack, BakedNote no
 }
 
 nlohmann::json Resources::readTree(std::string_view relativeFile) {
-    std::vector<uint8_t> text = readContentFile(*files_, resolve(relativeFile, ""), relativeFile);
+    const ContentText text = readContentFile(*files_, resolve(relativeFile, ""), relativeFile);
     ++parseCount_;
     if (baked_) {
         BakedContent::Miss miss = BakedContent::Miss::None;
         std::string why;
-        if (std::optional<nlohmann::json> tree = baked_->find(relativeFile, text, miss, why)) {
+        if (std::optional<nlohmann::json> tree =
+                baked_->find(relativeFile, text.data(), text.size, miss, why)) {
             ++bakedCount_;
             fromPack_.emplace(relativeFile);
             return std::move(*tree);

@@ -128,12 +128,14 @@ private:
     std::set<std::string, std::less<>> fromPack_;
 
     // Content folders as weakly_canonical() gives them, by their path under the root.
-    mutable std::map<std::string, std::filesystem::path, std::less<>> canonicalFolders_;
+    mutable std::map<std::string, std::string, std::less<>> canonicalFolders_;
 
     // weakly_canonical() of a file under the root with its folder's part remembered: resolving a
     // path asks the file system about each of its components, a dozen system calls a file (650 of
     // the 2,100 a race's start made). A file that is itself a link is resolved whole every time.
-    std::filesystem::path canonicalFile(const std::filesystem::path& full, std::error_code& ec) const;
+    // Plain strings: splitting each path into its components again and again was a third of the
+    // instructions of resolving one.
+    std::string canonicalFile(const std::string& full, std::error_code& ec) const;
     // A content file's tree: from the pack when it matches, else parsed.
     nlohmann::json readTree(std::string_view relativeFile);
 };
