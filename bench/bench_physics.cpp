@@ -104,8 +104,8 @@ struct OurScene {
             o.transform().setPosition(horseStart(i));
             o.addComponent<hr::CapsuleCollider>()->setCenter({0, 1, 0});
             auto* rb = o.addComponent<hr::RigidBody>();
-            rb->freezeRotation = true;
-            rb->friction = 0.0f;
+            rb->setFreezeRotation(true);
+            rb->setFriction(0.0f);
             rb->setVelocity({0, 0, kSpeed});
             horses.push_back(&o);
         }

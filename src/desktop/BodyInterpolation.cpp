@@ -18,7 +18,7 @@ void BodyInterpolation::update(Engine& engine) {
         if (!o->activeInHierarchy() || o->destroyPending()) continue;
         RigidBody* rb = o->getComponent<RigidBody>();
         // Kinematic bodies follow their transforms, which the game moves every frame.
-        if (!rb || !rb->enabled() || rb->isKinematic) continue;
+        if (!rb || !rb->enabled() || rb->isKinematic()) continue;
         Body& b = bodies_[o.get()];
         glm::vec3 now = o->transform().position();
         if (!b.object || !b.seen) {

@@ -20,9 +20,10 @@ void PlayerCamera::onFrame() {
     if (!t) return;
     float dt = clock().deltaTime();
 
-    float wantedHeading = t->eulerAngles().y;
-    float wantedHeight = t->position().y + height;
-    float heading = transform().eulerAngles().y;
+    glm::vec3 targetPos = t->position(); // the camera's own moves below do not move its target
+    float wantedHeading = t->heading();
+    float wantedHeight = targetPos.y + height;
+    float heading = transform().heading();
     float currentHeight = transform().position().y;
 
     // The short way round: 350 -> 10 passes through 0.
@@ -30,10 +31,10 @@ void PlayerCamera::onFrame() {
     currentHeight = math::lerp(currentHeight, wantedHeight, heightDamping * dt);
 
     glm::quat rotation = math::fromEuler({0.0f, heading, 0.0f});
-    glm::vec3 pos = t->position() - rotation * glm::vec3(0, 0, 1) * distance;
+    glm::vec3 pos = targetPos - rotation * glm::vec3(0, 0, 1) * distance;
     pos.y = currentHeight;
     transform().setPosition(pos);
-    transform().lookAt(t->position());
+    transform().lookAt(targetPos);
 }
 
 } // namespace hr

@@ -224,6 +224,11 @@ private:
     void startTransition(int to, float seconds, float targetTime);
     void consumeTriggers(const AnimatorGraph::Transition& tr);
     void fire(const std::vector<Pending>& events);
+    // The rare parts of a step, kept out of advance so that its common path stays short: the
+    // error of a speed out of range, a blend and the transition search, firing collected events.
+    [[gnu::noinline]] void standStill();
+    [[gnu::noinline]] void settle(float dt, float before);
+    [[gnu::noinline]] void firePending();
     void bindReceivers(const AnimatorGraph& graph);
 
     // Runtime state; mutable so that reads can bind lazily to a controller set by scene data.

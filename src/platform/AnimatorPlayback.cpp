@@ -141,9 +141,14 @@ void Animator::collectEvents(const AnimatorGraph::State& st, float before, float
     // number of times rather than stalling the frame. The passes are counted in an int: a
     // float stops counting at 2^24, where adding one no longer changes it.
     const float firstPass = std::floor(before);
-    const float span = std::floor(after) - firstPass;
-    const int passes =
-        span < static_cast<float>(kMaxPassesPerStep) ? static_cast<int>(span) : kMaxPassesPerStep;
+    // Most steps stay within one pass (after lies above before, so below firstPass + 1 its floor
+    // is firstPass; where that sum is not exact no float lies between the two and the general
+    // count below answers).
+    int passes = 0;
+    if (!(after < firstPass + 1.0f)) {
+        const float span = std::floor(after) - firstPass;
+        passes = span < static_cast<float>(kMaxPassesPerStep) ? static_cast<int>(span) : kMaxPassesPerStep;
+    }
     for (int i = 0; i <= passes; ++i)
         for (auto& e : st.events) {
             float at = firstPass + static_cast<float>(i) + e.time;
@@ -188,9 +193,7 @@ void Animator::consumeTriggers(const AnimatorGraph::Transition& tr) {
 void Animator::advance(float dt) {
     if (dt <= 0.0f || !ready()) return;
     if (!(speed <= kMaxSpeed)) { // NaN too
-        if (noted_.insert("speed").second)
-            reportContentError("Animator on '" + sceneObject().name() + "': speed " + shortNumber(speed) +
-                               " is above 100; the animation stands still");
+        standStill();
         return;
     }
     // Events are collected in the animator's own list, kept between frames; it is handed over
@@ -200,6 +203,19 @@ void Animator::advance(float dt) {
     // The source state: its time before the step decides exit times.
     float before = time_;
     stepTime(state_, time_, dt, &pending_);
+    // Most steps of a running horse blend nothing and have no transition to look for: the rest
+    // is out of line.
+    if (next_ >= 0 || searchDue_ || bound_->timedExit[state_]) settle(dt, before);
+    if (!pending_.empty()) firePending();
+}
+
+void Animator::standStill() {
+    if (noted_.insert("speed").second)
+        reportContentError("Animator on '" + sceneObject().name() + "': speed " + shortNumber(speed) +
+                           " is above 100; the animation stands still");
+}
+
+void Animator::settle(float dt, float before) {
     if (next_ >= 0) {
         stepTime(next_, nextTime_, dt, &pending_);
         blendElapsed_ += dt;
@@ -243,7 +259,9 @@ void Animator::advance(float dt) {
             startTransition(chosen->to, chosen->duration, 0.0f);
         }
     }
-    if (pending_.empty()) return;
+}
+
+void Animator::firePending() {
     std::vector<Pending> events;
     events.swap(pending_);
     fire(events);

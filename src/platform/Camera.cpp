@@ -55,7 +55,7 @@ void OrbitCamera::reflect(TypeBuilder<OrbitCamera>& t) {
 void OrbitCamera::onLateFrame() {
     Transform* t = target.get();
     if (!t) return;
-    float wanted = t->eulerAngles().y + yawOffset;
+    float wanted = t->heading() + yawOffset;
     if (snapNext_ || followRate <= 0.0f) {
         heading_ = wanted;
         snapNext_ = false;

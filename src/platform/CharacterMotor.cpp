@@ -56,9 +56,10 @@ void CharacterMotor::onCreate() {
 
 void CharacterMotor::prepareBody(RigidBody& rb) const {
     // The motor owns the body's motion: its own gravity, no tipping, no friction fighting the run.
+    // Called every move: a setter only for a real change, so physics is not told every step.
     rb.useGravity = false;
-    rb.freezeRotation = true;
-    rb.friction = 0.0f;
+    if (!rb.freezeRotation()) rb.setFreezeRotation(true);
+    if (rb.friction() != 0.0f) rb.setFriction(0.0f);
 }
 
 RigidBody* CharacterMotor::rigidBody() const {
@@ -94,7 +95,7 @@ void CharacterMotor::move(glm::vec3 desiredVelocity, float acceleration, float d
         normal = probe->standingOnLedge() ? probe->surfaceNormal() : probe->groundNormal();
         if (Collider* gc = probe->groundCollider())
             if (RigidBody* gb = gc->attachedRigidBody()) {
-                if (gb->isKinematic)
+                if (gb->isKinematic())
                     platform = gb->velocity(); // Bullet's velocity of the moved kinematic body
                 else
                     normal = kUp; // loose pieces tumble; their faces are no ground plane

@@ -22,22 +22,34 @@ glm::quat fromEuler(glm::vec3 d) {
     return qy * qx * qz;
 }
 
+namespace {
+// For R = Ry * Rx * Rz: r12 = -sin x, r10 = cos x sin z, r11 = cos x cos z,
+// r02 = sin y cos x, r22 = cos y cos x. glm is column-major: r(row, col) = m[col][row].
+float sinPitch(const glm::mat3& m) {
+    return std::clamp(-m[2][1], -1.0f, 1.0f);
+}
+bool gimbalLocked(float sx) {
+    return !(std::fabs(sx) < 0.99999f);
+}
+// In radians; at gimbal lock the roll is folded into the yaw.
+float yawRadians(const glm::mat3& m, bool locked) {
+    return locked ? std::atan2(-m[0][2], m[0][0]) : std::atan2(m[2][0], m[2][2]);
+}
+} // namespace
+
 glm::vec3 toEuler(glm::quat q) {
     glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-    // For R = Ry * Rx * Rz: r12 = -sin x, r10 = cos x sin z, r11 = cos x cos z,
-    // r02 = sin y cos x, r22 = cos y cos x. glm is column-major: r(row, col) = m[col][row].
-    float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
+    float sx = sinPitch(m);
+    bool locked = gimbalLocked(sx);
     float x = std::asin(sx);
-    float y, z;
-    if (std::fabs(sx) < 0.99999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
-    } else {
-        // Gimbal lock: fold the roll into the yaw.
-        z = 0.0f;
-        y = std::atan2(-m[0][2], m[0][0]);
-    }
+    float y = yawRadians(m, locked);
+    float z = locked ? 0.0f : std::atan2(m[0][1], m[1][1]);
     return {wrap360(x * kRad2Deg), wrap360(y * kRad2Deg), wrap360(z * kRad2Deg)};
+}
+
+float toYaw(glm::quat q) {
+    glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    return wrap360(yawRadians(m, gimbalLocked(sinPitch(m))) * kRad2Deg);
 }
 
 glm::quat lookRotation(glm::vec3 forward, glm::vec3 up) {

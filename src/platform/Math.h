@@ -75,6 +75,8 @@ glm::vec3 slerpVector(glm::vec3 a, glm::vec3 b, float t);
 glm::quat fromEuler(glm::vec3 degrees);
 // Euler angles in degrees, each in [0, 360).
 glm::vec3 toEuler(glm::quat q);
+// toEuler(q).y by the same arithmetic, without the pitch and roll: what steering and cameras read.
+float toYaw(glm::quat q);
 // The rotation that looks along `forward` (+Z) with `up` as near to +Y as it can be.
 glm::quat lookRotation(glm::vec3 forward, glm::vec3 up = glm::vec3(0, 1, 0));
 glm::quat angleAxis(float degrees, glm::vec3 axis);

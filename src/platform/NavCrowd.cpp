@@ -317,7 +317,8 @@ void NavigationSystem::writeToTransform(NavAgent& a, float dt) {
             t.setPositionAndRotation(a.groundAt_, rotation);
         else
             t.setPosition(a.groundAt_);
-        a.lastWritten_ = t.position();
+        // A root keeps the position it is given as it is; under a parent it goes through a matrix.
+        a.lastWritten_ = t.parent() ? t.position() : a.groundAt_;
     } else if (turn) {
         t.setRotation(rotation);
     }

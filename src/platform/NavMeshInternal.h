@@ -1,6 +1,7 @@
 #pragma once
 // What the navigation files (NavMesh*.cpp) share: the baked format's constants and primitives,
-// the bake's input, and the ground grid. Engine-layer only; nothing outside them includes it.
+// the bake's input, and the ground grid. Engine-layer only: nothing outside them (and their
+// tests) includes it.
 #include <DetourNavMesh.h>
 
 #include <cmath>
@@ -116,10 +117,16 @@ struct NavigationSystem::BakeInput {
 // The baked ground triangles in square buckets of x/z, to find the surface under a mesh point.
 // A point is tested against the triangles of its bucket; to turn most of them away without a
 // test, each bucket is split into kSplit x kSplit cells that list only those of its triangles
-// whose bounds reach the cell, in the bucket's order, so the answer is the bucket's.
+// whose bounds reach the cell and that could hold a point of it (long thin triangles along the
+// track reach many cells they do not cover), in the bucket's order, so the answer is the bucket's.
 struct NavigationSystem::GroundGrid {
     static constexpr float kBucket = 8.0f;
     static constexpr int kSplit = 4;
+    static constexpr float kCell = kBucket / float(kSplit); // a power of two: v / kCell is exact
+    // A point holds a triangle down to barycentric coordinates of kInside (a little outside it),
+    // and while their sum stays within kInsideSum.
+    static constexpr float kInside = -1e-4f;
+    static constexpr float kInsideSum = 1.0f - kInside;
     // A walkable triangle with what every height query needs worked out once: the terms of its
     // barycentric coordinates in x/z and its x/z bounds, widened by what the coordinates' tolerance
     // admits, which turn most triangles of a cell away with four comparisons.
@@ -130,14 +137,24 @@ struct NavigationSystem::GroundGrid {
     };
     struct Span {
         uint32_t begin = 0, end = 0; // into cellTriangles
+        bool thinned = false;        // those that cannot hold a point of the cell are gone
+    };
+    // A triangle's barycentric coordinates as affine functions of x/z, for thinning the cells.
+    struct Slopes {
+        double ux = 0, uz = 0, u0 = 0, vx = 0, vz = 0, v0 = 0;
+        double err = 0; // allowance for height()'s float evaluation anywhere in the test bounds
+        bool usable = false;
     };
     std::vector<Triangle> triangles;
+    std::vector<Slopes> slopes; // one per triangle
     // Buckets bucketX0.. x bucketZ0.., row by row; each is -1 (no ground) or the first of its
     // kSplit * kSplit cells in `cells`.
     int bucketX0 = 0, bucketZ0 = 0, bucketsX = 0, bucketsZ = 0;
+    float cellsFrom[2] = {0, 0}, cellsTo[2] = {0, 0}; // the grid's cells in x and z, counted from the origin
     std::vector<int32_t> buckets;
-    std::vector<Span> cells;
-    std::vector<uint32_t> cellTriangles;
+    // Thinned as queries come (see thin): the answers are the same before and after.
+    mutable std::vector<Span> cells;
+    mutable std::vector<uint32_t> cellTriangles;
     float below = 0.0f, above = 0.0f; // how far the ground may lie under / over the mesh
 
     // std::floor, without the library call a query would make four times otherwise.
@@ -147,20 +164,22 @@ struct NavigationSystem::GroundGrid {
         return t > v ? t - 1.0f : t;
     }
     static int cell(float v) { return static_cast<int>(floorOf(v / kBucket)); }
-    // The cell column (or row) of v within the bucket that starts at `origin`: monotone in v, so
-    // a triangle listed in the cells its bounds fall in is listed in the cell of every point
-    // inside those bounds.
-    static int split(float v, float origin) {
-        const float s = (v - origin) * (float(kSplit) / kBucket);
-        int k = 0;
-        while (k < kSplit - 1 && s >= float(k + 1))
-            ++k;
-        return k;
+    // The cell column (or row) of v within the bucket whose first cell is `first` (counted from
+    // the origin), clamped to the bucket: floor(v / kCell) is the cell a query takes, and, being
+    // monotone in v, lists a triangle in the cell of every point inside its bounds.
+    static int split(float v, int first) {
+        const float s = floorOf(v / kCell) - float(first);
+        if (!(s >= 1.0f)) return 0; // NaN too
+        if (s >= float(kSplit - 1)) return kSplit - 1;
+        return static_cast<int>(s);
     }
 
     explicit GroundGrid(const BakeInput& in);
     // The highest ground under p within the window; false when there is none.
     bool height(glm::vec3 p, float& y) const;
+    // Drops from the cell whose corner is (x, z) the triangles that no point of it could pass the
+    // tests of height() with.
+    void thin(Span& cell, float x, float z) const;
 };
 
 } // namespace hr

@@ -22,6 +22,14 @@ void ColliderRec::transformChanged() {
     if (nextWatch) nextWatch->transformChanged();
 }
 
+void BodyRec::transformChanged() {
+    if (world && !moved) {
+        moved = true;
+        world->movedBodies.push_back(this);
+    }
+    if (nextWatch) nextWatch->transformChanged();
+}
+
 // ---- world --------------------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {
@@ -34,6 +42,7 @@ PhysicsWorld::~PhysicsWorld() {
     Impl& m = *impl_;
     for (auto& b : m.bodies) {
         if (b->body) m.world.removeRigidBody(b->body.get());
+        unwatch(*b);
         if (b->rb) {
             b->rb->world_ = nullptr;
             b->rb->handle_ = nullptr;
@@ -135,12 +144,22 @@ void PhysicsWorld::addBody(RigidBody& b) {
     if (b.id_ == 0) b.id_ = impl_->nextId++;
     rec->rb = &b;
     rec->id = b.id_;
+    rec->world = impl_.get();
+    rec->order = impl_->nextBodyOrder++;
     b.world_ = this;
     b.handle_ = rec.get();
+    watch(*rec, b.transform());
     impl_->bodies.push_back(std::move(rec));
     ++impl_->bodyEpoch;
     impl_->checkAll = true;
     impl_->structureDirty = true;
+}
+
+void PhysicsWorld::bodyChanged(RigidBody& b) {
+    auto* rec = static_cast<BodyRec*>(b.handle_);
+    if (!rec || rec->changed) return;
+    rec->changed = true;
+    impl_->changedBodies.push_back(rec);
 }
 
 void PhysicsWorld::removeBody(RigidBody& b) {
@@ -152,6 +171,8 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     b.world_ = nullptr;
     b.handle_ = nullptr;
     if (!rec) return;
+    unwatch(*rec);
+    rec->world = nullptr;
     rec->rb = nullptr;
     rec->dead = true;
     ++impl_->bodyEpoch;
@@ -183,7 +204,7 @@ glm::vec3 PhysicsWorld::bodyAngularVelocity(const RigidBody& b) const {
 
 void PhysicsWorld::setBodyAngularVelocity(RigidBody& b, glm::vec3 w) {
     BodyRec* r = static_cast<BodyRec*>(b.handle_);
-    if (b.freezeRotation) w = glm::vec3(0.0f);
+    if (b.freezeRotation()) w = glm::vec3(0.0f);
     if (r && r->body) {
         if (w != glm::vec3(0.0f)) r->body->activate(true);
         r->body->setAngularVelocity(toBt(w));
@@ -252,10 +273,14 @@ void PhysicsWorld::fixedStep(float dt) {
 
 void PhysicsWorldOps::applyDrag(PhysicsWorld& w, float dt) {
     PhysicsWorld::Impl& m = *w.impl_;
-    for (auto& r : m.bodies) {
+    // The slots and the dynamic list are made at every rebuild, which a removed body asks for
+    // before the step; each body's work touches only its own Bullet body, so the two passes give
+    // what one pass in the bodies' order gave.
+    for (KinematicSlot& k : m.kinematicSlots)
+        k.preStepVelocity = toGlm(k.body->getLinearVelocity());
+    for (BodyRec* r : m.dynamicBodies) {
         if (!r->body || !r->rb) continue;
         r->preStepVelocity = toGlm(r->body->getLinearVelocity());
-        if (r->sig.kinematic) continue;
         RigidBody& rb = *r->rb;
         btRigidBody& body = *r->body;
         bool gravityOff = (body.getFlags() & BT_DISABLE_WORLD_GRAVITY) != 0;
@@ -266,7 +291,7 @@ void PhysicsWorldOps::applyDrag(PhysicsWorld& w, float dt) {
             body.activate(true);
         }
         if (!body.isActive()) continue;
-        if (rb.freezeRotation) body.setAngularVelocity(btVector3(0, 0, 0));
+        if (rb.freezeRotation()) body.setAngularVelocity(btVector3(0, 0, 0));
         if (rb.drag > 0.0f) {
             // 1 / (1 + drag dt) rather than 1 - drag dt: never reverses, stays stable for any drag.
             body.setLinearVelocity(body.getLinearVelocity() * (1.0f / (1.0f + rb.drag * dt)));
@@ -285,8 +310,8 @@ void PhysicsWorldOps::stepBullet(PhysicsWorld& w, float dt) {
 
 void PhysicsWorldOps::writeBack(PhysicsWorld& w) {
     PhysicsWorld::Impl& m = *w.impl_;
-    for (auto& r : m.bodies) {
-        if (!r->body || !r->rb || r->sig.kinematic || !r->body->isActive()) continue;
+    for (BodyRec* r : m.dynamicBodies) {
+        if (!r->body || !r->rb || !r->body->isActive()) continue;
         btTransform t = r->body->getWorldTransform() * r->offset.inverse();
         Transform& tr = r->rb->transform();
         tr.setPositionAndRotation(toGlm(t.getOrigin()), toGlm(t.getRotation()));

@@ -90,6 +90,9 @@ public:
     void colliderChanged(Collider& c);
     void addBody(RigidBody& b);
     void removeBody(RigidBody& b);
+    // A body's fields (kinematic, mass, frozen rotation, friction, bounciness) or its object's
+    // layer changed: it is looked at again before the next step. Bodies are never polled.
+    void bodyChanged(RigidBody& b);
 
     // ---- for the components' run-time calls ----
     struct BodyState;

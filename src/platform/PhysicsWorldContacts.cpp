@@ -138,7 +138,12 @@ std::vector<ContactEvent> PhysicsWorldOps::collectContacts(PhysicsWorld& w) {
     std::vector<Pair>& now = m.pairsNext;
     now.clear();
     auto bodyOf = [](ColliderRec* r) -> RigidBody* { return r->owner ? r->owner->rb : nullptr; };
-    auto velocityOf = [](ColliderRec* r) { return r->owner ? r->owner->preStepVelocity : glm::vec3(0.0f); };
+    auto velocityOf = [&m](ColliderRec* r) {
+        if (!r->owner) return glm::vec3(0.0f);
+        int slot = r->owner->kinematicSlot;
+        return slot >= 0 ? m.kinematicSlots[static_cast<size_t>(slot)].preStepVelocity
+                         : r->owner->preStepVelocity;
+    };
     for (size_t i = 0; i < runs.size();) {
         size_t j = i;
         while (j < runs.size() && runs[j].key == runs[i].key)

@@ -43,18 +43,12 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
-struct SweepHit {
-    float fraction;
-    glm::vec3 point;
-    glm::vec3 normal;
-    const btCollisionObject* object;
-    int child;
-};
-
-// Keeps every hit (the closest one may be something the sweep starts inside).
+// Keeps every hit (the closest one may be something the sweep starts inside), in a list the world
+// keeps between casts: the horse's ground probe casts every step.
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+    explicit SweepCallback(std::vector<SweepHit>& scratch) : hits(scratch) { hits.clear(); }
     QueryFilter filter;
-    std::vector<SweepHit> hits;
+    std::vector<SweepHit>& hits;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return filter.accept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
@@ -134,7 +128,7 @@ struct PhysicsWorldCasts {
         float back = radius;
         glm::vec3 start = origin - d * back;
         float total = len + back;
-        SweepCallback cb;
+        SweepCallback cb(m.sweepHits);
         cb.filter.mask = mask;
         cb.filter.self = self;
         // Static meshes (the track): our own sweep over the triangles near the path.
@@ -156,8 +150,16 @@ struct PhysicsWorldCasts {
             LibraryProbeScope probe(m.probe(), LibraryCall::Query);
             m.world.convexSweepTest(&shape, from, to, cb, 0.0f);
         }
-        std::stable_sort(cb.hits.begin(), cb.hits.end(),
-                         [](const SweepHit& a, const SweepHit& b) { return a.fraction < b.fraction; });
+        // Nearest first, equal fractions in the order found: what std::stable_sort gives, without
+        // the buffer it allocates. A cast finds a handful of hits.
+        std::vector<SweepHit>& hits = cb.hits;
+        for (size_t i = 1; i < hits.size(); ++i) {
+            SweepHit h = hits[i];
+            size_t j = i;
+            for (; j > 0 && h.fraction < hits[j - 1].fraction; --j)
+                hits[j] = hits[j - 1];
+            hits[j] = h;
+        }
         for (const SweepHit& s : cb.hits) {
             if (s.fraction <= 1e-6f) continue;
             float travel = s.fraction * total;
@@ -234,7 +236,7 @@ bool PhysicsWorld::capsuleSweep(float radius, float height, glm::vec3 from, glm:
     float len = glm::length(delta);
     if (len < 1e-7f) return false;
     btCapsuleShape shape(radius, std::max(0.0f, height - 2.0f * radius));
-    SweepCallback cb;
+    SweepCallback cb(impl_->sweepHits);
     cb.filter.mask = layerMask;
     cb.filter.self = self ? &self->sceneObject() : nullptr;
     {

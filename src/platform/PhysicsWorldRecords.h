@@ -58,6 +58,15 @@ inline bool samePose(glm::vec3 a, glm::quat qa, glm::vec3 b, glm::quat qb) {
 struct ColliderRec;
 struct BodyRec;
 
+// One hit of a sweep, ours or Bullet's, before the nearest acceptable one is chosen.
+struct SweepHit {
+    float fraction;
+    glm::vec3 point;
+    glm::vec3 normal;
+    const btCollisionObject* object;
+    int child;
+};
+
 // Hung on every Bullet object we create (user pointer); the filters and the contact walk read it.
 struct ObjInfo {
     ColliderRec* collider = nullptr; // objects of a single collider (static, follower, mover)
@@ -96,14 +105,21 @@ struct ColliderSig {
     }
 };
 
+// A record on a transform's watch chain: a collider and a body on one object share the chain.
+struct WatchLink : TransformWatch {
+    Transform* watched = nullptr; // the transform whose watch chain holds this record
+    TransformWatch* nextWatch = nullptr;
+
+protected:
+    ~WatchLink() = default;
+};
+
 // A collider as the world knows it. It watches its transform: a collider is looked at again only
 // when its transform changes or its fields are reported changed (Collider setters,
 // fieldsChanged), never by polling every step.
-struct ColliderRec final : TransformWatch {
+struct ColliderRec final : WatchLink {
     Collider* c = nullptr; // null once unregistered
     PhysicsWorld::Impl* world = nullptr;
-    Transform* watched = nullptr; // the transform whose watch chain holds this record
-    TransformWatch* nextWatch = nullptr;
     bool pending = false;   // queued for a look at the next sync
     bool liveMoved = false; // a live collider queued because its transform moved
     void transformChanged() override;
@@ -141,8 +157,15 @@ struct BodySig {
     bool operator==(const BodySig&) const = default;
 };
 
-struct BodyRec {
+// A body as the world knows it. It watches its object's transform, so a step places only the
+// bodies that moved (most are hurdle pieces that never do), not every body.
+struct BodyRec final : WatchLink {
     RigidBody* rb = nullptr; // null once unregistered
+    PhysicsWorld::Impl* world = nullptr;
+    uint64_t order = 0;   // registration order, which the bodies list keeps
+    bool moved = false;   // queued in movedBodies
+    bool changed = false; // queued in changedBodies
+    void transformChanged() override;
     uint32_t id = 0;
     bool dead = false;
     bool dirty = true;
@@ -155,8 +178,18 @@ struct BodyRec {
     glm::vec3 writtenPos{0.0f};
     glm::quat writtenRot{1, 0, 0, 0};
     uint64_t writtenVersion = 0;
-    glm::vec3 preStepVelocity{0.0f}; // what a collision reports: the velocity going into the contact
+    // What a collision reports: the velocity going into the contact. A kinematic body keeps it in
+    // its slot of the world's kinematicSlots instead (kinematicSlot).
+    glm::vec3 preStepVelocity{0.0f};
+    int kinematicSlot = -1;
     ObjInfo info;
+};
+
+// A kinematic body's velocity before the step, read for every kinematic body every step: a plain
+// array of them, so a step does not visit each body's record for it.
+struct KinematicSlot {
+    btRigidBody* body = nullptr;
+    glm::vec3 preStepVelocity{0.0f};
 };
 
 struct Pair {
@@ -251,6 +284,16 @@ struct PhysicsWorld::Impl {
     bool checkAll = true;                   // every collider again: layers, bodies came or went
     bool rebuild = false;                   // something is dirty
     std::vector<std::unique_ptr<BodyRec>> bodies;
+    // Bodies whose transform moved since their pose was last written (in the order they moved;
+    // syncPoses places the dynamic ones in the bodies' order), the dynamic ones, which alone are
+    // written back after a step, and the kinematic ones; the last two in the bodies' order, made
+    // again with every rebuild.
+    std::vector<BodyRec*> movedBodies;
+    std::vector<BodyRec*> movedDynamic; // scratch of syncPoses
+    std::vector<BodyRec*> dynamicBodies;
+    std::vector<KinematicSlot> kinematicSlots;
+    std::vector<BodyRec*> changedBodies; // told by RigidBody::fieldsChanged, looked at in the step
+    uint64_t nextBodyOrder = 1;
     std::vector<Pair> pairs; // sorted by key
     // Scratch of the contact walk, kept between steps so that a step allocates nothing.
     std::vector<ContactRun> contactRuns;
@@ -268,6 +311,7 @@ struct PhysicsWorld::Impl {
     // on none of them moves none of them.
     uint32_t movingSolidLayers = 0;
     std::vector<SphereSweepHit> sweepScratch;
+    std::vector<SweepHit> sweepHits; // every hit of the cast being made
 
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
@@ -283,20 +327,20 @@ inline void queue(PhysicsWorld::Impl& m, ColliderRec& r) {
     m.pending.push_back(&r);
 }
 
-// Hangs the record on its collider's transform (front of the chain) / takes it off again.
-inline void watch(ColliderRec& r, Transform& t) {
+// Hangs the record on its transform (front of the chain) / takes it off again.
+inline void watch(WatchLink& r, Transform& t) {
     r.watched = &t;
     r.nextWatch = t.watch();
     t.setWatch(&r);
 }
 
-inline void unwatch(ColliderRec& r) {
+inline void unwatch(WatchLink& r) {
     Transform* t = r.watched;
     if (!t) return;
     if (t->watch() == &r) {
         t->setWatch(r.nextWatch);
     } else {
-        for (auto* w = static_cast<ColliderRec*>(t->watch()); w; w = static_cast<ColliderRec*>(w->nextWatch))
+        for (auto* w = static_cast<WatchLink*>(t->watch()); w; w = static_cast<WatchLink*>(w->nextWatch))
             if (w->nextWatch == &r) {
                 w->nextWatch = r.nextWatch;
                 break;
@@ -338,12 +382,12 @@ inline Pose colliderPose(const Collider& c) {
 
 inline BodySig signatureOf(const RigidBody& b) {
     BodySig s;
-    s.kinematic = b.isKinematic;
-    s.mass = b.mass;
-    s.freeze = b.freezeRotation;
+    s.kinematic = b.isKinematic();
+    s.mass = b.mass();
+    s.freeze = b.freezeRotation();
     s.layer = b.sceneObject().layer();
-    s.friction = b.friction;
-    s.bounciness = b.bounciness;
+    s.friction = b.friction();
+    s.bounciness = b.bounciness();
     return s;
 }
 
@@ -357,8 +401,9 @@ struct ContactEvent {
 
 // The stages of a physics step, in the order fixedStep runs them, and the structure they keep.
 struct PhysicsWorldOps {
-    // Brings the Bullet objects in line with the components: `poll` (a step) also looks at every
-    // body and at the colliders that move; otherwise only at what was queued or marked.
+    // Brings the Bullet objects in line with the components: `poll` (a step) also looks at the
+    // bodies reported changed and at the colliders that move; otherwise only at what was queued
+    // or marked. Every body is looked at when bodies or colliders came or went.
     static void sync(PhysicsWorld& w, bool poll);
     // Moves the Bullet objects of whatever moved in the scene since the last look. A query passes
     // the layers it can meet: then only solid objects on them are moved, and the rest wait for the

@@ -66,13 +66,29 @@ void PhysicsWorldOps::checkMovedCollider(PhysicsWorld::Impl& m, ColliderRec& r) 
 void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
     PhysicsWorld::Impl& m = *w.impl_;
     if (!poll && !m.structureDirty && m.pending.empty()) return;
+    const bool structural = m.structureDirty;
 
-    // Bodies are few and their fields plain members: looked at every step.
-    if (poll || m.structureDirty)
-        for (auto& r : m.bodies) {
-            if (r->dead || !r->rb) continue;
-            if (!(signatureOf(*r->rb) == r->sig)) r->dirty = true;
+    // Bodies are looked at all when something came or went, otherwise those reported changed;
+    // either only at a step or with such a change, as a cast leaves the bodies as they are.
+    auto lookAt = [&m](BodyRec& r) {
+        if (r.dead || !r.rb) return;
+        if (!(signatureOf(*r.rb) == r.sig)) {
+            r.dirty = true;
+            m.rebuild = true;
         }
+    };
+    if (structural) {
+        for (auto& r : m.bodies)
+            lookAt(*r);
+    } else if (poll) {
+        for (BodyRec* r : m.changedBodies)
+            lookAt(*r);
+    }
+    if (structural || poll) {
+        for (BodyRec* r : m.changedBodies)
+            r->changed = false;
+        m.changedBodies.clear();
+    }
     if (m.checkAll) {
         m.checkAll = false;
         for (auto& r : m.colliders) {
@@ -100,11 +116,14 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
         }
         m.pending.clear();
     }
-    for (auto& r : m.bodies)
-        if (r->dead || r->dirty) {
-            r->dirty = true;
-            m.rebuild = true;
-        }
+    // Bodies go only with a change of structure; anything else that made one dirty asked for the
+    // rebuild itself.
+    if (structural)
+        for (auto& r : m.bodies)
+            if (r->dead || r->dirty) {
+                r->dirty = true;
+                m.rebuild = true;
+            }
     m.structureDirty = false;
     if (!m.movedStatics.empty()) m.posesStale = true;
     if (!m.rebuild) return;
@@ -122,6 +141,8 @@ void PhysicsWorldOps::sync(PhysicsWorld& w, bool poll) {
     for (auto& r : m.colliders)
         if (r->owner && r->owner->dead) r->owner = nullptr;
     std::erase_if(m.liveMoved, [](ColliderRec* r) { return r->dead; });
+    std::erase_if(m.movedBodies, [](BodyRec* r) { return r->dead; });
+    std::erase_if(m.changedBodies, [](BodyRec* r) { return r->dead; });
     m.colliders.erase(std::remove_if(m.colliders.begin(), m.colliders.end(), [](auto& r) { return r->dead; }),
                       m.colliders.end());
     m.bodies.erase(std::remove_if(m.bodies.begin(), m.bodies.end(), [](auto& r) { return r->dead; }),
@@ -156,11 +177,20 @@ void PhysicsWorldOps::indexColliders(PhysicsWorld::Impl& m) {
             m.otherSolidLayers |= bit;
         if (r->live() && !r->trigger()) m.movingSolidLayers |= bit;
     }
-    for (auto& r : m.bodies)
-        if (r->body) {
-            m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
-            m.movingSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+    m.dynamicBodies.clear();
+    m.kinematicSlots.clear();
+    for (auto& r : m.bodies) {
+        r->kinematicSlot = -1;
+        if (!r->body) continue;
+        m.otherSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+        m.movingSolidLayers |= 1u << std::clamp(r->sig.layer, 0, 31);
+        if (!r->sig.kinematic) {
+            m.dynamicBodies.push_back(r.get());
+        } else {
+            r->kinematicSlot = static_cast<int>(m.kinematicSlots.size());
+            m.kinematicSlots.push_back({r->body.get(), r->preStepVelocity});
         }
+    }
 }
 
 void PhysicsWorldOps::buildBody(PhysicsWorld& w, BodyRec& r) {
@@ -331,30 +361,53 @@ void PhysicsWorldOps::syncPoses(PhysicsWorld& w, uint32_t layers) {
     // A query meets solid objects only: the horse's ground probe sees the track and has no use
     // for the rivals that moved since the last step.
     if (all || (m.movingSolidLayers & layers)) {
-        for (auto& r : m.bodies) {
-            if (!r->body || !r->rb) continue;
-            if (!all && !onLayers(r->sig.layer, layers)) continue;
-            RigidBody& rb = *r->rb;
-            Transform& t = rb.transform();
+        // Only bodies whose transform moved; those the query does not meet stay queued. A kinematic
+        // body is only given its pose (its bounds move in the step), so their order does not
+        // matter; dynamic ones update their bounds at once, in the bodies' order as always.
+        auto place = [&m](BodyRec& r) {
+            Transform& t = r.rb->transform();
             uint64_t version = t.worldVersion();
-            if (version == r->writtenVersion) continue; // nothing moved it since we last wrote it
-            r->writtenVersion = version;
+            if (version == r.writtenVersion) return; // nothing moved it since we last wrote it
+            r.writtenVersion = version;
             glm::vec3 p = t.position();
             glm::quat q = t.rotation();
-            if (r->sig.kinematic) {
+            if (r.sig.kinematic) {
                 // Bullet derives the kinematic body's velocity from this move over the step.
-                r->body->setWorldTransform(bodyPose(p, q, r->offset));
-            } else if (!samePose(p, q, r->writtenPos, r->writtenRot)) {
+                r.body->setWorldTransform(bodyPose(p, q, r.offset));
+            } else if (!samePose(p, q, r.writtenPos, r.writtenRot)) {
                 // Code moved the object (spawn, reset, the controller turning the horse): place the body.
-                btTransform bt = bodyPose(p, q, r->offset);
-                r->body->setWorldTransform(bt);
-                r->body->setInterpolationWorldTransform(bt);
-                r->body->activate(true);
-                m.world.updateSingleAabb(r->body.get());
+                btTransform bt = bodyPose(p, q, r.offset);
+                r.body->setWorldTransform(bt);
+                r.body->setInterpolationWorldTransform(bt);
+                r.body->activate(true);
+                m.world.updateSingleAabb(r.body.get());
             }
-            r->writtenPos = p;
-            r->writtenRot = q;
+            r.writtenPos = p;
+            r.writtenRot = q;
+        };
+        auto& moved = m.movedBodies;
+        auto& dynamic = m.movedDynamic;
+        dynamic.clear();
+        size_t kept = 0;
+        for (BodyRec* r : moved) {
+            if (r->body && r->rb && !all && !onLayers(r->sig.layer, layers)) {
+                moved[kept++] = r;
+                continue;
+            }
+            r->moved = false;
+            // Without a Bullet body the record is rebuilt, and its pose read, before any step.
+            if (!r->body || !r->rb) continue;
+            if (r->sig.kinematic)
+                place(*r);
+            else
+                dynamic.push_back(r);
         }
+        moved.resize(kept);
+        if (dynamic.size() > 1)
+            std::sort(dynamic.begin(), dynamic.end(),
+                      [](const BodyRec* a, const BodyRec* b) { return a->order < b->order; });
+        for (BodyRec* r : dynamic)
+            place(*r);
         for (ColliderRec* r : m.live)
             if (all || (!r->trigger() && onLayers(r->sig.layer, layers))) poseCollider(m, *r);
     }

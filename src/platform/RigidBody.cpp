@@ -46,9 +46,38 @@ void RigidBody::setAngularVelocity(glm::vec3 w) {
         angularVelocity_ = w;
 }
 
+void RigidBody::fieldsChanged() {
+    if (world_) world_->bodyChanged(*this);
+}
+
+void RigidBody::setMass(float m) {
+    mass_ = m;
+    fieldsChanged();
+}
+
+void RigidBody::setIsKinematic(bool k) {
+    isKinematic_ = k;
+    fieldsChanged();
+}
+
+void RigidBody::setFreezeRotation(bool f) {
+    freezeRotation_ = f;
+    fieldsChanged();
+}
+
+void RigidBody::setFriction(float f) {
+    friction_ = f;
+    fieldsChanged();
+}
+
+void RigidBody::setBounciness(float b) {
+    bounciness_ = b;
+    fieldsChanged();
+}
+
 void RigidBody::addForce(glm::vec3 f, ForceMode mode) {
-    if (isKinematic) return; // kinematic bodies follow their transform, forces do not move them
-    float m = std::max(mass, 1e-4f);
+    if (isKinematic_) return; // kinematic bodies follow their transform, forces do not move them
+    float m = std::max(mass_, 1e-4f);
     switch (mode) {
     case ForceMode::Force:
     case ForceMode::Acceleration: {
@@ -95,14 +124,14 @@ void RigidBody::wakeUp() {
 }
 
 void RigidBody::reflect(TypeBuilder<RigidBody>& t) {
-    t.field("mass", &RigidBody::mass)
+    t.field("mass", &RigidBody::mass_, &RigidBody::fieldsChanged)
         .field("drag", &RigidBody::drag)
         .field("angularDrag", &RigidBody::angularDrag)
         .field("useGravity", &RigidBody::useGravity)
-        .field("isKinematic", &RigidBody::isKinematic)
-        .field("freezeRotation", &RigidBody::freezeRotation)
-        .field("friction", &RigidBody::friction)
-        .field("bounciness", &RigidBody::bounciness);
+        .field("isKinematic", &RigidBody::isKinematic_, &RigidBody::fieldsChanged)
+        .field("freezeRotation", &RigidBody::freezeRotation_, &RigidBody::fieldsChanged)
+        .field("friction", &RigidBody::friction_, &RigidBody::fieldsChanged)
+        .field("bounciness", &RigidBody::bounciness_, &RigidBody::fieldsChanged);
 }
 
 } // namespace hr

@@ -25,15 +25,12 @@ enum class ForceMode : int {
 
 class RigidBody : public Component {
 public:
-    // Tunable. Changes made at run time are picked up before the next physics step.
-    float mass = 1.0f;
+    // Tunable. Changes made at run time are picked up before the next physics step. These three
+    // are read before every step of a dynamic body; the fields behind setters below make Bullet
+    // rebuild the body, and physics looks at them only when a setter says they changed.
     float drag = 0.0f; // per second; applied as v *= 1 / (1 + drag * dt) before each step
     float angularDrag = 0.05f;
     bool useGravity = true;
-    bool isKinematic = false;
-    bool freezeRotation = false; // contacts never turn the body (horses must not tip over)
-    float friction = 0.5f;
-    float bounciness = 0.0f;
 
     RigidBody() = default;
     ~RigidBody() override;
@@ -57,10 +54,19 @@ public:
     void setRotation(glm::quat q);
     void moveRotation(glm::quat q) { setRotation(q); }
 
-    void setIsKinematic(bool k) { isKinematic = k; }
+    float mass() const { return mass_; }
+    void setMass(float m);
+    bool isKinematic() const { return isKinematic_; }
+    void setIsKinematic(bool k);
+    // Contacts never turn the body (horses must not tip over).
+    bool freezeRotation() const { return freezeRotation_; }
+    void setFreezeRotation(bool f);
+    float friction() const { return friction_; }
+    void setFriction(float f);
+    float bounciness() const { return bounciness_; }
+    void setBounciness(float b);
     void setUseGravity(bool g) { useGravity = g; }
     void setDrag(float d) { drag = d; }
-    void setMass(float m) { mass = m; }
     bool isSleeping() const;
     void wakeUp();
 
@@ -70,9 +76,17 @@ public:
 
     static void reflect(TypeBuilder<RigidBody>& t);
 
+    // The body's fields or its object's layer changed: looked at again before the next step.
+    void fieldsChanged();
+
 private:
     friend class PhysicsWorld;
     friend struct PhysicsWorldOps;
+    float mass_ = 1.0f;
+    bool isKinematic_ = false;
+    bool freezeRotation_ = false;
+    float friction_ = 0.5f;
+    float bounciness_ = 0.0f;
     PhysicsWorld* world_ = nullptr;
     void* handle_ = nullptr; // the world's record while the Bullet body exists
     uint32_t id_ = 0;

@@ -4,6 +4,7 @@
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
+#include "platform/RigidBody.h"
 #include "platform/Scene.h"
 
 namespace hr {
@@ -19,9 +20,12 @@ void SceneObject::setLayer(int layer) {
     int was = layer_;
     layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
     if (layer_ == was) return;
-    // Physics reads a static collider's layer only when told.
+    // Physics reads the layer of a collider or a body only when told.
     for (auto& c : components_)
-        if (auto* col = dynamic_cast<Collider*>(c.get())) col->fieldsChanged();
+        if (auto* col = dynamic_cast<Collider*>(c.get()))
+            col->fieldsChanged();
+        else if (auto* rb = dynamic_cast<RigidBody*>(c.get()))
+            rb->fieldsChanged();
 }
 
 void SceneObject::setTag(std::string t) {

@@ -64,6 +64,8 @@ public:
     void setRotation(glm::quat q);
     void setPositionAndRotation(glm::vec3 p, glm::quat q);
     glm::vec3 eulerAngles() const { return math::toEuler(rotation()); }
+    // eulerAngles().y, the heading in degrees, without working out the pitch and the roll.
+    float heading() const { return math::toYaw(rotation()); }
     void setEulerAngles(glm::vec3 e) { setRotation(math::fromEuler(e)); }
 
     glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }

@@ -64,7 +64,7 @@ void ReplayKeeper::samplePose() {
     p.time = sceneTime();
     const Transform& tr = horse->transform();
     p.position = tr.position();
-    p.heading = tr.eulerAngles().y;
+    p.heading = tr.heading();
     if (auto* rb = horse->getComponent<RigidBody>()) {
         glm::vec3 v = rb->velocity();
         p.speed = std::sqrt(v.x * v.x + v.z * v.z);

@@ -60,7 +60,7 @@ void HorseActions::hurdleBreak(Collider& hurdle) {
 
 void HorseActions::Addrigidboy(RigidBody* body, int value) {
     if (body) {
-        body->isKinematic = false;
+        body->setIsKinematic(false);
         body->useGravity = true;
     }
     push(body, value);

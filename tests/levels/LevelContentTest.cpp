@@ -268,7 +268,7 @@ TEST_P(LevelContent, HurdlesBreakTheWayTheHorseExpects) {
             EXPECT_EQ(c->sceneObject().tag(), "hurdle");
             auto* body = c->sceneObject().getComponent<RigidBody>();
             ASSERT_NE(body, nullptr);
-            EXPECT_TRUE(body->isKinematic);
+            EXPECT_TRUE(body->isKinematic());
             EXPECT_NE(c->sceneObject().getComponent<Renderer>(), nullptr);
         }
         float along = l.path->distanceAlong(h.transform().position());

@@ -259,7 +259,7 @@ TEST(CharacterMotor, KinematicGroundCarriesTheHorse) {
     SceneObject* deck = nullptr;
     Horse h([&](Scene& s) {
         deck = &box(s, "Deck", {0, -0.5f, 0}, {10, 1, 10}, test::kGround);
-        deck->addComponent<RigidBody>()->isKinematic = true;
+        deck->addComponent<RigidBody>()->setIsKinematic(true);
     });
     auto step = [&](int n) {
         for (int i = 0; i < n; ++i) {
@@ -296,7 +296,7 @@ TEST(CharacterMotor, RotateTurnsTheBodyByTheSlerpFraction) {
 TEST(CharacterMotor, DrivesItsBodyWithoutWorldGravityAndThroughTheProbe) {
     Horse h(flatFloor);
     EXPECT_FALSE(h.rb->useGravity);
-    EXPECT_TRUE(h.rb->freezeRotation);
+    EXPECT_TRUE(h.rb->freezeRotation());
     EXPECT_FLOAT_EQ(h.motor->getGravity(), 25.0f);
     h.motor->setDetectGround(false);
     EXPECT_FALSE(h.motor->detectGround());

@@ -19,7 +19,7 @@ TEST(PhysicsContactPoints, EveryPointReachesTheHookOfItsOwnPair) {
     auto* floorLog = floor.addComponent<HookLog>();
     SceneObject& crate = w.scene().createObject("Crate");
     crate.transform().setPosition({0, 1, 0});
-    crate.addComponent<RigidBody>()->freezeRotation = true;
+    crate.addComponent<RigidBody>()->setFreezeRotation(true);
     for (float side : {-1.0f, 1.0f}) {
         SceneObject& part = w.scene().createObject(side < 0 ? "Left" : "Right");
         part.transform().setParent(&crate.transform(), false);
@@ -47,7 +47,7 @@ TEST(PhysicsContactPoints, ABoxLandingFlatHandsEveryCornerToBothSides) {
     SceneObject& floor = box(w.scene(), "Floor", {0, -0.5f, 0}, {20, 1, 20});
     auto* floorLog = floor.addComponent<HookLog>();
     SceneObject& crate = box(w.scene(), "Crate", {0, 1, 0}, {1, 1, 1});
-    crate.addComponent<RigidBody>()->freezeRotation = true;
+    crate.addComponent<RigidBody>()->setFreezeRotation(true);
     auto* crateLog = crate.addComponent<HookLog>();
     ticks(w, 100);
 

@@ -46,7 +46,7 @@ TEST(PhysicsBodies, ForceModesGiveTheirVelocityAfterOneStep) {
             test::EngineWorld w;
             SceneObject& b = ball(w.scene(), "Ball", {0, 0, 0});
             auto* rb = b.getComponent<RigidBody>();
-            rb->mass = 2.0f;
+            rb->setMass(2.0f);
             rb->useGravity = false;
             if (!beforeFirstStep) ticks(w, 1);
             rb->addForce({10, 0, 0}, fc.mode);
@@ -89,7 +89,7 @@ TEST(PhysicsBodies, KinematicSwitchedAtRunTime) {
     box(w.scene(), "Floor", {0, -0.5f, 0}, {10, 1, 10});
     SceneObject& piece = box(w.scene(), "Piece", {0, 2, 0}, {1, 0.2f, 1});
     auto* rb = piece.addComponent<RigidBody>();
-    rb->isKinematic = true;
+    rb->setIsKinematic(true);
     ticks(w, 20);
     EXPECT_FLOAT_EQ(piece.transform().position().y, 2.0f);
     rb->setIsKinematic(false);
@@ -106,7 +106,7 @@ TEST(PhysicsBodies, KinematicBodyFollowsItsTransformAndPushes) {
     test::EngineWorld w;
     SceneObject& pusher = box(w.scene(), "Pusher", {-2, 0.5f, 0}, {1, 1, 1});
     auto* krb = pusher.addComponent<RigidBody>();
-    krb->isKinematic = true;
+    krb->setIsKinematic(true);
     SceneObject& b = ball(w.scene(), "Ball", {0, 0.5f, 0});
     b.getComponent<RigidBody>()->useGravity = false;
     for (int i = 0; i < 50; ++i) {
@@ -128,10 +128,10 @@ TEST(PhysicsBodies, FreezeRotationKeepsABodyShovedHighUpright) {
         SceneObject& o = w.scene().createObject(freeze ? "Frozen" : "Free");
         o.transform().setPosition({0, 0, z});
         o.addComponent<CapsuleCollider>()->setCenter({0, 1, 0});
-        o.addComponent<RigidBody>()->freezeRotation = freeze;
+        o.addComponent<RigidBody>()->setFreezeRotation(freeze);
         // A kinematic board that sweeps through at shoulder height.
         SceneObject& p = box(w.scene(), "Board", {-2, 1.8f, z}, {1, 0.3f, 1});
-        p.addComponent<RigidBody>()->isKinematic = true;
+        p.addComponent<RigidBody>()->setIsKinematic(true);
         pushers.push_back(&p);
     }
     for (int i = 0; i < 100; ++i) {
@@ -172,6 +172,45 @@ TEST(PhysicsLayers, PairSwitchedOffInTheMatrixDoesNotCollide) {
     EXPECT_NEAR(b.transform().position().y, 0.5f, 0.03f);
 }
 
+TEST(PhysicsLayers, LayerOfABodyWhoseColliderSitsOnAChildIsReadWhenChanged) {
+    // Only the body's own object changes layer: its collider's record sees nothing.
+    test::EngineWorld w;
+    box(w.scene(), "Floor", {0, -0.5f, 0}, {10, 1, 10}, test::kGround);
+    physics(w).setLayerCollision(test::kHorse, test::kGround, false);
+    SceneObject& crate = w.scene().createObject("Crate");
+    crate.setLayer(test::kHorse);
+    crate.transform().setPosition({0, 1, 0});
+    crate.addComponent<RigidBody>();
+    SceneObject& part = box(w.scene(), "Part", {0, 1, 0}, {1, 1, 1});
+    part.transform().setParent(&crate.transform());
+    ticks(w, 5);
+    crate.setLayer(0);
+    ticks(w, 100);
+    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.03f);
+}
+
+TEST(PhysicsBodies, KinematicMovedBeforeACastThatMissesItsLayerIsPlacedAtTheStep) {
+    test::EngineWorld w;
+    box(w.scene(), "Floor", {0, -0.5f, 0}, {40, 1, 40}, test::kGround);
+    SceneObject& post = box(w.scene(), "Post", {0, 1, 0}, {1, 2, 1}, test::kHorse);
+    post.addComponent<RigidBody>()->setIsKinematic(true);
+    // A moving body on the cast's layer, so that the cast does bring bodies up to date.
+    SceneObject& board = box(w.scene(), "Board", {-10, 0.5f, 0}, {1, 1, 1}, test::kGround);
+    board.addComponent<RigidBody>()->setIsKinematic(true);
+    ticks(w, 2);
+    post.transform().setPosition({5, 1, 0});
+    board.transform().setPosition({-12, 0.5f, 0});
+    RaycastHit hit;
+    // A cast that cannot meet the post leaves its move waiting for the step.
+    ASSERT_TRUE(physics(w).raycast({5, 5, 0}, {0, -1, 0}, hit, 10.0f, 1 << test::kGround));
+    EXPECT_EQ(hit.collider->sceneObject().name(), "Floor");
+    ticks(w, 1);
+    ASSERT_TRUE(physics(w).raycast({5, 5, 0}, {0, -1, 0}, hit, 10.0f, 1 << test::kHorse));
+    EXPECT_EQ(hit.collider->sceneObject().name(), "Post");
+    EXPECT_NEAR(hit.point.y, 2.0f, 1e-3f);
+    EXPECT_FALSE(physics(w).raycast({0, 5, 0}, {0, -1, 0}, hit, 10.0f, 1 << test::kHorse));
+}
+
 // ---- determinism --------------------------------------------------------------------------------
 
 std::vector<float> runRace(int steps) {
@@ -186,7 +225,7 @@ std::vector<float> runRace(int steps) {
         auto* c = o.addComponent<CapsuleCollider>();
         c->setCenter({0, 1, 0});
         auto* rb = o.addComponent<RigidBody>();
-        rb->freezeRotation = i % 2 == 0;
+        rb->setFreezeRotation(i % 2 == 0);
         rb->setVelocity({0.3f * (i - 4), 0, 4.0f + 0.5f * i});
         movers.push_back(&o);
     }

@@ -238,7 +238,7 @@ TEST(PhysicsCasts, CollidersOnABodyAreRebuiltWhenTheirFieldsOrScaleChange) {
         Scene& sc = w.scene();
         SceneObject& post = sc.createObject("Post");
         c.make(post);
-        if (!post.getComponent<CapsuleMover>()) post.addComponent<RigidBody>()->isKinematic = true;
+        if (!post.getComponent<CapsuleMover>()) post.addComponent<RigidBody>()->setIsKinematic(true);
         ticks(w, 2);
         auto topAt = [&](glm::vec3 at) {
             RaycastHit hit;
@@ -278,7 +278,7 @@ TEST(PhysicsCasts, ACastOnOtherLayersLeavesMovesForTheStepAndForCastsThatMeetThe
         SceneObject& mover = box(sc, "Mover", {-5, 1, -5}, {1, 1, 1}, 0);
         if (c.kind != Static) {
             auto* rb = mover.addComponent<RigidBody>();
-            rb->isKinematic = c.kind == Kinematic;
+            rb->setIsKinematic(c.kind == Kinematic);
             rb->useGravity = false;
         }
         // On the probe's layer and moved as well: the Ground cast must see its new place at once.

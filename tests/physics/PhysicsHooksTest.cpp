@@ -28,7 +28,7 @@ struct TriggerPass {
         runnerLog = runner->addComponent<HookLog>();
         auto* rb = runner->getComponent<RigidBody>();
         rb->useGravity = false;
-        rb->isKinematic = kinematicRunner;
+        rb->setIsKinematic(kinematicRunner);
         if (!kinematicRunner) rb->setVelocity({5, 0, 0});
         kinematic = kinematicRunner;
     }
@@ -64,7 +64,7 @@ TEST(PhysicsHooks, ExitsComeBeforeEntersOfTheSameStep) {
     box(w.scene(), "B", {10, 0, 0}, {2, 2, 2}, 0, true);
     box(w.scene(), "A", {0, 0, 0}, {2, 2, 2}, 0, true);
     SceneObject& runner = ball(w.scene(), "Runner", {0, 0, 0});
-    runner.getComponent<RigidBody>()->isKinematic = true;
+    runner.getComponent<RigidBody>()->setIsKinematic(true);
     auto* log = runner.addComponent<HookLog>();
     ticks(w, 2);
     runner.transform().setPosition({10, 0, 0}); // from inside A to inside B in one step
@@ -94,13 +94,30 @@ TEST(PhysicsHooks, CollisionEnterOncePerContactStart) {
     EXPECT_EQ(ballLog->count("hit:Floor"), 2);
 }
 
+TEST(PhysicsHooks, CollisionWithAMovingKinematicBodyReportsItsVelocityGoingIn) {
+    test::EngineWorld w;
+    SceneObject& pusher = box(w.scene(), "Pusher", {-3, 0.5f, 0}, {1, 1, 1});
+    pusher.addComponent<RigidBody>()->setIsKinematic(true);
+    SceneObject& b = ball(w.scene(), "Ball", {0, 0.5f, 0});
+    b.getComponent<RigidBody>()->useGravity = false;
+    auto* log = b.addComponent<HookLog>();
+    for (int i = 0; i < 60 && log->collisions.empty(); ++i) {
+        pusher.transform().translate({3.0f * kTick, 0, 0});
+        ticks(w, 1);
+    }
+    ASSERT_EQ(log->lines, (std::vector<std::string>{"hit:Pusher"}));
+    // The pusher seen from the ball at rest: its velocity over the step before the contact.
+    EXPECT_NEAR(log->collisions[0].relativeVelocity.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(log->collisions[0].relativeVelocity.y, 0.0f, 1e-3f);
+}
+
 // A hurdle's trigger box around its own kinematic posts: nothing on either side has a trigger hook,
 // so the overlap is not worked out at all, until a component that can hear it arrives.
 TEST(PhysicsHooks, AnOverlapNobodyCanHearIsWorkedOutOnlyOnceSomebodyCan) {
     test::EngineWorld w;
     box(w.scene(), "Zone", {0, 1, 0}, {6, 2, 2}, 0, true);
     SceneObject& post = box(w.scene(), "Post", {2, 1, 0}, {0.3f, 1.5f, 0.3f});
-    post.addComponent<RigidBody>()->isKinematic = true;
+    post.addComponent<RigidBody>()->setIsKinematic(true);
     ticks(w, 3);
     EXPECT_EQ(physics(w).trackedPairCount(), 0);
 
@@ -129,7 +146,7 @@ TEST(PhysicsHooks, ContactLayersLimitWhatAColliderMeets) {
     zoneCollider->setContactLayers(LayerMask{1u << rival});
     for (auto [name, layer] : {std::pair{"OnRival", rival}, std::pair{"OnDefault", 0}}) {
         SceneObject& b = ball(w.scene(), name, {0, 0, 0}, 0.5f, layer);
-        b.getComponent<RigidBody>()->isKinematic = true;
+        b.getComponent<RigidBody>()->setIsKinematic(true);
     }
     ticks(w, 2);
     EXPECT_EQ(log->lines, (std::vector<std::string>{"enter:OnRival"}));

@@ -1,5 +1,6 @@
-// math::deltaAngle skips the library's fmod for differences already within a turn: the answer must
-// stay the library form's to the bit (signed zeros and NaN included), since headings feed the race.
+// math::deltaAngle skips the library's fmod for differences already within a turn, and math::toYaw
+// reads only the heading of math::toEuler: both answers must stay the full form's to the bit (signed
+// zeros and NaN included), since headings feed the race.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,6 +8,9 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/Math.h"
 
@@ -52,6 +56,34 @@ TEST(Angle, DeltaAngleIsTheLibraryFormToTheBit) {
     for (int i = 0; i < 20000; ++i) {
         float a = angle(gen), b = angle(gen);
         ASSERT_EQ(bits(math::deltaAngle(a, b)), bits(libraryDeltaAngle(a, b))) << a << " -> " << b;
+    }
+}
+
+TEST(Angle, YawIsTheHeadingOfTheEulerAnglesToTheBit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<glm::quat> cases = {
+        glm::quat(1, 0, 0, 0),
+        glm::quat(0, 0, 1, 0),           // half a turn about Y
+        glm::quat(-1, 0, 0, 0),          // the same rotation, the other sign
+        math::fromEuler({90, 30, 0}),    // pitched straight down: gimbal lock folds the roll in
+        math::fromEuler({-90, 200, 45}), // straight up, with a roll
+        math::fromEuler({89.99f, 10, 5}),
+        glm::quat(2, 0, 3, 0), // not unit length
+        glm::quat(nan, 0, 0, 0),
+    };
+    // Horses, cameras and rivals: mostly a heading, a little pitch and roll; and anything at all.
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> heading(-720.0f, 720.0f), tilt(-20.0f, 20.0f), any(-1.0f, 1.0f);
+    for (int i = 0; i < 10000; ++i) {
+        cases.push_back(math::fromEuler({tilt(gen), heading(gen), tilt(gen)}));
+        cases.push_back(glm::quat(any(gen), any(gen), any(gen), any(gen)));
+    }
+    for (const glm::quat& q : cases) {
+        float want = math::toEuler(q).y, got = math::toYaw(q);
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got));
+        else
+            ASSERT_EQ(bits(got), bits(want)) << q.w << " " << q.x << " " << q.y << " " << q.z;
     }
 }
 

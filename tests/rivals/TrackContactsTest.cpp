@@ -154,19 +154,19 @@ TEST_F(TrackContacts, ABrokenHurdleFreesItsHeldPieceAndPushesItAlongTheHorse) {
     SceneObject& piece = h.transform().child(0)->sceneObject();
     piece.getComponent<BoxCollider>()->setIsTrigger(false);
     auto* held = piece.addComponent<RigidBody>();
-    held->mass = 20.0f;
-    held->isKinematic = true;
+    held->setMass(20.0f);
+    held->setIsKinematic(true);
     held->useGravity = false;
     w.frames(1);
     contacts->onTriggerEnter(h);
     w.frames(1);
     ASSERT_EQ(piece.components().size(), 2u); // no second body
-    EXPECT_FALSE(held->isKinematic);
+    EXPECT_FALSE(held->isKinematic());
     EXPECT_TRUE(held->useGravity);
     ASSERT_EQ(contacts->force, ForceMode::Impulse);
     glm::vec3 fwd = horse().transform().forward();
     EXPECT_GT(contacts->forcevalue, 0.0f);
-    EXPECT_NEAR(glm::dot(held->velocity(), fwd), contacts->forcevalue / held->mass, 0.2f);
+    EXPECT_NEAR(glm::dot(held->velocity(), fwd), contacts->forcevalue / held->mass(), 0.2f);
 }
 
 float runSpeed(test::TestWorld& w, SceneObject& horse, double seconds) {

@@ -203,7 +203,7 @@ TEST(TiltSteering, RigidBodyFormPushesOnlyAfterTheStartAndLessWhileSprinting) {
     EXPECT_NEAR(glm::length(rb->velocity()), 0.0f, 1e-5f);
 
     test::invoke(*h.ctl, "StartRace");
-    EXPECT_FALSE(rb->isKinematic);
+    EXPECT_FALSE(rb->isKinematic());
     h.w.frames(1, 0.02);
     // Impulse of facing x 500 x 0.02 on a body of mass 1.
     EXPECT_NEAR(rb->velocity().x, 10.0f, 1e-3f);
@@ -238,7 +238,7 @@ TEST(TiltSteering, RivalFormSendsItsAgentToTheTargetButNeverPushes) {
     test::invoke(*rival, "StartRace");
     ASSERT_TRUE(agent->hasDestination());
     EXPECT_NEAR(glm::distance(agent->destination(), glm::vec3(0, 0, 20)), 0.0f, 0.3f);
-    EXPECT_FALSE(rb->isKinematic);
+    EXPECT_FALSE(rb->isKinematic());
     EXPECT_TRUE(h.anim->getBool("Sprint"));
     EXPECT_FALSE(rival->hasStarted());
     h.w.frames(60);
