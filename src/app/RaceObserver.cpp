@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frontend/FailureReason.h"
 #include "locomotion/MyBaseController.h"
 #include "platform/AdService.h"
 #include "platform/Engine.h"
@@ -35,13 +36,7 @@ void RaceObserver::afterFrame() {
     if (won) {
         outcome_ = "win";
     } else if (failed) {
-        HealthManager* hm = HealthManager::instance.get();
-        if (hm && hm->currentHealth <= 0)
-            outcome_ = "health-counter";
-        else if (static_cast<double>(gm->CurrentHealth) <= 0.1)
-            outcome_ = "health-bar";
-        else
-            outcome_ = "time-out";
+        outcome_ = FailureReason::reportName(FailureReason::of(gm, HealthManager::instance.get()));
     }
 }
 

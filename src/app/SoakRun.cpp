@@ -12,6 +12,7 @@
 #include <mimalloc.h>
 #include <unistd.h>
 
+#include "frontend/FailureReason.h"
 #include "platform/AudioOutput.h"
 #include "platform/LoadError.h"
 #include "platform/Routine.h"
@@ -148,10 +149,7 @@ std::string raceOutcome() {
     if (!gm) return "";
     if (gm->levelCompletePanel && gm->levelCompletePanel->activeSelf()) return "win";
     if (!gm->levelFailedPanel || !gm->levelFailedPanel->activeSelf()) return "";
-    HealthManager* hm = HealthManager::instance.get();
-    if (hm && hm->currentHealth <= 0) return "health-counter";
-    if (static_cast<double>(gm->CurrentHealth) <= 0.1) return "health-bar";
-    return "time-out";
+    return FailureReason::reportName(FailureReason::of(gm, HealthManager::instance.get()));
 }
 
 } // namespace

@@ -13,6 +13,18 @@ FailureReason::Cause FailureReason::of(const GameManager* director, const Health
     return Cause::TimeOut;
 }
 
+const char* FailureReason::reportName(Cause cause) {
+    switch (cause) {
+    case Cause::HealthCounter:
+        return "health-counter";
+    case Cause::HealthBar:
+        return "health-bar";
+    case Cause::TimeOut:
+        break;
+    }
+    return "time-out";
+}
+
 void FailureReason::onEnable() {
     Text* label = getComponent<Text>();
     if (!label) return;

@@ -22,6 +22,8 @@ public:
     // What ended a lost race: the hurdle counter run out, else the health bar emptied, else the
     // clock (the director's own order of checks).
     static Cause of(const GameManager* director, const HealthManager* hurdles);
+    // The cause as race reports name it: "time-out", "health-bar", "health-counter".
+    static const char* reportName(Cause cause);
 
     void onEnable() override;
 
