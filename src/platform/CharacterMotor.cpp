@@ -56,10 +56,10 @@ void CharacterMotor::onCreate() {
 
 void CharacterMotor::prepareBody(RigidBody& rb) const {
     // The motor owns the body's motion: its own gravity, no tipping, no friction fighting the run.
-    // Called every move: a setter only for a real change, so physics is not told every step.
+    // Called every move; the setters tell physics only of a real change.
     rb.useGravity = false;
-    if (!rb.freezeRotation()) rb.setFreezeRotation(true);
-    if (rb.friction() != 0.0f) rb.setFriction(0.0f);
+    rb.setFreezeRotation(true);
+    rb.setFriction(0.0f);
 }
 
 RigidBody* CharacterMotor::rigidBody() const {

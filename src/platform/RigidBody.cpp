@@ -50,29 +50,31 @@ void RigidBody::fieldsChanged() {
     if (world_) world_->bodyChanged(*this);
 }
 
-void RigidBody::setMass(float m) {
-    mass_ = m;
+// A setter reports only a real change: the motor sets its body's fields on every move.
+template <class T> void RigidBody::assign(T& field, T value) {
+    if (field == value) return;
+    field = value;
     fieldsChanged();
+}
+
+void RigidBody::setMass(float m) {
+    assign(mass_, m);
 }
 
 void RigidBody::setIsKinematic(bool k) {
-    isKinematic_ = k;
-    fieldsChanged();
+    assign(isKinematic_, k);
 }
 
 void RigidBody::setFreezeRotation(bool f) {
-    freezeRotation_ = f;
-    fieldsChanged();
+    assign(freezeRotation_, f);
 }
 
 void RigidBody::setFriction(float f) {
-    friction_ = f;
-    fieldsChanged();
+    assign(friction_, f);
 }
 
 void RigidBody::setBounciness(float b) {
-    bounciness_ = b;
-    fieldsChanged();
+    assign(bounciness_, b);
 }
 
 void RigidBody::addForce(glm::vec3 f, ForceMode mode) {

@@ -82,6 +82,7 @@ public:
 private:
     friend class PhysicsWorld;
     friend struct PhysicsWorldOps;
+    template <class T> void assign(T& field, T value);
     float mass_ = 1.0f;
     bool isKinematic_ = false;
     bool freezeRotation_ = false;
